@@ -1,0 +1,103 @@
+#include "core/files.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/error.h"
+#include "core/text.h"
+
+namespace kivak {
+
+namespace {
+
+// Paths are native bytes; messages are code page 932.
+std::string shownPath(const std::string& path) { return text::toCp932(path); }
+
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+} // namespace
+
+bool fileExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string readWholeFile(const std::string& path) {
+    Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    enforce(file.fd >= 0, "ファイル %s は開けません", shownPath(path));
+    struct stat st {};
+    enforce(::fstat(file.fd, &st) == 0 && S_ISREG(st.st_mode), "ファイル %s は開けません", shownPath(path));
+    std::string bytes;
+    bytes.reserve(static_cast<size_t>(st.st_size));
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(file.fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        enforce(n >= 0, "ファイル %s は開けません", shownPath(path));
+        if (n == 0)
+            break;
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+    return bytes;
+}
+
+void writeWholeFile(const std::string& path, std::string_view bytes) {
+    // A file-size limit must fail the write, not kill the program.
+    static const bool ignoreFileSizeSignal = [] { return std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR; }();
+    (void)ignoreFileSizeSignal;
+
+    // A read-only file is the user's word that it must not change, even though the directory would let a
+    // rename replace it.
+    enforce(!fileExists(path) || ::access(path.c_str(), W_OK) == 0, "ファイル %s を作成できません", shownPath(path));
+
+    std::string temporary = path + ".XXXXXX";
+    Descriptor file{::mkstemp(temporary.data())};
+    enforce(file.fd >= 0, "ファイル %s を作成できません", shownPath(path));
+
+    // Keep the old file's permissions where there is one; mkstemp creates 0600.
+    struct stat old {};
+    mode_t mode = 0644;
+    if (::stat(path.c_str(), &old) == 0)
+        mode = old.st_mode & 07777;
+    else {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+
+    bool written = ::fchmod(file.fd, mode) == 0 && writeAll(file.fd, bytes) && ::fsync(file.fd) == 0;
+    int closed = ::close(file.fd);
+    file.fd = -1;
+    if (!written || closed != 0) {
+        ::unlink(temporary.c_str());
+        throw Error(message("ストリームへの書き込みエラー"));
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        throw Error(message("ファイル %s を作成できません", shownPath(path)));
+    }
+}
+
+} // namespace kivak

@@ -1,0 +1,16 @@
+#pragma once
+// The image-list stream: a 28-byte header, a colour BMP and a 1-bit mask BMP.
+#include <string>
+#include <string_view>
+
+#include "core/model.h"
+
+namespace kivak {
+
+// Writes 32 bits per pixel so soft edges survive; throws "ストリームへの ImageList データの書き込みに失敗しました".
+std::string writeImageListStream(const ImageList& list);
+// Replaces the list's images and size by the stream's; throws
+// "ストリームからの ImageList データの読み込みに失敗しました" on anything malformed (the list is then unchanged).
+void readImageListStream(std::string_view bytes, ImageList& list);
+
+} // namespace kivak

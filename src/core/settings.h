@@ -1,0 +1,30 @@
+#pragma once
+// The settings file: Name=Value lines in code page 932.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kivak {
+
+class SettingsList {
+public:
+    // Replaces the lines by those of the bytes: NUL ends the text; a line ends at CR, LF or CR LF.
+    void parse(std::string_view bytes);
+    // Every line followed by CR LF; no lines give no bytes.
+    std::string serialize() const;
+
+    void loadFromFile(const std::string& path); // readWholeFile + parse
+    void saveToFile(const std::string& path) const; // serialize + writeWholeFile
+
+    // Value of the first line whose name equals `name` without regard to case; "" when none.
+    std::string value(std::string_view name) const;
+    // Non-empty: replaces the first matching line by name=value, or appends it. Empty: removes it.
+    void setValue(std::string_view name, std::string_view value);
+
+    const std::vector<std::string>& lines() const { return lines_; }
+
+private:
+    std::vector<std::string> lines_;
+};
+
+} // namespace kivak

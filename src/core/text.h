@@ -1,0 +1,26 @@
+#pragma once
+// Code page 932 texts and the user locale's comparisons.
+#include <string>
+#include <string_view>
+
+namespace kivak::text {
+
+// UTF-8 -> code page 932; a character code page 932 cannot hold becomes "?".
+std::string toCp932(std::string_view utf8);
+// Code page 932 -> UTF-8; bytes that are not valid code page 932 become U+FFFD.
+std::string fromCp932(std::string_view cp932);
+std::u16string cp932ToUtf16(std::string_view cp932);
+std::string utf16ToCp932(std::u16string_view utf16);
+
+// Locale-aware, case-sensitive comparison of two code page 932 texts (<0, 0, >0), as sorting uses it.
+// Tells hiragana from katakana and full width from half width.
+int compareText(std::string_view a, std::string_view b);
+// A key whose byte order (std::string's operator<) is the order of compareText: one per text per sort.
+std::string sortKey(std::string_view cp932);
+// Locale-aware comparison with letter case ignored, as setting names are matched.
+bool sameTextIgnoringCase(std::string_view a, std::string_view b);
+
+// The locale of comparisons: the user's (LC_COLLATE/LC_ALL/LANG) unless a test sets one, e.g. "ja_JP".
+void setCollationLocale(const std::string& icuLocaleName);
+
+} // namespace kivak::text

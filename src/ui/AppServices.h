@@ -1,0 +1,52 @@
+#pragma once
+// What the windows need of an application object: the title, message boxes behind one interface that
+// tests can record and answer, and the standard report of an exception that escaped a handler.
+#include <QString>
+#include <string>
+#include <utility>
+
+class QWidget;
+
+namespace kivak::ui {
+
+inline const QString kApplicationTitle = QStringLiteral("Zumelto");
+
+// Code page 932 <-> QString at the ui's edge; an unencodable character becomes "?".
+QString fromCp932(const std::string& cp932);
+std::string toCp932(const QString& text);
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    // The plain message box: caption "Zumelto", no icon, one OK, centred on the screen; modal.
+    virtual void showMessage(const QString& text) = 0;
+    // The framework's error message dialog: titled "エラー", error icon, one OK; modal.
+    virtual void showErrorDialog(const QString& text, QWidget* parent) = 0;
+    // The standard exception report: caption "Zumelto", error icon, one OK; the text is already final.
+    virtual void showExceptionReport(const QString& text) = 0;
+};
+
+// The real boxes unless a test has installed a recorder.
+Dialogs& dialogs();
+void setDialogsForTests(Dialogs* replacement); // nullptr restores the real ones
+
+// The report's text: the message plus "." when it is not empty and its last byte (code page 932) sorts
+// after "." in byte order.
+QString exceptionReportText(const std::string& cp932Message);
+
+// Shows a caught exception with the standard report (an Abort stays silent). Call only inside a catch.
+void reportCurrentException();
+
+// Runs a handler body so that no exception crosses Qt's event dispatch: whatever escapes is reported and
+// the program goes on. Returns false when something was reported.
+template <class Body> bool guarded(Body&& body) {
+    try {
+        std::forward<Body>(body)();
+        return true;
+    } catch (...) {
+        reportCurrentException();
+        return false;
+    }
+}
+
+} // namespace kivak::ui
