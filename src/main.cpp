@@ -1,3 +1,5 @@
 #include "ui/UMain.h"
 
-int main(int argc, char** argv) { return kivak::ui::runApplication(argc, argv); }
+int main(int argc, char** argv) {
+    return kivak::ui::runApplication(argc, argv);
+}

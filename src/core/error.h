@@ -24,8 +24,7 @@ std::string message(std::string_view utf8Pattern, std::string_view cp932Argument
 
 // Throws Error(message(pattern, argument)) when the condition does not hold.
 inline void enforce(bool condition, std::string_view utf8Pattern, std::string_view cp932Argument = {}) {
-    if (!condition)
-        throw Error(message(utf8Pattern, cp932Argument));
+    if (!condition) throw Error(message(utf8Pattern, cp932Argument));
 }
 
 } // namespace kivak

@@ -14,23 +14,22 @@ namespace kivak {
 namespace {
 
 // Paths are native bytes; messages are code page 932.
-std::string shownPath(const std::string& path) { return text::toCp932(path); }
+std::string shownPath(const std::string& path) {
+    return text::toCp932(path);
+}
 
 struct Descriptor {
     int fd = -1;
     ~Descriptor() {
-        if (fd >= 0)
-            ::close(fd);
+        if (fd >= 0) ::close(fd);
     }
 };
 
 bool writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
         bytes.remove_prefix(static_cast<size_t>(n));
     }
     return true;
@@ -53,11 +52,9 @@ std::string readWholeFile(const std::string& path) {
     char buffer[65536];
     for (;;) {
         ssize_t n = ::read(file.fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
+        if (n < 0 && errno == EINTR) continue;
         enforce(n >= 0, "ファイル %s は開けません", shownPath(path));
-        if (n == 0)
-            break;
+        if (n == 0) break;
         bytes.append(buffer, static_cast<size_t>(n));
     }
     return bytes;

@@ -57,8 +57,8 @@ struct ListViewState {
 
 // Everything the food store carries, starting from the window layout's values.
 struct FoodListState {
-    ImageList imageList2; // 32x32 palette icons
-    ImageList imageList3; // 16x16 copies of the same icons, same indexes
+    ImageList imageList2;    // 32x32 palette icons
+    ImageList imageList3;    // 16x16 copies of the same icons, same indexes
     ListViewState listView1; // foods
     ListViewState listView2; // icon palette
     int sortColumn = 0;      // column the food list is kept sorted by; -1 after a palette drop

@@ -13,7 +13,7 @@ public:
     // Every line followed by CR LF; no lines give no bytes.
     std::string serialize() const;
 
-    void loadFromFile(const std::string& path); // readWholeFile + parse
+    void loadFromFile(const std::string& path);     // readWholeFile + parse
     void saveToFile(const std::string& path) const; // serialize + writeWholeFile
 
     // Value of the first line whose name equals `name` without regard to case; "" when none.

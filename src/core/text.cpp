@@ -18,8 +18,7 @@ UConverter* cp932() {
     static std::unique_ptr<UConverter, ConverterCloser> converter = [] {
         UErrorCode status = U_ZERO_ERROR;
         std::unique_ptr<UConverter, ConverterCloser> c(ucnv_open("windows-31j", &status));
-        if (U_FAILURE(status))
-            std::abort();
+        if (U_FAILURE(status)) std::abort();
         // An unencodable character becomes "?", as the ANSI conversion gives it.
         status = U_ZERO_ERROR;
         ucnv_setSubstChars(c.get(), "?", 1, &status);
@@ -36,8 +35,7 @@ std::mutex& converterMutex() {
 } // namespace
 
 std::u16string cp932ToUtf16(std::string_view bytes) {
-    if (bytes.empty())
-        return {};
+    if (bytes.empty()) return {};
     std::lock_guard lock(converterMutex());
     UConverter* c = cp932();
     ucnv_resetToUnicode(c);
@@ -50,22 +48,22 @@ std::u16string cp932ToUtf16(std::string_view bytes) {
 }
 
 std::string utf16ToCp932(std::u16string_view chars) {
-    if (chars.empty())
-        return {};
+    if (chars.empty()) return {};
     std::lock_guard lock(converterMutex());
     UConverter* c = cp932();
     ucnv_resetFromUnicode(c);
     std::string out(chars.size() * 2 + 1, '\0');
     UErrorCode status = U_ZERO_ERROR;
-    int32_t n = ucnv_fromUChars(c, out.data(), static_cast<int32_t>(out.size()),
-                                reinterpret_cast<const UChar*>(chars.data()), static_cast<int32_t>(chars.size()),
-                                &status);
+    int32_t n =
+        ucnv_fromUChars(c, out.data(), static_cast<int32_t>(out.size()), reinterpret_cast<const UChar*>(chars.data()),
+                        static_cast<int32_t>(chars.size()), &status);
     out.resize(U_SUCCESS(status) ? static_cast<size_t>(n) : 0);
     return out;
 }
 
 std::string toCp932(std::string_view utf8) {
-    icu::UnicodeString s = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+    icu::UnicodeString s =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
     return utf16ToCp932(std::u16string_view(reinterpret_cast<const char16_t*>(s.getBuffer()), s.length()));
 }
 

@@ -11,7 +11,7 @@ class TFoodList : public QDialog {
     Q_OBJECT
 public:
     explicit TFoodList(QWidget* parent = nullptr); // FormCreate: loads the food store
-    ~TFoodList() override;                          // FormDestroy: saves the food store (reported on failure)
+    ~TFoodList() override;                         // FormDestroy: saves the food store (reported on failure)
 
     // Shows the window modally (FormShow recomputes every status first); closing only hides it.
     int ShowModal();

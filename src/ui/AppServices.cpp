@@ -1,0 +1,84 @@
+#include "AppServices.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QScreen>
+#include <exception>
+
+#include "core/error.h"
+#include "core/text.h"
+
+namespace kivak::ui {
+
+QString fromCp932(const std::string& cp932) {
+    std::u16string wide = text::cp932ToUtf16(cp932);
+    return QString::fromUtf16(wide.data(), static_cast<qsizetype>(wide.size()));
+}
+
+std::string toCp932(const QString& text) {
+    return text::utf16ToCp932(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), text.size()));
+}
+
+namespace {
+
+void centreOnScreen(QMessageBox& box) {
+    box.adjustSize();
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect area = screen->geometry();
+        box.move(area.center() - QPoint(box.width() / 2, box.height() / 2));
+    }
+}
+
+int runBox(QMessageBox::Icon icon, const QString& title, const QString& text, QWidget* parent) {
+    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    box.setObjectName(QStringLiteral("MessageBox"));
+    box.setTextFormat(Qt::PlainText);
+    if (!parent) centreOnScreen(box);
+    return box.exec();
+}
+
+class RealDialogs : public Dialogs {
+public:
+    void showMessage(const QString& text) override { runBox(QMessageBox::NoIcon, kApplicationTitle, text, nullptr); }
+    void showErrorDialog(const QString& text, QWidget* parent) override {
+        runBox(QMessageBox::Critical, QStringLiteral("エラー"), text, parent);
+    }
+    void showExceptionReport(const QString& text) override {
+        runBox(QMessageBox::Critical, kApplicationTitle, text, nullptr);
+    }
+};
+
+Dialogs* testDialogs = nullptr;
+
+} // namespace
+
+Dialogs& dialogs() {
+    static RealDialogs real;
+    return testDialogs ? *testDialogs : real;
+}
+
+void setDialogsForTests(Dialogs* replacement) {
+    testDialogs = replacement;
+}
+
+QString exceptionReportText(const std::string& cp932Message) {
+    std::string shown = cp932Message;
+    if (!shown.empty() && static_cast<unsigned char>(shown.back()) > static_cast<unsigned char>('.')) shown += '.';
+    return fromCp932(shown);
+}
+
+void reportCurrentException() {
+    try {
+        throw;
+    } catch (const Abort&) {
+    } catch (const Error& e) {
+        dialogs().showExceptionReport(exceptionReportText(e.what()));
+    } catch (const std::bad_alloc&) {
+        dialogs().showExceptionReport(exceptionReportText(text::toCp932("メモリが不足しています")));
+    } catch (const std::exception& e) {
+        // Messages of the standard library are ASCII, which code page 932 holds unchanged.
+        dialogs().showExceptionReport(exceptionReportText(e.what()));
+    }
+}
+
+} // namespace kivak::ui
