@@ -1,0 +1,35 @@
+#pragma once
+// The food list window's own small pictures (status balls, toolbar glyphs) and the bridge between the core's
+// images and Qt's.
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
+#include <QSize>
+
+#include "core/model.h"
+
+namespace kivak::ui {
+
+// kivak::Image holds non-premultiplied 0xAARRGGBB pixels, which is QImage::Format_ARGB32 exactly.
+QImage toQImage(const kivak::Image& image);
+kivak::Image fromQImage(const QImage& image);
+
+// The status balls by status index: 0 fresh (cyan), 1 near (yellow), 2 expired (red); 16x16 on a
+// transparent background. Any other index (-1 = no status) gives a null image or pixmap.
+inline constexpr int kStatusBallCount = 3;
+inline constexpr int kStatusBallSize = 16;
+QImage statusBallImage(int index);
+QPixmap statusBall(int index); // cached
+// The three balls as the window's fixed image list.
+kivak::ImageList statusBallImageList();
+
+// The toolbar buttons' pictures. DelIconBtn shows the same pictures as DelBtn.
+enum class ToolbarGlyph { AddBtn, DelBtn, EditBtn, AddIconBtn, DelIconBtn };
+// The glyph's own size: 24x24 for AddBtn, 16x16 for DelBtn, EditBtn and DelIconBtn, 14x14 for AddIconBtn.
+QSize toolbarGlyphSize(ToolbarGlyph which);
+// The picture shown while the button is enabled, and the one shown while it is disabled.
+QPixmap toolbarGlyphPixmap(ToolbarGlyph which, bool enabled = true);
+// Both pictures in one icon (QIcon::Normal and QIcon::Disabled), ready for a tool button.
+QIcon toolbarGlyph(ToolbarGlyph which);
+
+} // namespace kivak::ui
