@@ -28,6 +28,7 @@ void setClockForTests(std::function<DateValue()> clock);
 // The user's short date format in the letters d, dd, m, mm, yy, yyyy and a separator, as read from the
 // locale (LC_TIME) at first use; fallback "m/d/yy".
 std::string shortDateFormat();
+// An empty format goes back to the locale's.
 void setShortDateFormat(std::string format);
 
 // Date value -> short date text (the time of day is dropped).

@@ -1,9 +1,12 @@
 #include "core/text.h"
 
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <unicode/ucnv.h>
+#include <unicode/ucol.h>
 #include <unicode/unistr.h>
+#include <unicode/ustring.h>
 
 namespace kivak::text {
 
@@ -32,7 +35,114 @@ std::mutex& converterMutex() {
     return m;
 }
 
+struct CollatorCloser {
+    void operator()(UCollator* c) const { ucol_close(c); }
+};
+using CollatorPtr = std::unique_ptr<UCollator, CollatorCloser>;
+
+// "ja_JP.UTF-8@mod" -> "ja_JP"; the C and POSIX locales have no language, so they get ICU's root order.
+std::string icuNameOfPosixLocale(const char* posixName) {
+    std::string name = posixName ? posixName : "";
+    name = name.substr(0, name.find_first_of(".@"));
+    if (name == "C" || name == "POSIX") return {};
+    return name;
+}
+
+std::string userCollationLocale() {
+    for (const char* variable : {"LC_ALL", "LC_COLLATE", "LANG"})
+        if (const char* value = std::getenv(variable); value && *value) return icuNameOfPosixLocale(value);
+    return {};
+}
+
+CollatorPtr openCollator(const std::string& icuLocaleName) {
+    UErrorCode status = U_ZERO_ERROR;
+    CollatorPtr c(ucol_open(icuLocaleName.c_str(), &status));
+    if (U_FAILURE(status)) {
+        status = U_ZERO_ERROR;
+        c.reset(ucol_open("", &status));
+        if (U_FAILURE(status)) std::abort();
+    }
+    // The comparison must tell case, width and kana type apart. Case is tertiary everywhere; the Japanese
+    // tailoring puts hiragana against katakana on the quaternary level and leaves full against half width
+    // to the identical level. Texts that are still equal then are the same characters.
+    ucol_setStrength(c.get(), UCOL_IDENTICAL);
+    status = U_ZERO_ERROR;
+    ucol_setAttribute(c.get(), UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
+    return c;
+}
+
+std::mutex& collatorMutex() {
+    static std::mutex m;
+    return m;
+}
+
+CollatorPtr& collatorSlot() {
+    static CollatorPtr collator;
+    return collator;
+}
+
+const UCollator* collator() {
+    std::lock_guard lock(collatorMutex());
+    CollatorPtr& slot = collatorSlot();
+    if (!slot) slot = openCollator(userCollationLocale());
+    return slot.get();
+}
+
+std::u16string foldCase(std::u16string s) {
+    if (s.empty()) return s;
+    std::u16string out(s.size() * 3, u'\0');
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t n = u_strFoldCase(reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()),
+                              reinterpret_cast<const UChar*>(s.data()), static_cast<int32_t>(s.size()),
+                              U_FOLD_CASE_DEFAULT, &status);
+    if (U_FAILURE(status)) return s;
+    out.resize(static_cast<size_t>(n));
+    return out;
+}
+
+int compareWide(const std::u16string& a, const std::u16string& b) {
+    UCollationResult r =
+        ucol_strcoll(collator(), reinterpret_cast<const UChar*>(a.data()), static_cast<int32_t>(a.size()),
+                     reinterpret_cast<const UChar*>(b.data()), static_cast<int32_t>(b.size()));
+    return r == UCOL_LESS ? -1 : r == UCOL_GREATER ? 1 : 0;
+}
+
 } // namespace
+
+int compareText(std::string_view a, std::string_view b) {
+    return compareWide(cp932ToUtf16(a), cp932ToUtf16(b));
+}
+
+std::string sortKey(std::string_view cp932Text) {
+    std::u16string wide = cp932ToUtf16(cp932Text);
+    const UCollator* c = collator();
+    const auto* chars = reinterpret_cast<const UChar*>(wide.data());
+    const auto length = static_cast<int32_t>(wide.size());
+    std::string key(wide.size() * 4 + 16, '\0');
+    int32_t n =
+        ucol_getSortKey(c, chars, length, reinterpret_cast<uint8_t*>(key.data()), static_cast<int32_t>(key.size()));
+    if (n > static_cast<int32_t>(key.size())) {
+        key.resize(static_cast<size_t>(n));
+        n = ucol_getSortKey(c, chars, length, reinterpret_cast<uint8_t*>(key.data()), n);
+    }
+    // The terminating zero adds nothing to the order: a key that is a prefix of another sorts first anyway.
+    key.resize(n > 0 ? static_cast<size_t>(n - 1) : 0);
+    return key;
+}
+
+bool sameTextIgnoringCase(std::string_view a, std::string_view b) {
+    if (a == b) return true;
+    // Folding first ignores case alone: width and kana type still count, as they do for the case-sensitive
+    // comparison.
+    return compareWide(foldCase(cp932ToUtf16(a)), foldCase(cp932ToUtf16(b))) == 0;
+}
+
+void setCollationLocale(const std::string& icuLocaleName) {
+    CollatorPtr c =
+        openCollator(icuLocaleName.empty() ? userCollationLocale() : icuNameOfPosixLocale(icuLocaleName.c_str()));
+    std::lock_guard lock(collatorMutex());
+    collatorSlot() = std::move(c);
+}
 
 std::u16string cp932ToUtf16(std::string_view bytes) {
     if (bytes.empty()) return {};

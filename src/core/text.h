@@ -20,7 +20,8 @@ std::string sortKey(std::string_view cp932);
 // Locale-aware comparison with letter case ignored, as setting names are matched.
 bool sameTextIgnoringCase(std::string_view a, std::string_view b);
 
-// The locale of comparisons: the user's (LC_COLLATE/LC_ALL/LANG) unless a test sets one, e.g. "ja_JP".
+// The locale of comparisons: the user's (LC_ALL/LC_COLLATE/LANG) unless a test sets one, e.g. "ja_JP";
+// an empty name goes back to the user's.
 void setCollationLocale(const std::string& icuLocaleName);
 
 } // namespace kivak::text

@@ -1,0 +1,405 @@
+#include "core/platform.h"
+
+#include <cctype>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <ctime>
+#include <langinfo.h>
+#include <locale.h>
+#include <unistd.h>
+
+#include "core/error.h"
+
+namespace kivak {
+
+namespace {
+
+std::string& executableDirectoryOverride() {
+    static std::string directory;
+    return directory;
+}
+
+std::function<DateValue()>& clockOverride() {
+    static std::function<DateValue()> clock;
+    return clock;
+}
+
+// Days from 1970-01-01 to a proleptic Gregorian date (H. Hinnant's civil calendar algorithms).
+long long daysFromCivil(long long y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const long long era = (y >= 0 ? y : y - 399) / 400;
+    const auto yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<long long>(doe) - 719468;
+}
+
+void civilFromDays(long long z, long long& y, unsigned& m, unsigned& d) {
+    z += 719468;
+    const long long era = (z >= 0 ? z : z - 146096) / 146097;
+    const auto doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    y = static_cast<long long>(yoe) + era * 400;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = doy - (153 * mp + 2) / 5 + 1;
+    m = mp < 10 ? mp + 3 : mp - 9;
+    y += m <= 2;
+}
+
+// Day 0 of the date value, 1899-12-30, counted from 1970-01-01.
+const long long kEpochOffset = daysFromCivil(1899, 12, 30);
+
+bool isLeapYear(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int daysInMonth(int year, int month) {
+    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && isLeapYear(year) ? 29 : days[month - 1];
+}
+
+const char* const kFallbackDateFormat = "m/d/yy";
+
+// Turns the locale's strftime date pattern into the d/m/y letters with one separator. A pattern with
+// several or non-ASCII separators (ja_JP's "%Y年%m月%d日") keeps its field order and takes "/".
+std::string dateFormatFromStrftime(std::string_view pattern) {
+    std::string expanded;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] != '%' || i + 1 >= pattern.size()) {
+            expanded += pattern[i];
+            continue;
+        }
+        char c = pattern[++i];
+        if ((c == 'E' || c == 'O') && i + 1 < pattern.size()) c = pattern[++i];
+        switch (c) {
+        case 'D':
+            expanded += "%m/%d/%y";
+            break;
+        case 'F':
+            expanded += "%Y-%m-%d";
+            break;
+        default:
+            expanded += '%';
+            expanded += c;
+        }
+    }
+    std::string fields[3];
+    int count = 0;
+    char separator = 0;
+    bool sawLiteralAfterField = false;
+    for (size_t i = 0; i < expanded.size(); ++i) {
+        if (expanded[i] == '%' && i + 1 < expanded.size()) {
+            const char* field = nullptr;
+            switch (expanded[++i]) {
+            case 'd':
+                field = "dd";
+                break;
+            case 'e':
+                field = "d";
+                break;
+            case 'm':
+                field = "mm";
+                break;
+            case 'y':
+                field = "yy";
+                break;
+            case 'Y':
+            case 'G':
+                field = "yyyy";
+                break;
+            default:
+                break;
+            }
+            if (field && count < 3) fields[count++] = field;
+            sawLiteralAfterField = false;
+            continue;
+        }
+        if (count == 1 && !sawLiteralAfterField && separator == 0) {
+            const unsigned char c = static_cast<unsigned char>(expanded[i]);
+            separator = c < 0x80 && std::ispunct(c) && c != '%' ? static_cast<char>(c) : '/';
+            sawLiteralAfterField = true;
+        }
+    }
+    if (count != 3) return kFallbackDateFormat;
+    if (separator == 0) separator = '/';
+    return fields[0] + separator + fields[1] + separator + fields[2];
+}
+
+std::string shortDateFormatOfLocale() {
+    locale_t locale = newlocale(LC_TIME_MASK, "", static_cast<locale_t>(0));
+    if (locale == static_cast<locale_t>(0)) return kFallbackDateFormat;
+    std::string format = kFallbackDateFormat;
+    const char* name = nullptr;
+#ifdef _NL_LOCALE_NAME
+    name = nl_langinfo_l(_NL_LOCALE_NAME(LC_TIME), locale);
+#endif
+    const std::string localeName = name ? name : "";
+    const std::string language = localeName.substr(0, localeName.find_first_of(".@"));
+    // The C locale stands for "no locale chosen": it gets the fallback rather than its American pattern.
+    if (!language.empty() && language != "C" && language != "POSIX") {
+        if (const char* pattern = nl_langinfo_l(D_FMT, locale); pattern && *pattern)
+            format = dateFormatFromStrftime(pattern);
+    }
+    freelocale(locale);
+    return format;
+}
+
+std::string& currentShortDateFormat() {
+    static std::string format = shortDateFormatOfLocale();
+    return format;
+}
+
+// The separator the date texts use: the first character of the format that is no field letter.
+char dateSeparator(std::string_view format) {
+    for (char c : format) {
+        char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (lower != 'd' && lower != 'm' && lower != 'y') return c;
+    }
+    return '/';
+}
+
+enum class DateOrder { MonthDayYear, DayMonthYear, YearMonthDay };
+
+DateOrder dateOrder(std::string_view format) {
+    for (char c : format) {
+        switch (std::tolower(static_cast<unsigned char>(c))) {
+        case 'y':
+            return DateOrder::YearMonthDay;
+        case 'm':
+            return DateOrder::MonthDayYear;
+        case 'd':
+            return DateOrder::DayMonthYear;
+        default:
+            break;
+        }
+    }
+    return DateOrder::MonthDayYear;
+}
+
+void appendNumber(std::string& out, long long value, int minimumDigits) {
+    std::string digits = std::to_string(value < 0 ? -value : value);
+    if (value < 0) out += '-';
+    if (static_cast<int>(digits.size()) < minimumDigits)
+        out.append(static_cast<size_t>(minimumDigits) - digits.size(), '0');
+    out += digits;
+}
+
+void skipBlanks(std::string_view s, size_t& pos) {
+    while (pos < s.size() && s[pos] == ' ')
+        ++pos;
+}
+
+bool scanNumber(std::string_view s, size_t& pos, int& number, int& digitCount) {
+    skipBlanks(s, pos);
+    size_t i = pos;
+    int n = 0;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9' && n < 1000)
+        n = n * 10 + (s[i++] - '0');
+    if (i == pos) return false;
+    digitCount = static_cast<int>(i - pos);
+    number = n;
+    pos = i;
+    return true;
+}
+
+bool scanChar(std::string_view s, size_t& pos, char c) {
+    skipBlanks(s, pos);
+    if (pos < s.size() && s[pos] == c) {
+        ++pos;
+        return true;
+    }
+    return false;
+}
+
+int currentYear() {
+    int year, month, day;
+    decodeDate(now(), year, month, day);
+    return year;
+}
+
+bool tryStrToDate(std::string_view s, DateValue& result) {
+    const std::string& format = currentShortDateFormat();
+    const char separator = dateSeparator(format);
+    const DateOrder order = dateOrder(format);
+    size_t pos = 0;
+    int n1, n2, n3, l1, l2, l3;
+    if (!(scanNumber(s, pos, n1, l1) && scanChar(s, pos, separator) && scanNumber(s, pos, n2, l2))) return false;
+    int year, month, day;
+    if (scanChar(s, pos, separator)) {
+        if (!scanNumber(s, pos, n3, l3)) return false;
+        int yearDigits;
+        switch (order) {
+        case DateOrder::MonthDayYear:
+            year = n3, yearDigits = l3, month = n1, day = n2;
+            break;
+        case DateOrder::DayMonthYear:
+            year = n3, yearDigits = l3, month = n2, day = n1;
+            break;
+        default:
+            year = n1, yearDigits = l1, month = n2, day = n3;
+            break;
+        }
+        if (yearDigits <= 2) {
+            // Two-digit years fall within fifty years either side of now.
+            const int centuryBase = currentYear() - 50;
+            year += centuryBase / 100 * 100;
+            if (year < centuryBase) year += 100;
+        }
+    } else {
+        year = currentYear();
+        if (order == DateOrder::DayMonthYear)
+            day = n1, month = n2;
+        else
+            month = n1, day = n2;
+    }
+    scanChar(s, pos, separator);
+    skipBlanks(s, pos);
+    if (pos != s.size()) return false;
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month)) return false;
+    result = encodeDate(year, month, day);
+    return true;
+}
+
+} // namespace
+
+std::string executableDirectory() {
+    if (!executableDirectoryOverride().empty()) return executableDirectoryOverride();
+    std::string path(PATH_MAX, '\0');
+    for (;;) {
+        ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
+        if (n < 0) return "./";
+        if (static_cast<size_t>(n) < path.size()) {
+            path.resize(static_cast<size_t>(n));
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    return path.substr(0, path.rfind('/') + 1);
+}
+
+void setExecutableDirectoryForTests(std::string directoryWithTrailingSeparator) {
+    executableDirectoryOverride() = std::move(directoryWithTrailingSeparator);
+}
+
+std::string settingsFilePath() {
+    return executableDirectory() + "Kivak.ini";
+}
+std::string foodStorePath() {
+    return executableDirectory() + "Foods.kvk";
+}
+
+int32_t strToInt(std::string_view s) {
+    auto fail = [&] { return Error(message("'%s' は整数ではありません", s)); };
+    size_t i = 0;
+    while (i < s.size() && s[i] == ' ')
+        ++i;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+    int base = 10;
+    if (i < s.size() && s[i] == '$') {
+        base = 16;
+        ++i;
+    } else if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+        base = 16;
+        i += 2;
+    }
+    if (i == s.size()) throw fail();
+    // Hexadecimal is a 32-bit pattern ($FFFFFFFF is -1); decimal must fit the signed range.
+    const uint64_t limit = base == 16 ? 0xFFFFFFFFull : negative ? 0x80000000ull : 0x7FFFFFFFull;
+    uint64_t value = 0;
+    for (; i < s.size(); ++i) {
+        const char c = s[i];
+        int digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            throw fail();
+        value = value * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
+        if (value > limit) throw fail();
+    }
+    const auto bits =
+        static_cast<uint32_t>(negative ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value));
+    return static_cast<int32_t>(bits);
+}
+
+DateValue now() {
+    if (clockOverride()) return clockOverride()();
+    const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(sinceEpoch).count();
+    const time_t seconds = static_cast<time_t>(micros / 1000000);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    const double secondsOfDay =
+        local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + static_cast<double>(micros % 1000000) / 1e6;
+    return encodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) + secondsOfDay / 86400.0;
+}
+
+void setClockForTests(std::function<DateValue()> clock) {
+    clockOverride() = std::move(clock);
+}
+
+std::string shortDateFormat() {
+    return currentShortDateFormat();
+}
+
+void setShortDateFormat(std::string format) {
+    currentShortDateFormat() = format.empty() ? shortDateFormatOfLocale() : std::move(format);
+}
+
+std::string dateToStr(DateValue value) {
+    int year, month, day;
+    decodeDate(value, year, month, day);
+    const std::string& format = currentShortDateFormat();
+    std::string out;
+    for (size_t i = 0; i < format.size();) {
+        const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(format[i])));
+        if (letter != 'd' && letter != 'm' && letter != 'y') {
+            out += format[i++];
+            continue;
+        }
+        size_t run = 1;
+        while (i + run < format.size() && std::tolower(static_cast<unsigned char>(format[i + run])) == letter)
+            ++run;
+        i += run;
+        if (letter == 'd')
+            appendNumber(out, day, run >= 2 ? 2 : 1);
+        else if (letter == 'm')
+            appendNumber(out, month, run >= 2 ? 2 : 1);
+        else if (run <= 2)
+            appendNumber(out, ((year % 100) + 100) % 100, 2);
+        else
+            appendNumber(out, year, 4);
+    }
+    return out;
+}
+
+DateValue strToDate(std::string_view s) {
+    DateValue value;
+    if (!tryStrToDate(s, value)) throw Error(message("'%s' は日付ではありません", s));
+    return value;
+}
+
+DateValue encodeDate(int year, int month, int day) {
+    return static_cast<DateValue>(daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) -
+                                  kEpochOffset);
+}
+
+void decodeDate(DateValue value, int& year, int& month, int& day) {
+    // The day number is the value truncated toward zero; the fraction is the time of that day.
+    const double whole = std::trunc(value);
+    const long long dayNumber = std::isfinite(whole) && std::fabs(whole) < 1e9 ? static_cast<long long>(whole) : 0;
+    long long y;
+    unsigned m, d;
+    civilFromDays(dayNumber + kEpochOffset, y, m, d);
+    year = static_cast<int>(y);
+    month = static_cast<int>(m);
+    day = static_cast<int>(d);
+}
+
+} // namespace kivak

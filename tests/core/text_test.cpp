@@ -1,0 +1,100 @@
+#include "core/text.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <vector>
+
+using namespace kivak::text;
+
+namespace {
+
+struct JapaneseCollation : testing::Test {
+    void SetUp() override { setCollationLocale("ja_JP"); }
+    void TearDown() override { setCollationLocale(""); }
+};
+
+int sign(int v) {
+    return (v > 0) - (v < 0);
+}
+
+} // namespace
+
+TEST(Cp932, RoundTripsTheCharactersThatDifferBetweenTables) {
+    // Half-width katakana, and the characters whose Unicode mapping differs between code page 932 and plain
+    // Shift-JIS: a table mix-up shows as "?" or as a different character after the round trip.
+    struct Case {
+        const char* utf8;
+        std::string cp932;
+    } cases[] = {
+        {"ｱｲｺﾝ｡", "\xB1\xB2\xBA\xDD\xA1"},      {"～", "\x81\x60"}, {"－", "\x81\x7C"}, {"①", "\x87\x40"},
+        {"冷蔵庫", "\x97\xE2\x91\xA0\x8C\xC9"}, {"a=b", "a=b"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(toCp932(c.utf8), c.cp932) << c.utf8;
+        EXPECT_EQ(fromCp932(c.cp932), c.utf8) << c.utf8;
+    }
+}
+
+TEST(Cp932, UnencodableCharacterBecomesQuestionMark) {
+    EXPECT_EQ(toCp932("a\xF0\x9F\x8D\x8E"
+                      "b"),
+              "a?b");                    // an apple emoji
+    EXPECT_EQ(toCp932("\xC3\xA9"), "?"); // e with acute accent
+}
+
+TEST_F(JapaneseCollation, TellsKanaTypeWidthAndCaseApart) {
+    const char* distinct[][2] = {
+        {"あ", "ア"}, // hiragana, katakana
+        {"ア", "ｱ"},  // full, half width
+        {"A", "a"},   {"A", "Ａ"}, {"りんご", "リンゴ"},
+    };
+    for (auto& pair : distinct) {
+        std::string a = toCp932(pair[0]), b = toCp932(pair[1]);
+        EXPECT_NE(compareText(a, b), 0) << pair[0] << " " << pair[1];
+        EXPECT_EQ(compareText(a, b), -compareText(b, a));
+        EXPECT_NE(sortKey(a), sortKey(b));
+    }
+    EXPECT_EQ(compareText(toCp932("食品"), toCp932("食品")), 0);
+    EXPECT_EQ(sortKey(toCp932("食品")), sortKey(toCp932("食品")));
+}
+
+TEST_F(JapaneseCollation, SortKeyOrderIsTheComparisonOrder) {
+    std::vector<std::string> words;
+    for (const char* w : {"りんご", "リンゴ", "ﾘﾝｺﾞ", "apple", "Apple", "APPLE", "ａｐｐｌｅ", "10/1/2002", "9/30/2002",
+                          "-----", "", "牛乳", "ぎゅうにゅう", "ｷﾞｭｳﾆｭｳ", "卵", "b", "B", "2", "10"})
+        words.push_back(toCp932(w));
+    for (const std::string& a : words)
+        for (const std::string& b : words) {
+            int byKey = sign(sortKey(a).compare(sortKey(b)));
+            EXPECT_EQ(byKey, sign(compareText(a, b))) << fromCp932(a) << " vs " << fromCp932(b);
+        }
+}
+
+TEST_F(JapaneseCollation, OrdersLikeADictionaryNotByBytes) {
+    // Bytes put "B" (0x42) before "a" (0x61) and katakana before hiragana's kanji neighbours; the
+    // locale's order puts letters together regardless of case.
+    EXPECT_LT(compareText("a", "B"), 0);
+    EXPECT_LT(compareText("apple", "Banana"), 0);
+    EXPECT_LT(compareText("10/1/2002", "9/30/2002"), 0);
+    EXPECT_LT(compareText("", "a"), 0);
+}
+
+TEST_F(JapaneseCollation, IgnoringCaseKeepsWidthAndKanaType) {
+    EXPECT_TRUE(sameTextIgnoringCase("Left", "left"));
+    EXPECT_TRUE(sameTextIgnoringCase("LEFT", "lEfT"));
+    EXPECT_TRUE(sameTextIgnoringCase(toCp932("ＬＥＦＴ"), toCp932("ｌｅｆｔ")));
+    EXPECT_TRUE(sameTextIgnoringCase("", ""));
+    EXPECT_FALSE(sameTextIgnoringCase("Left", "Lef"));
+    EXPECT_FALSE(sameTextIgnoringCase("Left", "Left "));
+    EXPECT_FALSE(sameTextIgnoringCase(toCp932("Left"), toCp932("Ｌｅｆｔ")));
+    EXPECT_FALSE(sameTextIgnoringCase(toCp932("あ"), toCp932("ア")));
+    EXPECT_FALSE(sameTextIgnoringCase(toCp932("ア"), toCp932("ｱ")));
+}
+
+TEST(Collation, WorksWithoutAJapaneseLocale) {
+    setCollationLocale("C");
+    EXPECT_NE(compareText(toCp932("あ"), toCp932("ア")), 0);
+    EXPECT_NE(compareText(toCp932("ア"), toCp932("ｱ")), 0);
+    EXPECT_TRUE(sameTextIgnoringCase("DefFood0", "deffood0"));
+    setCollationLocale("");
+}
