@@ -62,9 +62,11 @@ int daysInMonth(int year, int month) {
 
 const char* const kFallbackDateFormat = "m/d/yy";
 
-// Turns the locale's strftime date pattern into the d/m/y letters with one separator. A pattern with
-// several or non-ASCII separators (ja_JP's "%Y年%m月%d日") keeps its field order and takes "/".
-std::string dateFormatFromStrftime(std::string_view pattern) {
+} // namespace
+
+// A pattern whose separator is no ASCII punctuation (ja_JP's "%Y年%m月%d日") keeps its field order and
+// takes "/", as dates are written on such systems.
+std::string shortDateFormatFromStrftime(std::string_view pattern) {
     std::string expanded;
     for (size_t i = 0; i < pattern.size(); ++i) {
         if (pattern[i] != '%' || i + 1 >= pattern.size()) {
@@ -127,6 +129,8 @@ std::string dateFormatFromStrftime(std::string_view pattern) {
     return fields[0] + separator + fields[1] + separator + fields[2];
 }
 
+namespace {
+
 std::string shortDateFormatOfLocale() {
     locale_t locale = newlocale(LC_TIME_MASK, "", static_cast<locale_t>(0));
     if (locale == static_cast<locale_t>(0)) return kFallbackDateFormat;
@@ -140,7 +144,7 @@ std::string shortDateFormatOfLocale() {
     // The C locale stands for "no locale chosen": it gets the fallback rather than its American pattern.
     if (!language.empty() && language != "C" && language != "POSIX") {
         if (const char* pattern = nl_langinfo_l(D_FMT, locale); pattern && *pattern)
-            format = dateFormatFromStrftime(pattern);
+            format = shortDateFormatFromStrftime(pattern);
     }
     freelocale(locale);
     return format;

@@ -30,6 +30,9 @@ void setClockForTests(std::function<DateValue()> clock);
 std::string shortDateFormat();
 // An empty format goes back to the locale's.
 void setShortDateFormat(std::string format);
+// A locale's strftime date pattern (D_FMT, e.g. "%d.%m.%Y") in those letters; "m/d/yy" when it has no day,
+// month and year.
+std::string shortDateFormatFromStrftime(std::string_view pattern);
 
 // Date value -> short date text (the time of day is dropped).
 std::string dateToStr(DateValue value);

@@ -1,0 +1,220 @@
+#include "core/platform.h"
+
+#include <gtest/gtest.h>
+
+#include "core/error.h"
+#include "core/text.h"
+
+using namespace kivak;
+
+namespace {
+
+// Fixes the clock and the short date format for one test and puts both back afterwards.
+struct DateFixture : testing::Test {
+    void SetUp() override {
+        setClockForTests([] { return encodeDate(2025, 6, 15) + 0.5; });
+        setShortDateFormat("m/d/yy");
+    }
+    void TearDown() override {
+        setClockForTests({});
+        setShortDateFormat({});
+    }
+};
+
+std::string errorOf(auto&& call) {
+    try {
+        call();
+    } catch (const Error& e) {
+        return text::fromCp932(e.what());
+    }
+    return "(no error)";
+}
+
+} // namespace
+
+TEST(ExecutableDirectory, IsTheDirectoryOfTheRunningProgramWithTrailingSlash) {
+    const std::string directory = executableDirectory();
+    ASSERT_FALSE(directory.empty());
+    EXPECT_EQ(directory.front(), '/');
+    EXPECT_EQ(directory.back(), '/');
+    EXPECT_EQ(settingsFilePath(), directory + "Kivak.ini");
+    EXPECT_EQ(foodStorePath(), directory + "Foods.kvk");
+
+    setExecutableDirectoryForTests("/tmp/elsewhere/");
+    EXPECT_EQ(settingsFilePath(), "/tmp/elsewhere/Kivak.ini");
+    EXPECT_EQ(foodStorePath(), "/tmp/elsewhere/Foods.kvk");
+    setExecutableDirectoryForTests({});
+    EXPECT_EQ(executableDirectory(), directory);
+}
+
+TEST(StrToInt, AcceptedForms) {
+    struct Case {
+        const char* text;
+        int32_t value;
+    } cases[] = {
+        {"0", 0},
+        {"10", 10},
+        {"-20", -20},
+        {"+7", 7},
+        {"   42", 42},
+        {"007", 7},
+        {"5000", 5000},
+        {"2147483647", INT32_MAX},
+        {"-2147483648", INT32_MIN},
+        {"$1F", 31},
+        {"0x1f", 31},
+        {"0X7FFFFFFF", INT32_MAX},
+        {"$FFFFFFFF", -1}, // hexadecimal is a bit pattern
+        {"-$10", -16},
+        {" -0x10", -16},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(strToInt(c.text), c.value) << c.text;
+}
+
+TEST(StrToInt, RejectedFormsNameTheText) {
+    for (const char* text : {"", " ", "-", "+", "$", "0x", "12 ", "1 2", "1.5", "abc", "10px", "\t5", "2147483648",
+                             "-2147483649", "$100000000", "--1", "0x-1", "１２"}) {
+        const std::string shown = text::fromCp932(text::toCp932(text));
+        EXPECT_EQ(errorOf([&] { strToInt(text::toCp932(text)); }), "'" + shown + "' は整数ではありません") << text;
+    }
+}
+
+TEST(DateValue, EncodesAndDecodesTheCalendar) {
+    struct Case {
+        int year, month, day;
+        double value;
+    } cases[] = {
+        {1899, 12, 30, 0},    {1899, 12, 31, 1},    {1900, 1, 1, 2},    {1900, 3, 1, 61},        {2000, 2, 29, 36585},
+        {2002, 9, 30, 37529}, {2002, 10, 1, 37530}, {1899, 12, 29, -1}, {9999, 12, 31, 2958465}, {1, 1, 1, -693593},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(encodeDate(c.year, c.month, c.day), c.value) << c.year << "-" << c.month << "-" << c.day;
+        int y, m, d;
+        // The time of day never moves the day: before day 0 the fraction counts away from zero.
+        decodeDate(c.value + (c.value < 0 ? -0.75 : 0.75), y, m, d);
+        EXPECT_EQ((std::tuple{y, m, d}), (std::tuple{c.year, c.month, c.day})) << c.value;
+    }
+}
+
+TEST(DateValue, NowIsTheLocalDateAndTime) {
+    const DateValue value = now();
+    const time_t t = time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    // Allow the second that may tick between the two readings.
+    const double expected = encodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) +
+                            (local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) / 86400.0;
+    EXPECT_NEAR(value, expected, 2.0 / 86400);
+
+    setClockForTests([] { return 1234.5; });
+    EXPECT_EQ(now(), 1234.5);
+    setClockForTests({});
+    EXPECT_NEAR(now(), expected, 2.0 / 86400);
+}
+
+TEST_F(DateFixture, DateToStrFollowsTheFormatLetters) {
+    const DateValue date = encodeDate(2002, 9, 3) + 0.99;
+    struct Case {
+        const char* format;
+        const char* text;
+    } cases[] = {
+        {"m/d/yy", "9/3/02"},         {"mm/dd/yyyy", "09/03/2002"}, {"yyyy/mm/dd", "2002/09/03"},
+        {"dd.mm.yyyy", "03.09.2002"}, {"d-m-yyyy", "3-9-2002"},     {"yyyy-MM-dd", "2002-09-03"},
+    };
+    for (const Case& c : cases) {
+        setShortDateFormat(c.format);
+        EXPECT_EQ(dateToStr(date), c.text) << c.format;
+        EXPECT_EQ(strToDate(c.text), encodeDate(2002, 9, 3)) << c.format;
+    }
+    setShortDateFormat("yyyy/mm/dd");
+    EXPECT_EQ(dateToStr(0.0), "1899/12/30");
+}
+
+TEST_F(DateFixture, StrToDateReadsInTheFormatsOrderAndSeparator) {
+    struct Case {
+        const char* format;
+        const char* text;
+        int year, month, day;
+    } cases[] = {
+        {"m/d/yy", "10/1/2002", 2002, 10, 1},
+        {"m/d/yy", "  10 / 1 / 2002 ", 2002, 10, 1}, // blanks around numbers and at the end
+        {"m/d/yy", "10/1/2002/", 2002, 10, 1},       // one trailing separator
+        {"m/d/yy", "2/29/2024", 2024, 2, 29},
+        {"m/d/yy", "3/4", 2025, 3, 4}, // no year: this year
+        {"d/m/yy", "3/4", 2025, 4, 3},
+        {"dd.mm.yyyy", "31.12.1999", 1999, 12, 31},
+        {"yyyy/mm/dd", "2002/10/01", 2002, 10, 1},
+        {"yyyy/mm/dd", "02/10/01", 2002, 10, 1},
+        // Two-digit years fall within fifty years of the clock's 2025.
+        {"m/d/yy", "1/1/75", 1975, 1, 1},
+        {"m/d/yy", "1/1/74", 2074, 1, 1},
+        {"m/d/yy", "1/1/00", 2000, 1, 1},
+        {"m/d/yy", "1/1/5", 2005, 1, 1},
+        {"m/d/yy", "1/1/0", 2000, 1, 1},
+        {"m/d/yy", "1/1/099", 99, 1, 1}, // three digits are taken as written
+    };
+    for (const Case& c : cases) {
+        setShortDateFormat(c.format);
+        EXPECT_EQ(strToDate(c.text), encodeDate(c.year, c.month, c.day)) << c.format << " " << c.text;
+    }
+}
+
+TEST_F(DateFixture, StrToDateRejectsWhatIsNoDate) {
+    struct Case {
+        const char* format;
+        const char* text;
+    } cases[] = {
+        {"m/d/yy", ""},
+        {"m/d/yy", "-----"},
+        {"m/d/yy", "----"},
+        {"m/d/yy", "10"},
+        {"m/d/yy", "13/1/2002"},
+        {"m/d/yy", "2/30/2002"},
+        {"m/d/yy", "2/29/2023"},
+        {"m/d/yy", "0/1/2002"},
+        {"m/d/yy", "1/1/2002x"},
+        {"m/d/yy", "1-1-2002"},
+        {"m/d/yy", "1/1/12345"},
+        {"m/d/yy", "1//2002"},
+        {"dd.mm.yyyy", "1/2/2002"},
+        {"yyyy/mm/dd", "2002/13/01"},
+    };
+    for (const Case& c : cases) {
+        setShortDateFormat(c.format);
+        EXPECT_EQ(errorOf([&] { strToDate(c.text); }), std::string("'") + c.text + "' は日付ではありません")
+            << c.format << " " << c.text;
+    }
+}
+
+TEST(ShortDateFormat, FallsBackWithoutAChosenLocale) {
+    // The test environment runs in the C locale (or one that gives d/m/y letters and a separator).
+    const std::string format = shortDateFormat();
+    EXPECT_NE(format.find_first_of("dD"), std::string::npos) << format;
+    EXPECT_NE(format.find_first_of("mM"), std::string::npos) << format;
+    EXPECT_NE(format.find_first_of("yY"), std::string::npos) << format;
+    setShortDateFormat("dd.mm.yyyy");
+    EXPECT_EQ(shortDateFormat(), "dd.mm.yyyy");
+    setShortDateFormat({});
+    EXPECT_EQ(shortDateFormat(), format);
+}
+
+TEST(ShortDateFormat, ReadFromTheLocalesPattern) {
+    struct Case {
+        const char* pattern;
+        const char* format;
+    } cases[] = {
+        {"%m/%d/%y", "mm/dd/yy"},       // C, en_US
+        {"%d.%m.%Y", "dd.mm.yyyy"},     // de_DE
+        {"%d/%m/%y", "dd/mm/yy"},       // en_GB
+        {"%Y年%m月%d日", "yyyy/mm/dd"}, // ja_JP
+        {"%Y-%m-%d", "yyyy-mm-dd"},     // sv_SE
+        {"%F", "yyyy-mm-dd"},
+        {"%D", "mm/dd/yy"},
+        {"%e/%m/%Y", "d/mm/yyyy"},
+        {"%a %b %e %Y", "m/d/yy"}, // no numeric month: fallback
+        {"", "m/d/yy"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(shortDateFormatFromStrftime(text::fromCp932(text::toCp932(c.pattern))), c.format) << c.pattern;
+}
