@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <optional>
 
 #include "core/error.h"
 #include "core/settings.h"
@@ -24,7 +25,8 @@ const std::string& columnText(const ListItem& entry, int column) {
     return column == NameColumn ? entry.caption : subText(entry, static_cast<size_t>(column - 1));
 }
 
-void setBestBeforeAt(ListItem& entry, DateValue bestBefore, DateValue today) {
+// The clock is read only for a dated entry, and not at all when the caller brings today's value.
+void setBestBeforeAt(ListItem& entry, DateValue bestBefore, std::optional<DateValue> today) {
     if (entry.subItems.size() < SubItemCount) entry.subItems.resize(SubItemCount);
     if (!(bestBefore >= 0.0)) {
         entry.subItems[BestBeforeText] = kNoDate;
@@ -32,7 +34,7 @@ void setBestBeforeAt(ListItem& entry, DateValue bestBefore, DateValue today) {
         return;
     }
     entry.subItems[BestBeforeText] = dateToStr(bestBefore);
-    entry.stateIndex = statusFor(bestBefore, today);
+    entry.stateIndex = statusFor(bestBefore, today ? *today : now());
 }
 
 // Ascending, duplicate-free, in range: the form every multi-selection is worked on in.
@@ -65,7 +67,7 @@ int statusFor(DateValue bestBefore, DateValue today) {
 }
 
 void setBestBefore(ListItem& entry, DateValue bestBefore) {
-    setBestBeforeAt(entry, bestBefore, now());
+    setBestBeforeAt(entry, bestBefore, std::nullopt);
 }
 
 void addFood(std::vector<ListItem>& foods, int iconIndex, std::string name, DateValue purchase, DateValue bestBefore,

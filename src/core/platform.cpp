@@ -26,7 +26,7 @@ std::function<DateValue()>& clockOverride() {
 }
 
 // Days from 1970-01-01 to a proleptic Gregorian date (H. Hinnant's civil calendar algorithms).
-long long daysFromCivil(long long y, unsigned m, unsigned d) {
+constexpr long long daysFromCivil(long long y, unsigned m, unsigned d) {
     y -= m <= 2;
     const long long era = (y >= 0 ? y : y - 399) / 400;
     const auto yoe = static_cast<unsigned>(y - era * 400);
@@ -48,8 +48,9 @@ void civilFromDays(long long z, long long& y, unsigned& m, unsigned& d) {
     y += m <= 2;
 }
 
-// Day 0 of the date value, 1899-12-30, counted from 1970-01-01.
-const long long kEpochOffset = daysFromCivil(1899, 12, 30);
+// Day 0 of the date value, 1899-12-30, counted from 1970-01-01. Constant, so that dates encoded while other
+// files' statics are initialized are right.
+constexpr long long kEpochOffset = daysFromCivil(1899, 12, 30);
 
 bool isLeapYear(int year) {
     return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;

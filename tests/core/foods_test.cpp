@@ -1,0 +1,384 @@
+#include "core/foods.h"
+
+#include <gtest/gtest.h>
+
+#include "core/error.h"
+#include "core/settings.h"
+#include "core/text.h"
+
+using namespace kivak;
+using namespace kivak::foods;
+using Texts = std::vector<std::string>;
+
+namespace {
+
+const DateValue kToday = encodeDate(2025, 6, 15);
+
+// A fixed clock at 10:00 on 15 June 2025, the month-first short date format, the Japanese collation.
+struct FoodsTest : testing::Test {
+    DateValue clock = kToday + 10.0 / 24;
+    void SetUp() override {
+        setClockForTests([this] { return clock; });
+        setShortDateFormat("m/d/yyyy");
+        text::setCollationLocale("ja_JP");
+    }
+    void TearDown() override {
+        setClockForTests({});
+        setShortDateFormat({});
+        text::setCollationLocale("");
+    }
+};
+
+std::string sjis(const char* utf8) {
+    return text::toCp932(utf8);
+}
+
+ListItem entry(std::string name, std::string purchase = "6/1/2025", std::string bestBefore = "-----",
+               std::string memo = "", int icon = -1, int status = -1) {
+    return {std::move(name), {std::move(purchase), std::move(bestBefore), std::move(memo)}, icon, status, -1, 0};
+}
+
+Texts names(const std::vector<ListItem>& items) {
+    Texts result;
+    for (const ListItem& item : items)
+        result.push_back(text::fromCp932(item.caption));
+    return result;
+}
+
+std::vector<int> iconIndexes(const std::vector<ListItem>& items) {
+    std::vector<int> result;
+    for (const ListItem& item : items)
+        result.push_back(item.imageIndex);
+    return result;
+}
+
+Image solid(int size, uint32_t colour) {
+    return {size, size, std::vector<uint32_t>(static_cast<size_t>(size * size), colour)};
+}
+
+// A palette of n icons whose images are told apart by their colour (0xFF000000 + index).
+FoodListState paletteOf(int n) {
+    FoodListState state = FoodListState::fromLayout();
+    for (int i = 0; i < n; ++i)
+        addIcon(state, solid(32, 0xFF000000u + static_cast<uint32_t>(i)),
+                solid(16, 0xFF000000u + static_cast<uint32_t>(i)), "icon" + std::to_string(i));
+    return state;
+}
+
+uint32_t colourOfIcon(int iconIndex, const ImageList& list) {
+    return list.images.at(static_cast<size_t>(iconIndex)).pixels.front();
+}
+
+} // namespace
+
+TEST_F(FoodsTest, StatusRule) {
+    struct Case {
+        const char* what;
+        DateValue bestBefore;
+        const char* text;
+        int status;
+    } cases[] = {
+        {"yesterday", kToday - 1, "6/14/2025", 2},
+        {"today", kToday, "6/15/2025", 1},
+        {"today 23:59", kToday + 0.9999, "6/15/2025", 1},
+        {"tomorrow", kToday + 1, "6/16/2025", 1},
+        {"day after tomorrow", kToday + 2, "6/17/2025", 1},
+        {"three days ahead", kToday + 3, "6/18/2025", 0},
+        {"a year ahead", kToday + 365, "6/15/2026", 0},
+        {"0.0", 0.0, "12/30/1899", 2},
+        {"-1.0", -1.0, "-----", -1},
+        {"-0.5", -0.5, "-----", -1},
+        {"-40000", -40000.0, "-----", -1},
+    };
+    for (const Case& c : cases) {
+        ListItem food = entry("x", "6/1/2025", "old", "memo", 3, 0);
+        setBestBefore(food, c.bestBefore);
+        EXPECT_EQ(food.subItems, (Texts{"6/1/2025", c.text, "memo"})) << c.what;
+        EXPECT_EQ(food.stateIndex, c.status) << c.what;
+        EXPECT_EQ(statusFor(c.bestBefore, clock), c.status) << c.what;
+    }
+    // The time of day of the clock makes no difference either.
+    EXPECT_EQ(statusFor(kToday + 2.99, kToday + 0.001), 1);
+    EXPECT_EQ(statusFor(kToday + 3.0, kToday + 0.999), 0);
+    EXPECT_EQ(statusFor(kToday - 0.001 + 1, kToday + 0.999), 1);
+}
+
+TEST_F(FoodsTest, SetBestBeforePadsToThreeSubTexts) {
+    ListItem one{"x", {"6/1/2025"}, -1, -1, -1, 0};
+    setBestBefore(one, -1.0);
+    EXPECT_EQ(one.subItems, (Texts{"6/1/2025", "-----", ""}));
+    ListItem none{"x", {}, -1, -1, -1, 0};
+    setBestBefore(none, kToday);
+    EXPECT_EQ(none.subItems, (Texts{"", "6/15/2025", ""}));
+    ListItem four{"x", {"a", "b", "c", "d"}, -1, -1, -1, 0};
+    setBestBefore(four, kToday + 5);
+    EXPECT_EQ(four.subItems, (Texts{"a", "6/20/2025", "c", "d"}));
+}
+
+TEST_F(FoodsTest, AddAppendsAndUpdateChangesOnlyTheOneSelected) {
+    std::vector<ListItem> foods{entry("a"), entry("c")};
+    addFood(foods, 4, "b", kToday + 0.7, kToday + 1, "memo");
+    ASSERT_EQ(foods.size(), 3u);
+    EXPECT_EQ(foods[2], (ListItem{"b", {"6/15/2025", "6/16/2025", "memo"}, 4, 1, -1, 0}));
+
+    const auto before = foods;
+    updateSelectedFood(foods, {}, "z", kToday, -1.0, "");
+    updateSelectedFood(foods, {0, 1}, "z", kToday, -1.0, "");
+    updateSelectedFood(foods, {7}, "z", kToday, -1.0, "");
+    EXPECT_EQ(foods, before);
+
+    updateSelectedFood(foods, {2}, "milk", kToday - 3, kToday - 1, "open");
+    EXPECT_EQ(foods[2], (ListItem{"milk", {"6/12/2025", "6/14/2025", "open"}, 4, 2, -1, 0}));
+    EXPECT_EQ(names(foods), (Texts{"a", "c", "milk"}));
+}
+
+TEST_F(FoodsTest, ReadingDatesBack) {
+    EXPECT_EQ(bestBeforeOf(entry("x", "6/1/2025", "-----")), -1.0);
+    EXPECT_EQ(bestBeforeOf(entry("x", "6/1/2025", "6/20/2025")), kToday + 5);
+    EXPECT_EQ(purchaseOf(entry("x", "6/1/2025")), kToday - 14);
+    EXPECT_THROW(bestBeforeOf(entry("x", "6/1/2025", "----")), Error);
+    EXPECT_THROW(bestBeforeOf(entry("x", "6/1/2025", "----- ")), Error);
+    EXPECT_THROW(purchaseOf(ListItem{}), Error);
+}
+
+TEST_F(FoodsTest, RecomputeRewritesBestBeforeTextsInTheNewFormatAndKeepsPurchaseTexts) {
+    setShortDateFormat("mm/dd/yyyy");
+    std::vector<ListItem> foods{entry("a", "06/01/2025", "06/14/2025", "x", 5, 0),
+                                entry("b", "06/02/2025", "-----", "", -1, 1),
+                                entry("c", "06/03/2025", "07/01/2025", "", -1, 1)};
+    setShortDateFormat("m/d/yy");
+    recomputeAll(foods);
+    EXPECT_EQ(foods[0], entry("a", "06/01/2025", "6/14/25", "x", 5, 2));
+    EXPECT_EQ(foods[1], entry("b", "06/02/2025", "-----", "", -1, -1));
+    EXPECT_EQ(foods[2], entry("c", "06/03/2025", "7/1/25", "", -1, 0));
+}
+
+TEST_F(FoodsTest, RecomputeStopsAtTheFirstUnreadableText) {
+    std::vector<ListItem> foods{
+        entry("a", "6/1/2025", "6/20/2025", "", -1, 2), entry("b", "6/1/2025", "----", "", -1, 0),
+        entry("c", "6/1/2025", "6/14/2025", "", -1, 0), entry("d", "6/1/2025", "-----", "", -1, 1)};
+    try {
+        recomputeAll(foods);
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(text::fromCp932(e.what()), "'----' は日付ではありません");
+    }
+    EXPECT_EQ(foods[0].stateIndex, 0);
+    EXPECT_EQ(foods[1], entry("b", "6/1/2025", "----", "", -1, 0));
+    EXPECT_EQ(foods[2], entry("c", "6/1/2025", "6/14/2025", "", -1, 0));
+    EXPECT_EQ(foods[3], entry("d", "6/1/2025", "-----", "", -1, 1));
+}
+
+TEST(FoodList, DeleteItems) {
+    struct Case {
+        std::vector<size_t> indexes;
+        Texts left;
+    } cases[] = {
+        {{2, 5, 7}, {"0", "1", "3", "4", "6", "8", "9"}},
+        {{7, 2, 5, 5, 2}, {"0", "1", "3", "4", "6", "8", "9"}},
+        {{}, {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}},
+        {{0, 9}, {"1", "2", "3", "4", "5", "6", "7", "8"}},
+        {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {}},
+        {{9, 10, 1000}, {"0", "1", "2", "3", "4", "5", "6", "7", "8"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<ListItem> items;
+        for (int i = 0; i < 10; ++i)
+            items.push_back(entry(std::to_string(i)));
+        deleteItems(items, c.indexes);
+        EXPECT_EQ(names(items), c.left) << testing::PrintToString(c.indexes);
+    }
+}
+
+TEST_F(FoodsTest, SortByEachColumnAscendingAndStable) {
+    const std::vector<ListItem> foods{
+        entry(sjis("りんご"), "9/30/2002", "-----", "b", 1), entry("Banana", "10/1/2002", "6/1/2025", "", 2),
+        entry("apple", "9/30/2002", "12/1/2024", "a", 3),    entry(sjis("リンゴ"), "10/1/2002", "-----", "b", 4),
+        entry("apple", "1/5/2003", "12/1/2024", "", 5),
+    };
+    struct Case {
+        int column;
+        std::vector<int> iconOrder;
+    } cases[] = {
+        // Letters ignore their byte order ("B" before "a"); equal names keep their order; hiragana before
+        // katakana.
+        {NameColumn, {3, 5, 2, 1, 4}},
+        // Dates as texts: "1/5/2003" before "10/1/2002" before "9/30/2002".
+        {PurchaseColumn, {5, 2, 4, 1, 3}},
+        // "-----" takes the place the text comparison gives it, before the digits.
+        {BestBeforeColumn, {1, 4, 3, 5, 2}},
+        {MemoColumn, {2, 5, 3, 1, 4}},
+        {-1, {1, 2, 3, 4, 5}},
+    };
+    for (const Case& c : cases) {
+        std::vector<ListItem> sorted = foods;
+        sortByColumn(sorted, c.column);
+        EXPECT_EQ(iconIndexes(sorted), c.iconOrder) << "column " << c.column;
+        // Sorting again keeps the order: ascending only, and stable.
+        sortByColumn(sorted, c.column);
+        EXPECT_EQ(iconIndexes(sorted), c.iconOrder) << "column " << c.column;
+    }
+}
+
+TEST_F(FoodsTest, SortKeepsEqualKeysInTheirOrderAcrossALargeList) {
+    std::vector<ListItem> foods;
+    for (int i = 0; i < 200; ++i)
+        foods.push_back(entry(i % 2 ? "egg" : "Egg", "6/1/2025", "-----", "", i));
+    sortByColumn(foods, NameColumn);
+    for (size_t i = 1; i < foods.size(); ++i) {
+        if (foods[i].caption == foods[i - 1].caption) {
+            EXPECT_LT(foods[i - 1].imageIndex, foods[i].imageIndex);
+        }
+    }
+    EXPECT_EQ(foods.front().caption, "egg");
+    EXPECT_EQ(foods.back().caption, "Egg");
+}
+
+TEST_F(FoodsTest, DropAddsOneFoodPerSelectedIconInPaletteOrder) {
+    FoodListState state = paletteOf(5);
+    state.listView2.items[3].caption = "";
+    state.listView1.items = {entry("old")};
+    int clockReads = 0;
+    setClockForTests([&] { return kToday + 0.25 + 0.001 * ++clockReads; });
+
+    dropIcons(state, {});
+    EXPECT_EQ(state.sortColumn, 0);
+    EXPECT_EQ(state.listView1.items.size(), 1u);
+
+    dropIcons(state, {4, 1, 3});
+    EXPECT_EQ(state.sortColumn, -1);
+    EXPECT_EQ(names(state.listView1.items), (Texts{"old", "icon1", "", "icon4"}));
+    EXPECT_EQ(iconIndexes(state.listView1.items), (std::vector<int>{-1, 1, 3, 4}));
+    for (size_t i = 1; i < 4; ++i) {
+        EXPECT_EQ(state.listView1.items[i].subItems, (Texts{"6/15/2025", "-----", ""}));
+        EXPECT_EQ(state.listView1.items[i].stateIndex, -1);
+    }
+    // The purchase time is read once per food.
+    EXPECT_EQ(clockReads, 3);
+
+    addFood(state.listView1.items, -1, "later", kToday, -1.0, "");
+    EXPECT_EQ(state.listView1.items.back().caption, "later");
+}
+
+TEST(IconCaption, FileNameWithoutDirectoryAndExtension) {
+    struct Case {
+        std::string path;
+        std::string caption;
+    } cases[] = {
+        {"/home/u/apple.ico", "apple"},
+        {"/home/u/my.apple.ico", "my.apple"},
+        {"/home/u/.ico", ""},
+        {"/home/u/noextension", ""},
+        {"C:\\icons\\pear.ICO", "pear"},
+        {"C:pear.ico", "pear"},
+        {"apple.ico", "apple"},
+        {"/dir.d/name", ""},
+        {"/dir.d/", ""},
+        // "表" is 0x95 0x5C: its trail byte is no separator.
+        {"/x/" + sjis("表.ico"), sjis("表")},
+        {"C:\\" + sjis("表示") + "\\" + sjis("ソース.ico"), sjis("ソース")},
+        {"/x/" + sjis("予定表"), ""},
+        {sjis("ﾘﾝｺﾞ.ico"), sjis("ﾘﾝｺﾞ")},
+        {"/x/a.b\x95", "a"}, // a lead byte with nothing after it is a byte of its own
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(iconCaptionFromFileName(c.path), c.caption) << text::fromCp932(c.path);
+}
+
+TEST(IconPalette, AddIconGrowsBothListsInStep) {
+    FoodListState state = paletteOf(2);
+    addIcon(state, solid(32, 7), solid(16, 7), "new");
+    EXPECT_EQ(state.imageList2.images.size(), 3u);
+    EXPECT_EQ(state.imageList3.images.size(), 3u);
+    EXPECT_EQ(state.listView2.items.back(), (ListItem{"new", {}, 2, -1, -1, 0}));
+}
+
+TEST(IconPalette, DeleteUnusedIconsShiftsFoodIndexes) {
+    FoodListState state = paletteOf(5);
+    state.listView1.items = {entry("a", "", "", "", 2), entry("b", "", "", "", 4), entry("c", "", "", "", -1)};
+    EXPECT_TRUE(deleteIcons(state, {3, 1}).empty());
+    EXPECT_EQ(iconIndexes(state.listView1.items), (std::vector<int>{1, 2, -1}));
+    EXPECT_EQ(iconIndexes(state.listView2.items), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(names(state.listView2.items), (Texts{"icon0", "icon2", "icon4"}));
+    for (const ImageList* list : {&state.imageList2, &state.imageList3}) {
+        ASSERT_EQ(list->images.size(), 3u);
+        // Every food keeps its picture.
+        EXPECT_EQ(colourOfIcon(1, *list), 0xFF000002u);
+        EXPECT_EQ(colourOfIcon(2, *list), 0xFF000004u);
+    }
+}
+
+TEST(IconPalette, IconsInUseAreRefusedOneMessageEachNamingTheFirstUser) {
+    FoodListState state = paletteOf(5);
+    state.listView1.items = {entry(sjis("牛乳"), "", "", "", 2), entry("", "", "", "", 4),
+                             entry("milk2", "", "", "", 2)};
+    const std::vector<std::string> messages = deleteIcons(state, {4, 0, 2});
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(text::fromCp932(messages[0]), "冷蔵庫内の牛乳でｱｲｺﾝが使用されています｡\nこのｱｲｺﾝは削除できません｡");
+    EXPECT_EQ(text::fromCp932(messages[1]), "冷蔵庫内のでｱｲｺﾝが使用されています｡\nこのｱｲｺﾝは削除できません｡");
+    EXPECT_EQ(iconIndexes(state.listView1.items), (std::vector<int>{1, 3, 1}));
+    EXPECT_EQ(names(state.listView2.items), (Texts{"icon1", "icon2", "icon3", "icon4"}));
+    EXPECT_EQ(iconIndexes(state.listView2.items), (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(colourOfIcon(1, state.imageList3), 0xFF000002u);
+    EXPECT_EQ(colourOfIcon(3, state.imageList2), 0xFF000004u);
+
+    const FoodListState before = state;
+    EXPECT_TRUE(deleteIcons(state, {}).empty());
+    EXPECT_TRUE(deleteIcons(state, {99}).empty());
+    EXPECT_EQ(state, before);
+}
+
+TEST(StartupNotices, OnePerNearOrExpiredFoodInListOrder) {
+    std::vector<ListItem> foods{entry("egg", "", "", "", -1, 2), entry("ham", "", "", "", -1, 0),
+                                entry("", "", "", "", -1, 1),    entry("tea", "", "", "", -1, -1),
+                                entry("jam", "", "", "", -1, 7), entry(sjis("ﾐﾙｸ"), "", "", "", -1, 1)};
+    Texts notices;
+    for (const std::string& notice : startupNotices(foods))
+        notices.push_back(text::fromCp932(notice));
+    EXPECT_EQ(notices,
+              (Texts{"eggの賞味期限が切れています｡", "の賞味期限が近づいています｡", "ﾐﾙｸの賞味期限が近づいています｡"}));
+    EXPECT_EQ(startupNotices({}), Texts{});
+}
+
+TEST(NameHistory, ReadsUpToTheFirstGap) {
+    SettingsList settings;
+    settings.parse("DefFood0=a\r\ndeffood1=b\r\nDefFood2=c\r\nDefFood4=e\r\nLeft=1\r\n");
+    NameHistory history;
+    history.readFrom(settings);
+    EXPECT_EQ(history.names(), (Texts{"a", "b", "c"}));
+
+    settings.parse("DefFood0=\r\nDefFood1=b\r\n");
+    history.readFrom(settings);
+    EXPECT_TRUE(history.names().empty());
+
+    settings.parse("");
+    for (int i = 0; i < 12; ++i)
+        settings.setValue("DefFood" + std::to_string(i), "n" + std::to_string(i));
+    history.readFrom(settings);
+    EXPECT_EQ(history.names().size(), 10u);
+    EXPECT_EQ(history.names().back(), "n9");
+}
+
+TEST(NameHistory, NewestFirstDuplicatesKeptTrimmedToTen) {
+    NameHistory history;
+    for (const char* name : {"a", "b", "a"})
+        history.add(name);
+    EXPECT_EQ(history.names(), (Texts{"a", "b", "a"}));
+    for (int i = 0; i < 10; ++i)
+        history.add("x" + std::to_string(i));
+    EXPECT_EQ(history.names(), (Texts{"x9", "x8", "x7", "x6", "x5", "x4", "x3", "x2", "x1", "x0"}));
+}
+
+TEST(NameHistory, WritesItsKeysAndLeavesTheRest) {
+    SettingsList settings;
+    settings.parse("Left=5\r\nDefFood0=old0\r\nDefFood1=old1\r\nDefFood2=old2\r\nDefFood3=old3\r\n");
+    NameHistory history;
+    history.add("b");
+    history.add("a");
+    history.writeTo(settings);
+    EXPECT_EQ(settings.lines(), (Texts{"Left=5", "DefFood0=a", "DefFood1=b", "DefFood2=old2", "DefFood3=old3"}));
+
+    SettingsList fresh;
+    NameHistory().writeTo(fresh);
+    EXPECT_EQ(fresh.serialize(), "");
+}
