@@ -13,6 +13,15 @@ namespace kivak::ui {
 // Runs the whole program: application object, Form1, FoodList, the event loop, teardown. Returns 0.
 int runApplication(int argc, char** argv);
 
+// The fridge picture's size; the window is one pixel larger on every side.
+inline constexpr int kFridgeClientWidth = 50;
+inline constexpr int kFridgeClientHeight = 75;
+
+// Measurement hook for the start-up benchmark: with KIVAK_EXIT_AFTER_FIRST_PAINT=1 in the environment the
+// program prints "first paint" and ends at once, without saving, when the fridge has painted for the first
+// time.
+inline constexpr char kExitAfterFirstPaintVariable[] = "KIVAK_EXIT_AFTER_FIRST_PAINT";
+
 } // namespace kivak::ui
 
 class TForm1 : public QWidget {
@@ -33,6 +42,7 @@ public:
     QAction* N2 = nullptr;
     QAction* MExit1 = nullptr;
     QTimer* Timer1 = nullptr;
+    QLabel* Image1 = nullptr;
     int DownX = 0;
     int DownY = 0;
 
@@ -44,13 +54,18 @@ public slots:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    void buildComponents();
     void FormCreate();
+    void FormPaint();
+
+    bool mappedSinceShow_ = false;
 };
 
 extern TForm1* Form1;
