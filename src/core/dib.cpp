@@ -1,0 +1,150 @@
+#include "core/dib.h"
+
+#include <bit>
+
+namespace kivak::dib {
+
+namespace {
+
+constexpr uint32_t kInfoHeaderSize = 40;
+constexpr uint32_t kFileHeaderSize = 14;
+constexpr uint32_t kUncompressed = 0;
+constexpr uint32_t kBitFields = 3;
+
+} // namespace
+
+size_t rowStride(int32_t width, int bitCount) {
+    return static_cast<size_t>((static_cast<uint64_t>(width) * static_cast<uint64_t>(bitCount) + 31) / 32 * 4);
+}
+
+BitmapView BitmapView::read(ByteCursor& in) {
+    BitmapView b;
+    in.require(in.take(2) == "BM");
+    in.skip(12); // file size, reserved, pixel offset: image-list streams give both as the header length
+    in.require(in.read<uint32_t>() == kInfoHeaderSize);
+    b.width_ = in.read<int32_t>();
+    int32_t height = in.read<int32_t>();
+    in.require(b.width_ > 0 && height != 0 && height != INT32_MIN);
+    b.bottomUp_ = height > 0;
+    b.height_ = height > 0 ? height : -height;
+    in.require(in.read<uint16_t>() == 1); // planes
+    b.bitCount_ = in.read<uint16_t>();
+    uint32_t compression = in.read<uint32_t>();
+    in.skip(12); // image size, resolution
+    uint32_t coloursUsed = in.read<uint32_t>();
+    in.skip(4); // important colours
+
+    switch (b.bitCount_) {
+    case 1:
+    case 4:
+    case 8:
+        in.require(compression == kUncompressed);
+        break;
+    case 16:
+    case 32:
+        in.require(compression == kUncompressed || compression == kBitFields);
+        break;
+    case 24:
+        in.require(compression == kUncompressed);
+        break;
+    default:
+        in.fail();
+    }
+
+    auto channel = [&in](uint32_t mask) {
+        // A mask is one run of set bits.
+        in.require(mask != 0 && ((mask >> std::countr_zero(mask)) & ((mask >> std::countr_zero(mask)) + 1)) == 0);
+        return Channel{mask, std::countr_zero(mask), (uint64_t{1} << std::popcount(mask)) - 1};
+    };
+    if (compression == kBitFields) {
+        b.masked_ = true;
+        b.red_ = channel(in.read<uint32_t>());
+        b.green_ = channel(in.read<uint32_t>());
+        b.blue_ = channel(in.read<uint32_t>());
+    } else if (b.bitCount_ == 16) {
+        b.masked_ = true;
+        b.red_ = channel(0x7C00);
+        b.green_ = channel(0x03E0);
+        b.blue_ = channel(0x001F);
+    }
+
+    if (b.bitCount_ <= 8) {
+        uint32_t entries = coloursUsed ? coloursUsed : 1u << b.bitCount_;
+        in.require(entries <= (1u << b.bitCount_));
+        b.colourTable_.resize(in.count(entries, 4));
+        for (uint32_t& colour : b.colourTable_)
+            colour = 0xFF000000 | (in.read<uint32_t>() & 0xFFFFFF);
+    } else {
+        in.skip(4 * in.count(coloursUsed, 4)); // a table for deeper pictures is only a display hint
+    }
+
+    b.stride_ = rowStride(b.width_, b.bitCount_);
+    in.require(static_cast<size_t>(b.height_) <= in.remaining() / b.stride_);
+    b.rows_ = in.take(b.stride_ * static_cast<size_t>(b.height_));
+
+    if (b.bitCount_ == 32 && !b.masked_)
+        for (size_t i = 3; i < b.rows_.size() && !b.hasAlpha_; i += 4)
+            b.hasAlpha_ = b.rows_[i] != 0;
+    return b;
+}
+
+void BitmapView::decodeRow(int32_t y, int32_t x, int32_t count, uint32_t* out) const {
+    size_t row = static_cast<size_t>(bottomUp_ ? height_ - 1 - y : y);
+    auto bytes = reinterpret_cast<const uint8_t*>(rows_.data() + row * stride_);
+    auto byteAt = [bytes](size_t i) { return static_cast<uint32_t>(bytes[i]); };
+    auto fromTable = [this](uint32_t index) { return index < colourTable_.size() ? colourTable_[index] : 0xFF000000; };
+    auto fromMasks = [this](uint32_t pixel) {
+        return 0xFF000000 | red_.scaled(pixel) << 16 | green_.scaled(pixel) << 8 | blue_.scaled(pixel);
+    };
+    for (int32_t i = 0; i < count; ++i) {
+        auto column = static_cast<size_t>(x + i);
+        switch (bitCount_) {
+        case 1:
+            out[i] = fromTable(byteAt(column / 8) >> (7 - column % 8) & 1);
+            break;
+        case 4:
+            out[i] = fromTable(byteAt(column / 2) >> (column % 2 ? 0 : 4) & 0xF);
+            break;
+        case 8:
+            out[i] = fromTable(byteAt(column));
+            break;
+        case 16:
+            out[i] = fromMasks(byteAt(2 * column) | byteAt(2 * column + 1) << 8);
+            break;
+        case 24:
+            out[i] = 0xFF000000 | byteAt(3 * column + 2) << 16 | byteAt(3 * column + 1) << 8 | byteAt(3 * column);
+            break;
+        case 32: {
+            uint32_t pixel = byteAt(4 * column) | byteAt(4 * column + 1) << 8 | byteAt(4 * column + 2) << 16 |
+                             byteAt(4 * column + 3) << 24;
+            out[i] = masked_ ? fromMasks(pixel) : hasAlpha_ ? pixel : pixel | 0xFF000000;
+            break;
+        }
+        }
+    }
+}
+
+void appendBitmap(std::string& out, int32_t width, int32_t height, uint16_t bitCount,
+                  std::span<const uint32_t> colourTable, std::string_view rows) {
+    auto headerLength = static_cast<uint32_t>(kFileHeaderSize + kInfoHeaderSize + 4 * colourTable.size());
+    out.append("BM");
+    appendLittleEndian(out, headerLength);
+    appendLittleEndian(out, uint32_t{0});
+    appendLittleEndian(out, headerLength);
+    appendLittleEndian(out, kInfoHeaderSize);
+    appendLittleEndian(out, width);
+    appendLittleEndian(out, height);
+    appendLittleEndian(out, uint16_t{1});
+    appendLittleEndian(out, bitCount);
+    appendLittleEndian(out, kUncompressed);
+    appendLittleEndian(out, static_cast<uint32_t>(rows.size()));
+    appendLittleEndian(out, int32_t{0});
+    appendLittleEndian(out, int32_t{0});
+    appendLittleEndian(out, uint32_t{0}); // colours used: all the depth allows
+    appendLittleEndian(out, uint32_t{0});
+    for (uint32_t colour : colourTable)
+        appendLittleEndian(out, colour & 0xFFFFFF);
+    out.append(rows);
+}
+
+} // namespace kivak::dib

@@ -1,0 +1,424 @@
+#include "core/food_store.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+
+#include "core/component_stream.h"
+#include "core/imagelist_stream.h"
+#include "core/text.h"
+#include "store_test_util.h"
+
+using namespace kivak;
+using namespace kivak::testing_util;
+
+namespace {
+
+std::string sjis(const char* utf8) {
+    return text::toCp932(utf8);
+}
+
+Image solid(int size, uint32_t argb) {
+    return {size, size, std::vector<uint32_t>(static_cast<size_t>(size * size), argb)};
+}
+
+ListItem food(std::string name, std::string bestBefore, int status, int icon = -1, std::string memo = "") {
+    return {std::move(name), {"2025/06/01", std::move(bestBefore), std::move(memo)}, icon, status, -1, 0};
+}
+
+// Two palette icons and three foods saved in best-before order, not in name order.
+FoodListState sample() {
+    FoodListState s = FoodListState::fromLayout();
+    for (uint32_t colour : {0xFF102030u, 0x80FF0000u}) {
+        s.imageList2.images.push_back(solid(32, colour));
+        s.imageList3.images.push_back(solid(16, colour));
+    }
+    s.listView2.items = {{"apple", {}, 0, -1, -1, 0}, {sjis("卵"), {}, 1, -1, -1, 0}};
+    s.listView1.items = {food("milk", "2025/06/02", 2, 0), food("egg", "2025/06/05", 1, 1, sjis("冷凍")),
+                         food("butter", "-----", -1)};
+    s.listView1.width = 200;
+    s.listView1.columns[3] = {"", 50};
+    return s;
+}
+
+FoodListState sortedByName(FoodListState s) {
+    std::stable_sort(s.listView1.items.begin(), s.listView1.items.end(),
+                     [](const ListItem& a, const ListItem& b) { return a.caption < b.caption; });
+    return s;
+}
+
+// The store's four images, split at their signatures (the fixtures hold no "TPF0" elsewhere).
+std::vector<std::string> imagesOf(const std::string& store) {
+    std::vector<size_t> starts;
+    for (size_t at = store.find("TPF0"); at != std::string::npos; at = store.find("TPF0", at + 4))
+        starts.push_back(at);
+    starts.push_back(store.size());
+    std::vector<std::string> images;
+    for (size_t i = 0; i + 1 < starts.size(); ++i)
+        images.push_back(store.substr(starts[i], starts[i + 1] - starts[i]));
+    return images;
+}
+
+const char* const kClassOf[] = {"TImageList", "TImageList", "TListView", "TListView"};
+const char* const kNameOf[] = {"ImageList2", "ImageList3", "ListView1", "ListView2"};
+
+// The saved store with image `index` replaced by one holding only the given entries.
+std::string storeWith(const FoodListState& saved, int index, const std::function<void(ComponentWriter&)>& entries) {
+    std::vector<std::string> images = imagesOf(writeFoodStore(saved));
+    ComponentWriter w;
+    w.beginComponent(kClassOf[index], kNameOf[index]);
+    entries(w);
+    w.endComponent();
+    images[static_cast<size_t>(index)] = w.bytes();
+    return images[0] + images[1] + images[2] + images[3];
+}
+
+// What loading leaves when image `failing` fails: the images before it complete, the layout after it.
+FoodListState loadedBefore(const FoodListState& saved, int failing) {
+    FoodListState s = FoodListState::fromLayout();
+    FoodListState sorted = sortedByName(saved);
+    if (failing > 0) s.imageList2 = saved.imageList2;
+    if (failing > 1) s.imageList3 = saved.imageList3;
+    if (failing > 2) s.listView1 = sorted.listView1;
+    return s;
+}
+
+std::string itemBlockOf(const std::vector<ListItem>& items) {
+    FoodListState s = FoodListState::fromLayout();
+    s.listView2.items = items;
+    std::string image = imagesOf(writeFoodStore(s))[3];
+    size_t at = image.find("Items.Data") + 11; // after the path: tag 10, length, block
+    return image.substr(at + 4, static_cast<size_t>(static_cast<uint8_t>(image[at])) |
+                                    static_cast<size_t>(static_cast<uint8_t>(image[at + 1])) << 8 |
+                                    static_cast<size_t>(static_cast<uint8_t>(image[at + 2])) << 16);
+}
+
+struct FoodStore : testing::Test {
+    void SetUp() override { text::setCollationLocale("ja_JP"); }
+    void TearDown() override { text::setCollationLocale(""); }
+};
+
+TEST_F(FoodStore, LayoutStoreIs682BytesWithTheListedImageList3) {
+    FoodListState layout = FoodListState::fromLayout();
+    std::string store = writeFoodStore(layout);
+    EXPECT_EQ(store.size(), 682u);
+    std::string imageList3 = std::string("TPF0") +                       //
+                             bytes({10}) + "TImageList" +                // class
+                             bytes({10}) + "ImageList3" +                // name
+                             bytes({4}) + "Left" + bytes({3, 0xB8, 0}) + // 184
+                             bytes({3}) + "Top" + bytes({3, 0xC8, 0}) +  // 200
+                             bytes({0, 0});                              // end of entries, of children
+    EXPECT_EQ(imagesOf(store)[1], imageList3);
+    EXPECT_EQ(store.find("Bitmap"), std::string::npos);
+    EXPECT_EQ(store.find("Items.Data"), std::string::npos);
+
+    FoodListState loaded = FoodListState::fromLayout();
+    readFoodStore(store, loaded);
+    EXPECT_EQ(loaded, layout);
+}
+
+TEST_F(FoodStore, WidthsTakeTheSmallestTagAndA50WideColumnStoresNoWidth) {
+    FoodListState s = FoodListState::fromLayout();
+    EXPECT_NE(imagesOf(writeFoodStore(s))[2].find(bytes({5}) + "Width" + bytes({3, 0x61, 0x01})), std::string::npos);
+    s.listView1.width = 127;
+    s.listView1.columns[1].width = 50;
+    std::string listView1 = imagesOf(writeFoodStore(s))[2];
+    EXPECT_NE(listView1.find(bytes({5}) + "Width" + bytes({2, 0x7F})), std::string::npos);
+    // The second column: caption "購入日" and no width
+    EXPECT_NE(listView1.find(bytes({1, 7}) + "Caption" + bytes({6, 6}) + sjis("購入日") + bytes({0, 1})),
+              std::string::npos);
+
+    FoodListState loaded = FoodListState::fromLayout();
+    readFoodStore(writeFoodStore(s), loaded);
+    EXPECT_EQ(loaded.listView1.width, 127);
+    EXPECT_EQ(loaded.listView1.columns, s.listView1.columns);
+}
+
+TEST_F(FoodStore, OneFoodGivesThe62ByteItemBlock) {
+    std::string block = itemBlockOf({{"milk", {"2025/06/01", "2025/06/10", ""}, -1, 1, -1, 0}});
+    std::string expected = bytes({62, 0, 0, 0}) +                       // size, this field included
+                           bytes({1, 0, 0, 0}) +                        // count
+                           bytes({0xFF, 0xFF, 0xFF, 0xFF}) +            // image index -1
+                           bytes({1, 0, 0, 0}) +                        // state index 1 (near)
+                           bytes({0xFF, 0xFF, 0xFF, 0xFF}) +            // overlay index -1
+                           bytes({3, 0, 0, 0}) +                        // sub-text count
+                           bytes({0, 0, 0, 0}) +                        // data word
+                           bytes({4}) + "milk" +                        // caption
+                           bytes({10}) + "2025/06/01" +                 // purchase text
+                           bytes({10}) + "2025/06/10" +                 // best-before text
+                           bytes({0}) +                                 // memo
+                           bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}); // sub-text image indexes
+    EXPECT_EQ(block, expected);
+}
+
+TEST_F(FoodStore, LongTextsAreStoredAsTheirFirst255BytesWithoutHalfCharacters) {
+    const std::string longName(300, 'n');
+    std::string doubleByteName;
+    for (int i = 0; i < 150; ++i)
+        doubleByteName += sjis("豆");
+    std::string longCaption(256, 'c');
+
+    FoodListState s = FoodListState::fromLayout();
+    s.listView1.items = {food(longName, "-----", -1), food(doubleByteName, "-----", -1)};
+    s.listView1.columns[0].caption = longCaption;
+    std::string store = writeFoodStore(s);
+    // 8 + for each item 21 + its caption + 3 empty-ish sub-texts ("2025/06/01", "-----", "")
+    EXPECT_EQ(static_cast<uint8_t>(itemBlockOf(s.listView1.items)[0]) |
+                  static_cast<uint8_t>(itemBlockOf(s.listView1.items)[1]) << 8,
+              8 + (21 + 255 + 13 + 8 + 3) + (21 + 254 + 13 + 8 + 3));
+    EXPECT_NE(store.find(bytes({7}) + "Caption" + bytes({12, 0, 1, 0, 0}) + longCaption), std::string::npos);
+
+    FoodListState loaded = FoodListState::fromLayout();
+    loaded.sortColumn = -1; // keep the stored order
+    readFoodStore(store, loaded);
+    ASSERT_EQ(loaded.listView1.items.size(), 2u);
+    EXPECT_EQ(loaded.listView1.items[0].caption, longName.substr(0, 255));
+    EXPECT_EQ(loaded.listView1.items[1].caption, doubleByteName.substr(0, 254)); // 127 whole characters
+    EXPECT_EQ(loaded.listView1.columns[0].caption, longCaption);
+}
+
+TEST_F(FoodStore, RoundTripKeepsEverythingAndSortsTheFoodsByName) {
+    FoodListState saved = sample();
+    std::string store = writeFoodStore(saved);
+    FoodListState loaded = FoodListState::fromLayout();
+    readFoodStore(store, loaded);
+    EXPECT_EQ(loaded, sortedByName(saved));
+    // Statuses come back as stored, icons with their foods, the palette in its stored order.
+    EXPECT_EQ(loaded.listView1.items[2].caption, "milk");
+    EXPECT_EQ(loaded.listView1.items[2].stateIndex, 2);
+    EXPECT_EQ(loaded.listView1.items[2].imageIndex, 0);
+    EXPECT_EQ(loaded.listView2.items[1].caption, sjis("卵"));
+
+    // Bytes after the fourth image are never read; the next save writes the same bytes.
+    FoodListState again = FoodListState::fromLayout();
+    readFoodStore(store + "trailing garbage", again);
+    EXPECT_EQ(again, loaded);
+    EXPECT_EQ(writeFoodStore(loaded), writeFoodStore(sortedByName(saved)));
+}
+
+TEST_F(FoodStore, LoadingSortsOnceByTheCurrentSortColumn) {
+    FoodListState saved = sample();
+    FoodListState byBestBefore = FoodListState::fromLayout();
+    byBestBefore.sortColumn = 2;
+    readFoodStore(writeFoodStore(saved), byBestBefore);
+    std::vector<std::string> order;
+    for (const ListItem& item : byBestBefore.listView1.items)
+        order.push_back(item.subItems[1]);
+    EXPECT_EQ(order, (std::vector<std::string>{"-----", "2025/06/02", "2025/06/05"}));
+
+    FoodListState unsorted = FoodListState::fromLayout();
+    unsorted.sortColumn = -1; // after a palette drop: every pair equal, stored order kept
+    readFoodStore(writeFoodStore(saved), unsorted);
+    EXPECT_EQ(unsorted.listView1.items, saved.listView1.items);
+}
+
+TEST_F(FoodStore, ValuesAreAppliedAsRead) {
+    FoodListState saved = sample();
+    ImageList small;
+    small.images = {solid(16, 0xFF00FF00)};
+    const std::string smallStream = writeImageListStream(small);
+    struct Case {
+        const char* what;
+        int index;
+        std::function<void(ComponentWriter&)> entries;
+        std::function<void(FoodListState&)> expect; // from the saved state sorted by name
+        std::function<void(std::string&)> patch = [](std::string&) {};
+    } cases[] = {
+        {"a size change empties the image list, the same size keeps it", 0,
+         [&](ComponentWriter& w) {
+             w.binary("Bitmap", writeImageListStream(saved.imageList2));
+             w.integer("Width", 32);
+             w.integer("Height", 24);
+         },
+         [](FoodListState& s) {
+             s.imageList2.images.clear();
+             s.imageList2.height = 24;
+         }},
+        {"a bitmap replaces the images and brings its size", 0,
+         [&](ComponentWriter& w) { w.binary("Bitmap", smallStream); },
+         [&](FoodListState& s) {
+             s.imageList2.images = small.images;
+             s.imageList2.width = s.imageList2.height = 16;
+         }},
+        {"a design position keeps its low 16 bits", 1,
+         [&](ComponentWriter& w) {
+             w.integer("Left", 70000);
+             w.integer("Top", -1);
+             w.binary("Bitmap", writeImageListStream(saved.imageList3));
+         },
+         [](FoodListState& s) {
+             s.imageList3.designLeft = 70000 - 65536;
+             s.imageList3.designTop = 65535;
+         }},
+        {"an empty column collection keeps the columns; names ignore case; references change nothing", 2,
+         [&](ComponentWriter& w) {
+             w.integer("WIDTH", 99);
+             w.identifier("align", "ALLEFT");
+             w.beginCollection("Columns");
+             w.endCollection();
+             w.identifier("SmallImages", "Other.ImageList9");
+             w.identifier("StateImages", "FoodList.NoSuchComponent");
+             w.binary("Items.Data", itemBlockOf(saved.listView1.items));
+         },
+         [](FoodListState& s) {
+             s.listView1.width = 99;
+             s.listView1.left = 0;
+             s.listView1.top = 40;
+             s.listView1.height = 238;
+             s.listView1.columns = FoodListState::fromLayout().listView1.columns;
+         }},
+        {"stored columns replace the layout's; a column starts empty and 50 wide", 2,
+         [&](ComponentWriter& w) {
+             w.beginCollection("Columns");
+             w.beginItem();
+             w.integer("Width", 7);
+             w.endItem();
+             w.bytes() += bytes({2, 5, 1}); // an item with its index, which is not used
+             w.text("Caption", "b");
+             w.integer("Tag", 3);
+             w.endItem();
+             w.endCollection();
+             w.binary("Items.Data", itemBlockOf(saved.listView1.items));
+         },
+         [](FoodListState& s) {
+             s.listView1 = {"ListView1", 0, 40, 353, 238, {{"", 7}, {"b", 50}}, s.listView1.items};
+         }},
+        {"a prefix byte and child objects are passed over", 3,
+         [&](ComponentWriter& w) {
+             w.binary("Items.Data", itemBlockOf(saved.listView2.items));
+             w.bytes() += bytes({0});                                           // end of entries
+             w.bytes() += bytes({0xF2, 2, 1, 1, 'T', 1, 'c', 1, 'x', 9, 0, 0}); // a child with a prefix
+         },
+         [](FoodListState& s) { s.listView2 = {"ListView2", 356, 40, 222, 238, {}, s.listView2.items}; },
+         [](std::string& store) {
+             store.insert(store.rfind("TPF0") + 4, bytes({0xF0})); // before the palette's class name
+             store.pop_back();                                     // the child list ended above
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FoodListState expected = sortedByName(saved);
+        c.expect(expected);
+        FoodListState loaded = FoodListState::fromLayout();
+        std::string store = storeWith(saved, c.index, c.entries);
+        c.patch(store);
+        readFoodStore(store, loaded);
+        EXPECT_EQ(loaded, expected);
+    }
+}
+
+TEST_F(FoodStore, EachFailureGivesItsMessageAndKeepsWhatWasRead) {
+    FoodListState saved = sample();
+    const std::vector<ListItem> threeFoods = saved.listView1.items;
+    std::string brokenBlock = itemBlockOf(threeFoods);
+    brokenBlock.resize(brokenBlock.size() - 30); // the third record runs past the end
+    brokenBlock[0] = static_cast<char>(brokenBlock.size());
+    struct Case {
+        int index;
+        std::function<void(ComponentWriter&)> entries;
+        const char* message;
+        std::function<void(FoodListState&)> applied = [](FoodListState&) {};
+    } cases[] = {
+        {0, [](ComponentWriter& w) { w.integer("Heigth", 32); },
+         "ImageList2.Heigth の読み込み中のエラー : プロパティが存在しません"},
+        {0, [](ComponentWriter& w) { w.integer("Height", 0); },
+         "ImageList2.Height の読み込み中のエラー : 不正なプロパティの値です"},
+        {1,
+         [](ComponentWriter& w) {
+             w.integer("Left", 5);
+             w.binary("Bitmap", "IL garbage");
+         },
+         "ImageList3.Bitmap の読み込み中のエラー : ストリームからの ImageList データの読み込みに失敗しました",
+         [](FoodListState& s) { s.imageList3.designLeft = 5; }},
+        {2,
+         [](ComponentWriter& w) {
+             w.integer("Width", 300);
+             w.integer("Width.Size", 1);
+         },
+         "ListView1.Width.Size の読み込み中のエラー : 不正なプロパティのパスです",
+         [](FoodListState& s) { s.listView1.width = 300; }},
+        {2, [](ComponentWriter& w) { w.boolean("IconOptions.Grow", true); },
+         "ListView1.IconOptions.Grow の読み込み中のエラー : プロパティが存在しません"},
+        {2, [](ComponentWriter& w) { w.identifier("Align", "alMiddle"); },
+         "ListView1.Align の読み込み中のエラー : 不正なプロパティの値です"},
+        {2, [](ComponentWriter& w) { w.integer("Width", int64_t{1} << 40); },
+         "ListView1.Width の読み込み中のエラー : 不正なプロパティの値です"},
+        {2, [](ComponentWriter& w) { w.boolean("IconOptions", true); },
+         "ListView1.IconOptions の読み込み中のエラー : 不正なプロパティの値です"},
+        {2,
+         [](ComponentWriter& w) {
+             w.beginCollection("Columns");
+             w.beginItem();
+             w.text("Caption", "X");
+             w.endItem();
+             w.beginItem();
+             w.text("Caption", "Y");
+             w.text("Width", "wide");
+         },
+         "ListView1.Columns の読み込み中のエラー : TListColumn.Width の読み込み中のエラー : 不正なプロパティの値です",
+         [](FoodListState& s) {
+             s.listView1.columns = {{"X", 50}, {"Y", 50}};
+         }},
+        {2,
+         [](ComponentWriter& w) {
+             w.beginCollection("Columns");
+             w.identifier("Caption", "X"); // an item must begin with a list
+         },
+         "ListView1.Columns の読み込み中のエラー : 不正なプロパティの値です",
+         [](FoodListState& s) { s.listView1.columns.clear(); }},
+        {2, [&](ComponentWriter& w) { w.binary("Items.Data", brokenBlock); },
+         "ListView1.Items.Data の読み込み中のエラー : ストリームからの読み込みエラー",
+         [&](FoodListState& s) {
+             s.listView1.items = {threeFoods[1], threeFoods[0]}; // the two read, sorted by name
+         }},
+        {3,
+         [&](ComponentWriter& w) {
+             w.integer("Left", 1);
+             w.binary("Items.Data", bytes({100, 0, 0, 0, 0, 0, 0, 0})); // size beyond the value
+         },
+         "ListView2.Items.Data の読み込み中のエラー : ストリームからの読み込みエラー",
+         [](FoodListState& s) { s.listView2.left = 1; }},
+        {3,
+         [&](ComponentWriter& w) {
+             w.binary("Items.Data", bytes({8, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}));
+         },
+         "ListView2.Items.Data の読み込み中のエラー : ストリームからの読み込みエラー"}, // negative count
+        {3, [](ComponentWriter& w) { w.boolean("LargeImages", true); },
+         "ListView2.LargeImages の読み込み中のエラー : 不正なプロパティの値です"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        FoodListState expected = loadedBefore(saved, c.index);
+        c.applied(expected);
+        FoodListState loaded = FoodListState::fromLayout();
+        EXPECT_EQ(errorOf([&] { readFoodStore(storeWith(saved, c.index, c.entries), loaded); }), c.message);
+        EXPECT_EQ(loaded, expected);
+    }
+}
+
+TEST_F(FoodStore, ABadSignatureStopsLoadingThere) {
+    FoodListState saved = sample();
+    std::vector<std::string> images = imagesOf(writeFoodStore(saved));
+    for (int failing : {0, 3}) {
+        std::vector<std::string> damaged = images;
+        damaged[static_cast<size_t>(failing)][3] = '1'; // "TPF1"
+        FoodListState loaded = FoodListState::fromLayout();
+        EXPECT_EQ(errorOf([&] { readFoodStore(damaged[0] + damaged[1] + damaged[2] + damaged[3], loaded); }),
+                  "不正なストリーム フォーマット");
+        EXPECT_EQ(loaded, loadedBefore(saved, failing));
+    }
+}
+
+TEST_F(FoodStore, AStoreCutShortAnywhereGivesOneReadError) {
+    std::string store = writeFoodStore(sample());
+    const std::string readError = "ストリームからの読み込みエラー";
+    for (size_t length = 0; length < store.size(); length += 97) {
+        FoodListState loaded = FoodListState::fromLayout();
+        std::string error = errorOf([&] { readFoodStore(store.substr(0, length), loaded); });
+        EXPECT_TRUE(error.ends_with(readError)) << length << ": " << error;
+        // Whatever foods were restored stand sorted by name.
+        EXPECT_TRUE(std::is_sorted(loaded.listView1.items.begin(), loaded.listView1.items.end(),
+                                   [](const ListItem& a, const ListItem& b) { return a.caption < b.caption; }));
+    }
+}
+
+} // namespace

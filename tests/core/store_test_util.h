@@ -1,0 +1,30 @@
+#pragma once
+// Small helpers shared by the tests of the food store and its formats.
+#include <functional>
+#include <initializer_list>
+#include <string>
+
+#include "core/error.h"
+#include "core/text.h"
+
+namespace kivak::testing_util {
+
+// Bytes written as numbers, for fixtures laid out field by field.
+inline std::string bytes(std::initializer_list<int> list) {
+    std::string out;
+    for (int b : list)
+        out.push_back(static_cast<char>(b));
+    return out;
+}
+
+// The UTF-8 message of the program's error the action throws, or "(no error)".
+inline std::string errorOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const Error& e) {
+        return text::fromCp932(e.what());
+    }
+    return "(no error)";
+}
+
+} // namespace kivak::testing_util
