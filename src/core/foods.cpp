@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 #include <optional>
 
 #include "core/error.h"
@@ -129,16 +128,20 @@ void deleteItems(std::vector<ListItem>& items, std::vector<size_t> indexes) {
 void sortByColumn(std::vector<ListItem>& foods, int column) {
     // Any other column (the -1 after a drop) compares every pair as equal: the stable sort changes nothing.
     if (column < NameColumn || column > MemoColumn || foods.size() < 2) return;
-    std::vector<std::string> keys;
-    keys.reserve(foods.size());
+    std::vector<std::string_view> texts;
+    texts.reserve(foods.size());
     for (const ListItem& entry : foods)
-        keys.push_back(text::sortKey(columnText(entry, column)));
-    std::vector<size_t> order(foods.size());
-    std::iota(order.begin(), order.end(), size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
+        texts.push_back(columnText(entry, column));
+    const text::SortKeys keys(texts);
+    // Equal keys fall back on the position, which makes the fast unstable sort a stable one.
+    std::vector<std::pair<std::string_view, size_t>> order;
+    order.reserve(foods.size());
+    for (size_t i = 0; i < foods.size(); ++i)
+        order.emplace_back(keys[i], i);
+    std::sort(order.begin(), order.end());
     std::vector<ListItem> sorted;
     sorted.reserve(foods.size());
-    for (size_t index : order)
+    for (const auto& [key, index] : order)
         sorted.push_back(std::move(foods[index]));
     foods = std::move(sorted);
 }

@@ -35,6 +35,21 @@ std::mutex& converterMutex() {
     return m;
 }
 
+// The caller holds the converter's lock.
+void convertToUtf16(std::string_view bytes, std::u16string& out) {
+    if (bytes.empty()) {
+        out.clear();
+        return;
+    }
+    UConverter* c = cp932();
+    ucnv_resetToUnicode(c);
+    out.resize(bytes.size() + 1);
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t n = ucnv_toUChars(c, reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()), bytes.data(),
+                              static_cast<int32_t>(bytes.size()), &status);
+    out.resize(U_SUCCESS(status) ? static_cast<size_t>(n) : 0);
+}
+
 struct CollatorCloser {
     void operator()(UCollator* c) const { ucol_close(c); }
 };
@@ -113,21 +128,48 @@ int compareText(std::string_view a, std::string_view b) {
     return compareWide(cp932ToUtf16(a), cp932ToUtf16(b));
 }
 
-std::string sortKey(std::string_view cp932Text) {
-    std::u16string wide = cp932ToUtf16(cp932Text);
-    const UCollator* c = collator();
+namespace {
+
+// Appends the collation key of the text, without ICU's terminating zero: a key that is a prefix of another
+// sorts first all the same.
+void appendSortKey(const UCollator* c, const std::u16string& wide, std::string& out) {
     const auto* chars = reinterpret_cast<const UChar*>(wide.data());
     const auto length = static_cast<int32_t>(wide.size());
-    std::string key(wide.size() * 4 + 16, '\0');
-    int32_t n =
-        ucol_getSortKey(c, chars, length, reinterpret_cast<uint8_t*>(key.data()), static_cast<int32_t>(key.size()));
-    if (n > static_cast<int32_t>(key.size())) {
-        key.resize(static_cast<size_t>(n));
-        n = ucol_getSortKey(c, chars, length, reinterpret_cast<uint8_t*>(key.data()), n);
+    const size_t start = out.size();
+    out.resize(start + wide.size() * 6 + 16);
+    int32_t n = ucol_getSortKey(c, chars, length, reinterpret_cast<uint8_t*>(out.data() + start),
+                                static_cast<int32_t>(out.size() - start));
+    if (n > static_cast<int32_t>(out.size() - start)) {
+        out.resize(start + static_cast<size_t>(n));
+        n = ucol_getSortKey(c, chars, length, reinterpret_cast<uint8_t*>(out.data() + start), n);
     }
-    // The terminating zero adds nothing to the order: a key that is a prefix of another sorts first anyway.
-    key.resize(n > 0 ? static_cast<size_t>(n - 1) : 0);
+    out.resize(start + (n > 0 ? static_cast<size_t>(n - 1) : 0));
+}
+
+} // namespace
+
+std::string sortKey(std::string_view cp932Text) {
+    std::string key;
+    appendSortKey(collator(), cp932ToUtf16(cp932Text), key);
     return key;
+}
+
+SortKeys::SortKeys(const std::vector<std::string_view>& cp932Texts) {
+    const UCollator* c = collator();
+    ends_.reserve(cp932Texts.size());
+    bytes_.reserve(cp932Texts.size() * 32);
+    std::u16string wide;
+    std::lock_guard lock(converterMutex());
+    for (std::string_view text : cp932Texts) {
+        convertToUtf16(text, wide);
+        appendSortKey(c, wide, bytes_);
+        ends_.push_back(bytes_.size());
+    }
+}
+
+std::string_view SortKeys::operator[](size_t i) const {
+    const size_t begin = i == 0 ? 0 : ends_[i - 1];
+    return std::string_view(bytes_).substr(begin, ends_[i] - begin);
 }
 
 bool sameTextIgnoringCase(std::string_view a, std::string_view b) {
@@ -145,15 +187,10 @@ void setCollationLocale(const std::string& icuLocaleName) {
 }
 
 std::u16string cp932ToUtf16(std::string_view bytes) {
-    if (bytes.empty()) return {};
+    std::u16string out;
+    if (bytes.empty()) return out;
     std::lock_guard lock(converterMutex());
-    UConverter* c = cp932();
-    ucnv_resetToUnicode(c);
-    std::u16string out(bytes.size() + 1, u'\0');
-    UErrorCode status = U_ZERO_ERROR;
-    int32_t n = ucnv_toUChars(c, reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()), bytes.data(),
-                              static_cast<int32_t>(bytes.size()), &status);
-    out.resize(U_SUCCESS(status) ? static_cast<size_t>(n) : 0);
+    convertToUtf16(bytes, out);
     return out;
 }
 

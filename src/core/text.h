@@ -1,7 +1,9 @@
 #pragma once
 // Code page 932 texts and the user locale's comparisons.
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kivak::text {
 
@@ -17,6 +19,17 @@ std::string utf16ToCp932(std::u16string_view utf16);
 int compareText(std::string_view a, std::string_view b);
 // A key whose byte order (std::string's operator<) is the order of compareText: one per text per sort.
 std::string sortKey(std::string_view cp932);
+// The keys of many texts at once, as sorting a whole list needs them: one lock, one block of bytes.
+class SortKeys {
+public:
+    explicit SortKeys(const std::vector<std::string_view>& cp932Texts);
+    std::string_view operator[](size_t index) const; // equals sortKey(cp932Texts[index])
+    size_t size() const { return ends_.size(); }
+
+private:
+    std::string bytes_;
+    std::vector<size_t> ends_;
+};
 // Locale-aware comparison with letter case ignored, as setting names are matched.
 bool sameTextIgnoringCase(std::string_view a, std::string_view b);
 

@@ -63,6 +63,10 @@ TEST_F(JapaneseCollation, SortKeyOrderIsTheComparisonOrder) {
     for (const char* w : {"りんご", "リンゴ", "ﾘﾝｺﾞ", "apple", "Apple", "APPLE", "ａｐｐｌｅ", "10/1/2002", "9/30/2002",
                           "-----", "", "牛乳", "ぎゅうにゅう", "ｷﾞｭｳﾆｭｳ", "卵", "b", "B", "2", "10"})
         words.push_back(toCp932(w));
+    const SortKeys keys(std::vector<std::string_view>(words.begin(), words.end()));
+    ASSERT_EQ(keys.size(), words.size());
+    for (size_t i = 0; i < words.size(); ++i)
+        EXPECT_EQ(keys[i], sortKey(words[i])) << fromCp932(words[i]);
     for (const std::string& a : words)
         for (const std::string& b : words) {
             int byKey = sign(sortKey(a).compare(sortKey(b)));
