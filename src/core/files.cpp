@@ -64,16 +64,13 @@ void writeWholeFile(const std::string& path, std::string_view bytes) {
     // A file-size limit must fail the write, not kill the program.
     static const bool ignoreFileSizeSignal = [] { return std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR; }();
     (void)ignoreFileSizeSignal;
+    auto cannotCreate = [&path] { return Error(message("ファイル %s を作成できません", shownPath(path))); };
 
     // A read-only file is the user's word that it must not change, even though the directory would let a
     // rename replace it.
-    enforce(!fileExists(path) || ::access(path.c_str(), W_OK) == 0, "ファイル %s を作成できません", shownPath(path));
+    if (fileExists(path) && ::access(path.c_str(), W_OK) != 0) throw cannotCreate();
 
-    std::string temporary = path + ".XXXXXX";
-    Descriptor file{::mkstemp(temporary.data())};
-    enforce(file.fd >= 0, "ファイル %s を作成できません", shownPath(path));
-
-    // Keep the old file's permissions where there is one; mkstemp creates 0600.
+    // Keep the old file's permissions where there is one.
     struct stat old {};
     mode_t mode = 0644;
     if (::stat(path.c_str(), &old) == 0)
@@ -84,17 +81,50 @@ void writeWholeFile(const std::string& path, std::string_view bytes) {
         mode = 0666 & ~mask;
     }
 
+    // The new content goes first into a file without a name, so that a process killed while writing
+    // leaves nothing behind; it gets a name only once it is complete and on disk. Where the file system
+    // has no unnamed files, a named temporary stands in.
+    size_t slash = path.rfind('/');
+    std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    Descriptor file{::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode)};
+    bool unnamed = file.fd >= 0;
+    std::string temporary = path + ".XXXXXX";
+    if (!unnamed) {
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) throw cannotCreate();
+        file.fd = ::mkstemp(temporary.data());
+        if (file.fd < 0) throw cannotCreate();
+    }
+    auto removeTemporary = [&] {
+        if (!unnamed) ::unlink(temporary.c_str());
+    };
+
     bool written = ::fchmod(file.fd, mode) == 0 && writeAll(file.fd, bytes) && ::fsync(file.fd) == 0;
+    if (written && unnamed) {
+        // A unique name beside the target; the link fails rather than replace anything.
+        std::string fdPath = "/proc/self/fd/" + std::to_string(file.fd);
+        bool linked = false;
+        for (unsigned attempt = 0; attempt < 100 && !linked; ++attempt) {
+            temporary = path + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".tmp";
+            linked = ::linkat(AT_FDCWD, fdPath.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0;
+            if (!linked && errno != EEXIST) break;
+        }
+        if (!linked) throw cannotCreate();
+        unnamed = false;
+    }
     int closed = ::close(file.fd);
     file.fd = -1;
     if (!written || closed != 0) {
-        ::unlink(temporary.c_str());
+        removeTemporary();
         throw Error(message("ストリームへの書き込みエラー"));
     }
     if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        throw Error(message("ファイル %s を作成できません", shownPath(path)));
+        removeTemporary();
+        throw cannotCreate();
     }
+    // The rename itself is only durable once the directory is flushed; the content is already safe, so a
+    // failure here changes nothing the user could act on.
+    Descriptor parent{::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (parent.fd >= 0) ::fsync(parent.fd);
 }
 
 } // namespace kivak

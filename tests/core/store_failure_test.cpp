@@ -1,0 +1,230 @@
+// The food store on disk: loading and saving through the real file, and every way saving can fail without
+// losing what was on disk, down to a process killed in the middle of a save.
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <random>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "core/files.h"
+#include "core/food_store.h"
+#include "core/platform.h"
+#include "core/text.h"
+#include "store_test_util.h"
+
+using namespace kivak;
+using namespace kivak::testing_util;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+FoodListState storeOf(int foods, int icons, const std::string& memo = "") {
+    FoodListState s = FoodListState::fromLayout();
+    for (int i = 0; i < icons; ++i) {
+        auto colour = 0xFF000000u | static_cast<uint32_t>(i * 7919);
+        s.imageList2.images.push_back({32, 32, std::vector<uint32_t>(32 * 32, colour)});
+        s.imageList3.images.push_back({16, 16, std::vector<uint32_t>(16 * 16, colour)});
+        s.listView2.items.push_back({"icon" + std::to_string(i), {}, i, -1, -1, 0});
+    }
+    for (int i = 0; i < foods; ++i)
+        s.listView1.items.push_back(
+            {"food" + std::to_string(100000 + i), {"2025/06/01", "-----", memo}, -1, -1, -1, 0});
+    return s;
+}
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct StoreFile : testing::Test {
+    std::string directory;
+    std::string path;
+
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "kivak-store-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        directory = pattern;
+        // Open to every user, so that a child running unprivileged meets only the permissions under test.
+        ::chmod(directory.c_str(), 0777);
+        setExecutableDirectoryForTests(directory + "/");
+        path = foodStorePath();
+        text::setCollationLocale("ja_JP");
+    }
+    void TearDown() override {
+        ::chmod(directory.c_str(), 0777);
+        fs::remove_all(directory);
+        setExecutableDirectoryForTests("");
+        text::setCollationLocale("");
+    }
+
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(directory))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    // Runs the action in a child process and returns the message of the error it threw ("(no error)"
+    // otherwise). Unprivileged, the child gives up root first so that file permissions hold for it.
+    static std::string errorInChild(const std::function<void()>& action, bool unprivileged = false,
+                                    rlim_t fileSizeLimit = RLIM_INFINITY) {
+        int pipeEnds[2];
+        if (::pipe(pipeEnds) != 0) return "(no pipe)";
+        pid_t child = ::fork();
+        if (child == 0) {
+            ::close(pipeEnds[0]);
+            std::string result;
+            rlimit limit{fileSizeLimit, fileSizeLimit};
+            if (fileSizeLimit != RLIM_INFINITY && ::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                result = "(no limit)";
+            else if (unprivileged && ::geteuid() == 0 &&
+                     (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+                result = "(still root)";
+            else
+                result = errorOf(action);
+            (void)!::write(pipeEnds[1], result.data(), result.size());
+            ::_exit(0);
+        }
+        ::close(pipeEnds[1]);
+        std::string result;
+        char buffer[512];
+        for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+            result.append(buffer, size_t(n));
+        ::close(pipeEnds[0]);
+        ::waitpid(child, nullptr, 0);
+        return result;
+    }
+};
+
+TEST_F(StoreFile, SavesAndLoadsThroughTheFileBesideTheExecutable) {
+    FoodListState loaded = FoodListState::fromLayout();
+    loadFoodStoreFile(loaded); // no store yet: nothing happens
+    EXPECT_EQ(loaded, FoodListState::fromLayout());
+    fs::create_directory(path); // a directory of that name is no store either
+    loadFoodStoreFile(loaded);
+    EXPECT_EQ(loaded, FoodListState::fromLayout());
+    fs::remove(path);
+
+    FoodListState saved = storeOf(3, 2);
+    saved.listView1.items[0].caption = "zucchini";
+    saveFoodStoreFile(saved);
+    EXPECT_EQ(slurp(path), writeFoodStore(saved));
+    EXPECT_EQ(entries(), std::vector<std::string>{"Foods.kvk"});
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    ::chmod(path.c_str(), 0640);
+    saveFoodStoreFile(saved); // replacing keeps the file's permissions
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+    loadFoodStoreFile(loaded);
+    EXPECT_EQ(loaded.listView1.items.back().caption, "zucchini"); // sorted by name
+    EXPECT_EQ(loaded.imageList2, saved.imageList2);
+    EXPECT_EQ(loaded.listView2, saved.listView2);
+}
+
+TEST_F(StoreFile, AStoreThatCannotBeOpenedReportsItsPath) {
+    saveFoodStoreFile(storeOf(1, 0));
+    ::chmod(path.c_str(), 0);
+    std::string error = errorInChild(
+        [] {
+            FoodListState s = FoodListState::fromLayout();
+            loadFoodStoreFile(s);
+        },
+        true);
+    if (error == "(still root)") GTEST_SKIP() << "cannot give up root here";
+    EXPECT_EQ(error, "ファイル " + path + " は開けません");
+}
+
+TEST_F(StoreFile, FailedSavesLeaveTheOldFileWholeAndNoTemporary) {
+    FoodListState old = storeOf(5, 1);
+    saveFoodStoreFile(old);
+    const std::string oldBytes = slurp(path);
+    const FoodListState larger = storeOf(2000, 4);
+    FoodListState unwritable = storeOf(1, 1);
+    unwritable.imageList3.images[0].width = 17; // an icon that does not fit its list
+
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        std::function<std::string()> save;
+        std::string message;
+    } cases[] = {
+        {"a read-only directory", [&] { ::chmod(path.c_str(), 0666), ::chmod(directory.c_str(), 0555); },
+         [&] { return errorInChild([&] { saveFoodStoreFile(larger); }, true); },
+         "ファイル " + path + " を作成できません"},
+        {"a read-only store", [&] { ::chmod(path.c_str(), 0444); },
+         [&] { return errorInChild([&] { saveFoodStoreFile(larger); }, true); },
+         "ファイル " + path + " を作成できません"},
+        {"a file-size limit: the disk is full part-way", [] {},
+         [&] { return errorInChild([&] { saveFoodStoreFile(larger); }, false, 10000); },
+         "ストリームへの書き込みエラー"},
+        {"an image list that cannot be written", [] {}, [&] { return errorOf([&] { saveFoodStoreFile(unwritable); }); },
+         "ストリームへの ImageList データの書き込みに失敗しました"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.prepare();
+        std::string error = c.save();
+        ::chmod(directory.c_str(), 0777);
+        ::chmod(path.c_str(), 0644);
+        if (error == "(still root)") continue;
+        EXPECT_EQ(error, c.message);
+        EXPECT_EQ(slurp(path), oldBytes);
+        EXPECT_EQ(entries(), std::vector<std::string>{"Foods.kvk"});
+    }
+    // The next attempt, with the trouble gone, succeeds.
+    saveFoodStoreFile(larger);
+    EXPECT_EQ(slurp(path), writeFoodStore(larger));
+}
+
+TEST_F(StoreFile, AProcessKilledWhileSavingLeavesTheOldOrTheNewStore) {
+    // Stores of some hundred kilobytes, so that most kills land inside a write.
+    const FoodListState first = storeOf(3000, 20, "first");
+    const FoodListState second = storeOf(3000, 20, "second!");
+    const std::string firstBytes = writeFoodStore(first), secondBytes = writeFoodStore(second);
+    saveFoodStoreFile(first);
+
+    std::mt19937 random(20250615);
+    int replaced = 0;
+    for (int round = 0; round < 200; ++round) {
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (unsigned n = 0;; ++n) {
+                try {
+                    saveFoodStoreFile(n % 2 ? first : second);
+                } catch (...) {
+                    ::_exit(1);
+                }
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 40000));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the saving child stopped by itself in round " << round;
+
+        std::string onDisk = readWholeFile(path);
+        ASSERT_TRUE(onDisk == firstBytes || onDisk == secondBytes) << "round " << round;
+        replaced += onDisk == secondBytes;
+        FoodListState loaded = FoodListState::fromLayout();
+        ASSERT_NO_THROW(readFoodStore(onDisk, loaded)) << "round " << round;
+    }
+    EXPECT_GT(replaced, 0); // the kills did not all come before the first save ended
+}
+
+} // namespace
