@@ -1,0 +1,131 @@
+#include "Pixmaps.h"
+
+#include <QPixmapCache>
+#include <QString>
+#include <array>
+#include <cstring>
+
+// The pictures live in the ui library's resources; a static library has to ask for them by name, from
+// outside any namespace.
+static void initPictureResources() {
+    Q_INIT_RESOURCE(kivak);
+}
+
+namespace kivak::ui {
+
+QImage toQImage(const kivak::Image& image) {
+    if (image.width <= 0 || image.height <= 0 ||
+        image.pixels.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height))
+        return {};
+    QImage result(image.width, image.height, QImage::Format_ARGB32);
+    if (result.isNull()) return {};
+    for (int y = 0; y < image.height; ++y)
+        std::memcpy(result.scanLine(y), image.pixels.data() + static_cast<size_t>(y) * image.width,
+                    static_cast<size_t>(image.width) * sizeof(uint32_t));
+    return result;
+}
+
+kivak::Image fromQImage(const QImage& image) {
+    kivak::Image result;
+    if (image.isNull()) return result;
+    QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    result.width = argb.width();
+    result.height = argb.height();
+    result.pixels.resize(static_cast<size_t>(result.width) * static_cast<size_t>(result.height));
+    for (int y = 0; y < result.height; ++y)
+        std::memcpy(result.pixels.data() + static_cast<size_t>(y) * result.width, argb.constScanLine(y),
+                    static_cast<size_t>(result.width) * sizeof(uint32_t));
+    return result;
+}
+
+namespace {
+
+QImage resourceImage(const char* name) {
+    static const bool initialised = (initPictureResources(), true);
+    (void)initialised;
+    QImage image(QStringLiteral(":/") + QLatin1String(name), "XPM");
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+QPixmap cachedPixmap(const char* name) {
+    QString key = QStringLiteral("kivak:") + QLatin1String(name);
+    QPixmap pixmap;
+    if (!QPixmapCache::find(key, &pixmap)) {
+        pixmap = QPixmap::fromImage(resourceImage(name));
+        QPixmapCache::insert(key, pixmap);
+    }
+    return pixmap;
+}
+
+constexpr std::array<const char*, kStatusBallCount> kBallFiles = {"ball_fresh.xpm", "ball_near.xpm",
+                                                                  "ball_expired.xpm"};
+
+struct GlyphFiles {
+    const char* enabled;
+    const char* disabled; // nullptr: Qt derives the disabled look from the enabled picture
+};
+
+GlyphFiles glyphFiles(ToolbarGlyph which) {
+    switch (which) {
+    case ToolbarGlyph::AddBtn:
+        return {"glyph_add_food.xpm", nullptr};
+    case ToolbarGlyph::DelBtn:
+    case ToolbarGlyph::DelIconBtn:
+        return {"glyph_delete.xpm", "glyph_delete_disabled.xpm"};
+    case ToolbarGlyph::EditBtn:
+        return {"glyph_edit.xpm", "glyph_edit_disabled.xpm"};
+    case ToolbarGlyph::AddIconBtn:
+        return {"glyph_add_icon.xpm", nullptr};
+    }
+    return {"glyph_add_icon.xpm", nullptr};
+}
+
+} // namespace
+
+QImage statusBallImage(int index) {
+    if (index < 0 || index >= kStatusBallCount) return {};
+    return resourceImage(kBallFiles[static_cast<size_t>(index)]);
+}
+
+QPixmap statusBall(int index) {
+    if (index < 0 || index >= kStatusBallCount) return {};
+    return cachedPixmap(kBallFiles[static_cast<size_t>(index)]);
+}
+
+kivak::ImageList statusBallImageList() {
+    kivak::ImageList list;
+    list.width = kStatusBallSize;
+    list.height = kStatusBallSize;
+    for (int i = 0; i < kStatusBallCount; ++i)
+        list.images.push_back(fromQImage(statusBallImage(i)));
+    return list;
+}
+
+QSize toolbarGlyphSize(ToolbarGlyph which) {
+    switch (which) {
+    case ToolbarGlyph::AddBtn:
+        return {24, 24};
+    case ToolbarGlyph::AddIconBtn:
+        return {14, 14};
+    default:
+        return {16, 16};
+    }
+}
+
+QPixmap toolbarGlyphPixmap(ToolbarGlyph which, bool enabled) {
+    GlyphFiles files = glyphFiles(which);
+    if (enabled) return cachedPixmap(files.enabled);
+    if (files.disabled) return cachedPixmap(files.disabled);
+    QIcon icon(cachedPixmap(files.enabled));
+    return icon.pixmap(toolbarGlyphSize(which), QIcon::Disabled);
+}
+
+QIcon toolbarGlyph(ToolbarGlyph which) {
+    GlyphFiles files = glyphFiles(which);
+    QIcon icon;
+    icon.addPixmap(cachedPixmap(files.enabled), QIcon::Normal);
+    if (files.disabled) icon.addPixmap(cachedPixmap(files.disabled), QIcon::Disabled);
+    return icon;
+}
+
+} // namespace kivak::ui
