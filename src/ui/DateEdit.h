@@ -1,0 +1,32 @@
+#pragma once
+// A date picker: a QDateEdit with its calendar drop-down, showing the user's short date format and
+// exchanging the program's date values.
+#include <QDateEdit>
+#include <string_view>
+
+#include "core/platform.h"
+
+namespace kivak::ui {
+
+class DateEdit : public QDateEdit {
+    Q_OBJECT
+public:
+    explicit DateEdit(QWidget* parent = nullptr);
+
+    // The day of the value (truncated toward zero); the picker keeps no time of day.
+    void setDateValue(DateValue value);
+    DateValue dateValue() const;
+
+    // Drops the calendar down, as a click on the arrow does.
+    void showCalendar();
+
+    // The short date format (letters d, m, y in runs, anything else literal) in Qt's format letters.
+    static QString qtDisplayFormat(std::string_view shortDateFormat);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    // Tab leaves the picker, as in any dialog; the arrow keys move between day, month and year.
+    bool focusNextPrevChild(bool next) override;
+};
+
+} // namespace kivak::ui
