@@ -237,7 +237,8 @@ int runApplication(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QCoreApplication::setApplicationName(kApplicationTitle);
-    QGuiApplication::setApplicationDisplayName(kApplicationTitle);
+    // The display name follows the application name ("Zumelto"). Setting it explicitly would make Qt append
+    // " — Zumelto" to every window title on X11, and the titles are the program's own texts.
     QGuiApplication::setDesktopFileName(QStringLiteral("kivak"));
     QApplication::setWindowIcon(applicationIcon());
     installFontSubstitutes();

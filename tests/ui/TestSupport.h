@@ -15,6 +15,14 @@
 #include "AppServices.h"
 #include "core/platform.h"
 
+// Failures show Qt texts as text, not as a list of bytes.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QByteArray& bytes, std::ostream* out) {
+    *out << testing::PrintToString(std::string(bytes.constData(), size_t(bytes.size())));
+}
+
 namespace kivak::test {
 
 struct RecordedBox {

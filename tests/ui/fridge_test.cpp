@@ -1,0 +1,522 @@
+// The fridge window on real widgets: its size and picture, the position from the settings file, dragging,
+// the menu, saving on close and at the end of the session, and the start-up notices.
+#include <QAbstractEventDispatcher>
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QIcon>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+#include <memory>
+
+#include "FoodListFixture.h"
+#include "Platform.h"
+#include "TestSupport.h"
+#include "UFoodList.h"
+#include "UMain.h"
+#include "core/food_store.h"
+
+namespace kivak::test {
+namespace {
+
+constexpr QPoint kBorder(1, 1);
+
+class FridgeTest : public TempDirTest {
+protected:
+    std::unique_ptr<TForm1> form;
+    std::unique_ptr<TFoodList> foodList;
+
+    void TearDown() override {
+        // The same order as the program's teardown: the food list saves, then the fridge goes.
+        foodList.reset();
+        form.reset();
+        TempDirTest::TearDown();
+    }
+
+    TForm1& makeForm() {
+        form = std::make_unique<TForm1>();
+        return *form;
+    }
+    TFoodList& makeFoodList() {
+        foodList = std::make_unique<TFoodList>();
+        return *foodList;
+    }
+    void showForm() {
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    }
+    void writeStore(std::vector<ListItem> foods) {
+        const std::string bytes = writeFoodStore(stateWith(std::move(foods)));
+        writeFile("Foods.kvk", QByteArray(bytes.data(), qsizetype(bytes.size())));
+    }
+    QString settingsPath() const { return filePath("Kivak.ini"); }
+    // The standard report of "'%s' は整数ではありません".
+    static QString notAnInteger(const QString& text) { return "'" + text + "' は整数ではありません."; }
+};
+
+// ---- Window, picture, icon -------------------------------------------------------------------------------
+
+TEST_F(FridgeTest, NoSettingsFileGivesA52x77ToolWindowAtTheOriginWithThePictureInsideTheBorder) {
+    makeForm();
+    EXPECT_EQ(Form1, form.get());
+    EXPECT_EQ(form->pos(), QPoint(0, 0));
+    EXPECT_EQ(form->size(), QSize(52, 77));
+    EXPECT_TRUE(form->windowFlags().testFlag(Qt::Tool));
+    EXPECT_TRUE(form->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_EQ(form->Image1->geometry(), QRect(kBorder, QSize(50, 75)));
+    showForm();
+    EXPECT_EQ(form->frameGeometry(), QRect(0, 0, 52, 77));
+    EXPECT_TRUE(recorder.boxes.empty());
+}
+
+// The picture as a list of filled rectangles (inclusive corners), painted in order over white.
+struct PixelRun {
+    QRgb colour;
+    int x0, y0, x1, y1;
+};
+
+QImage fridgeFromPixelList() {
+    const QRgb white = qRgb(255, 255, 255), silver = qRgb(192, 192, 192), grey = qRgb(128, 128, 128),
+               black = qRgb(0, 0, 0);
+    std::vector<PixelRun> runs = {
+        {silver, 0, 0, 0, 0},    {silver, 49, 0, 49, 22}, {silver, 49, 25, 49, 73}, {silver, 0, 23, 48, 23},
+        {silver, 0, 74, 48, 74}, {grey, 49, 23, 49, 23},  {grey, 49, 74, 49, 74},   {black, 0, 24, 49, 24},
+    };
+    for (auto [top, bottom] : {std::pair{2, 19}, std::pair{27, 45}}) {
+        runs.push_back({black, 1, top, 7, bottom});           // outline
+        runs.push_back({white, 2, top + 1, 6, bottom - 1});   // inside
+        runs.push_back({silver, 2, top + 1, 6, top + 1});     // silver row
+        runs.push_back({silver, 2, top + 2, 2, bottom - 1});  // silver column
+        runs.push_back({grey, 8, top + 1, 8, bottom + 1});    // shadow column
+        runs.push_back({grey, 2, bottom + 1, 8, bottom + 1}); // shadow row
+    }
+    QImage image(50, 75, QImage::Format_RGB32);
+    image.fill(white);
+    for (const PixelRun& run : runs)
+        for (int y = run.y0; y <= run.y1; ++y)
+            for (int x = run.x0; x <= run.x1; ++x)
+                image.setPixel(x, y, run.colour);
+    return image;
+}
+
+TEST_F(FridgeTest, PictureAndBorderArePaintedPixelForPixel) {
+    const QImage expected = fridgeFromPixelList();
+    EXPECT_EQ(QImage(":/fridge.xpm").convertToFormat(QImage::Format_RGB32), expected);
+
+    makeForm();
+    showForm();
+    const QImage painted = form->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(painted.size(), QSize(52, 77));
+    EXPECT_EQ(painted.copy(QRect(kBorder, QSize(50, 75))), expected);
+    for (int x = 0; x < 52; ++x) {
+        EXPECT_EQ(painted.pixel(x, 0), qRgb(0, 0, 0)) << x;
+        EXPECT_EQ(painted.pixel(x, 76), qRgb(0, 0, 0)) << x;
+    }
+    for (int y = 0; y < 77; ++y) {
+        EXPECT_EQ(painted.pixel(0, y), qRgb(0, 0, 0)) << y;
+        EXPECT_EQ(painted.pixel(51, y), qRgb(0, 0, 0)) << y;
+    }
+}
+
+TEST(ApplicationIcon, DrawsTheRefrigeratorAt32And16Pixels) {
+    const QRgb none = 0, black = qRgb(0, 0, 0), white = qRgb(255, 255, 255), silver = qRgb(192, 192, 192),
+               grey = qRgb(128, 128, 128);
+    struct Sample {
+        int x, y;
+        QRgb colour;
+    };
+    const struct {
+        const char* file;
+        int size;
+        std::vector<Sample> samples;
+    } icons[] = {
+        {":/kivak32.xpm", 32, {{0, 0, none},     {3, 5, none},    {28, 5, none},   {4, 0, none},   {27, 31, none},
+                               {5, 0, black},    {4, 1, black},   {27, 30, black}, {5, 31, black}, {5, 1, white},
+                               {25, 9, white},   {26, 1, silver}, {5, 10, silver}, {26, 10, grey}, {5, 11, black},
+                               {26, 11, black},  {6, 3, black},   {7, 8, black},   {8, 3, white},  {6, 9, white},
+                               {6, 2, white},    {5, 12, white},  {6, 14, black},  {7, 19, black}, {6, 20, white},
+                               {26, 12, silver}, {5, 30, silver}, {26, 30, grey},  {25, 29, white}}},
+        {":/kivak16.xpm", 16, {{0, 0, none},   {1, 5, none},    {14, 5, none},    {2, 0, none},   {13, 15, none},
+                               {3, 0, black},  {2, 1, black},   {13, 14, black},  {3, 1, white},  {12, 1, silver},
+                               {3, 5, silver}, {12, 5, silver}, {3, 6, black},    {12, 6, black}, {4, 2, black},
+                               {4, 4, black},  {4, 1, white},   {4, 5, silver},   {5, 3, white},  {4, 8, black},
+                               {4, 10, black}, {4, 11, white},  {12, 14, silver}, {11, 13, white}}},
+    };
+    for (const auto& icon : icons) {
+        SCOPED_TRACE(icon.file);
+        const QImage image = QImage(icon.file).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(image.size(), QSize(icon.size, icon.size));
+        for (const Sample& sample : icon.samples) {
+            const QRgb pixel = image.pixel(sample.x, sample.y);
+            EXPECT_EQ(qAlpha(pixel) == 0 ? 0 : pixel,
+                      sample.colour == 0 ? 0
+                                         : qRgba(qRed(sample.colour), qGreen(sample.colour), qBlue(sample.colour), 255))
+                << sample.x << "," << sample.y;
+        }
+    }
+    const QList<QSize> sizes = ui::applicationIcon().availableSizes();
+    EXPECT_TRUE(sizes.contains(QSize(32, 32)) && sizes.contains(QSize(16, 16)));
+}
+
+// ---- Position from the settings file --------------------------------------------------------------------
+
+TEST_F(FridgeTest, PositionComesFromTheSettingsFileOrIsReportedAndStartUpGoesOn) {
+    const struct {
+        const char* name;
+        QByteArray settings;
+        QPoint position;
+        QStringList reports;
+    } cases[] = {
+        {"off screen, not clamped", "Left=-20\r\nTop=5000\r\n", {-20, 5000}, {}},
+        {"names without case, hex and blanks", "DefFood0=milk\r\nleft=$1F\r\nTOP= 12\r\n", {31, 12}, {}},
+        {"bad Left: nothing moves", "Left=abc\r\nTop=7\r\n", {0, 0}, {notAnInteger("abc")}},
+        {"bad Top: Left already moved", "Left=30\r\nTop=\r\n", {30, 0}, {notAnInteger("")}},
+        {"missing Left", "Top=5\r\n", {0, 0}, {notAnInteger("")}},
+        {"empty file", "", {0, 0}, {notAnInteger("")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder.clear();
+        writeFile("Kivak.ini", c.settings);
+        makeForm();
+        EXPECT_EQ(form->pos(), c.position);
+        EXPECT_EQ(recorder.reports(), c.reports);
+        // The window was built completely all the same.
+        EXPECT_EQ(form->size(), QSize(52, 77));
+        EXPECT_TRUE(form->Timer1->isActive());
+        form.reset();
+    }
+}
+
+TEST_F(FridgeTest, ADirectoryNamedLikeTheSettingsFileIsNoSettingsFile) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir("Kivak.ini"));
+    makeForm();
+    EXPECT_EQ(form->pos(), QPoint(0, 0));
+    EXPECT_TRUE(recorder.boxes.empty());
+}
+
+// ---- Dragging ----------------------------------------------------------------------------------------------
+
+TEST_F(FridgeTest, APressRecordsTheLeftButtonsClientPointOnly) {
+    const struct {
+        const char* name;
+        Qt::MouseButton button;
+        bool doubleClick;
+        QPoint client;
+        QPoint recorded;
+    } cases[] = {
+        {"left", Qt::LeftButton, false, {10, 30}, {10, 30}},
+        {"left on the border", Qt::LeftButton, false, {50, 75}, {50, 75}},
+        {"left double-click", Qt::LeftButton, true, {7, 8}, {7, 8}},
+        {"right", Qt::RightButton, false, {10, 30}, {5, 6}},
+        {"middle", Qt::MiddleButton, false, {10, 30}, {5, 6}},
+    };
+    makeForm();
+    showForm();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTest::mouseClick(form.get(), Qt::LeftButton, {}, QPoint(5, 6) + kBorder);
+        ASSERT_EQ(QPoint(form->DownX, form->DownY), QPoint(5, 6));
+        if (c.doubleClick)
+            QTest::mouseDClick(form.get(), c.button, {}, c.client + kBorder);
+        else
+            QTest::mouseClick(form.get(), c.button, {}, c.client + kBorder);
+        EXPECT_EQ(QPoint(form->DownX, form->DownY), c.recorded);
+    }
+}
+
+TEST_F(FridgeTest, DraggingWithTheLeftButtonKeepsThePressedPixelUnderThePointer) {
+    const struct {
+        const char* name;
+        Qt::MouseButton button;
+        QPoint pressClient;
+        QList<QPoint> pointerSteps; // each relative to the press
+        QPoint windowMoved;
+    } cases[] = {
+        {"left, 15 right and 4 down", Qt::LeftButton, {10, 30}, {{15, 4}}, {15, 4}},
+        {"left, up and to the left", Qt::LeftButton, {0, 0}, {{-7, -3}}, {-7, -3}},
+        {"left, a fast drag far outside", Qt::LeftButton, {49, 74}, {{400, 300}}, {400, 300}},
+        {"left, several steps end where the pointer is", Qt::LeftButton, {25, 40}, {{1, 1}, {30, -2}, {6, 9}}, {6, 9}},
+        {"right never moves it", Qt::RightButton, {10, 30}, {{15, 4}}, {0, 0}},
+        {"middle never moves it", Qt::MiddleButton, {10, 30}, {{15, 4}}, {0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeForm();
+        form->move(100, 200);
+        showForm();
+        const QPoint start = form->pos();
+        const QPoint pressGlobal = form->mapToGlobal(c.pressClient + kBorder);
+        QTest::mousePress(form.get(), c.button, {}, c.pressClient + kBorder);
+        for (const QPoint& step : c.pointerSteps)
+            QTest::mouseMove(form.get(), form->mapFromGlobal(pressGlobal + step));
+        EXPECT_EQ(form->pos() - start, c.windowMoved);
+        QTest::mouseRelease(form.get(), c.button, {}, form->mapFromGlobal(pressGlobal + c.pointerSteps.last()));
+        form->PopupMenu1->close();
+        form.reset();
+    }
+}
+
+TEST_F(FridgeTest, AMoveWithTheLeftButtonHeldUsesTheLastPressWhichIsTheOriginBeforeAnyPress) {
+    makeForm();
+    form->move(100, 200);
+    showForm();
+    const QPoint local(20, 20);
+    QMouseEvent move(QEvent::MouseMove, local, form->mapToGlobal(local), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(form.get(), &move);
+    // Left = sx - DownX - 1 with DownX = 0.
+    EXPECT_EQ(form->pos(), QPoint(100, 200) + local - kBorder);
+}
+
+// ---- Menu -------------------------------------------------------------------------------------------------
+
+TEST_F(FridgeTest, MenuHasItsItemsInOrderWithTheShortcutShown) {
+    makeForm();
+    const QList<QAction*> actions = form->PopupMenu1->actions();
+    ASSERT_EQ(actions.size(), 5);
+    const QList<QAction*> expected = {form->MList, form->N1, form->MAbout, form->N2, form->MExit1};
+    EXPECT_EQ(actions, expected);
+    EXPECT_EQ(form->MList->text(), "食品リスト(&L)");
+    EXPECT_EQ(form->MAbout->text(), "ﾊﾞｰｼﾞｮﾝ情報(&V)");
+    EXPECT_EQ(form->MExit1->text(), "終了(&X)");
+    EXPECT_TRUE(form->N1->isSeparator());
+    EXPECT_TRUE(form->N2->isSeparator());
+    EXPECT_EQ(form->MList->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_L));
+    EXPECT_TRUE(form->actions().contains(form->MList));
+    EXPECT_EQ(form->MAbout->shortcut(), QKeySequence());
+    EXPECT_EQ(form->MExit1->shortcut(), QKeySequence());
+}
+
+TEST_F(FridgeTest, RightClickOpensTheMenuAtThePointer) {
+    makeForm();
+    form->move(40, 50);
+    showForm();
+    const QPoint local = QPoint(10, 30) + kBorder;
+    // Through the window, as the window system delivers it, so Qt makes the context-menu request itself.
+    QTest::mouseClick(form->windowHandle(), Qt::RightButton, {}, local);
+    QTRY_VERIFY(form->PopupMenu1->isVisible());
+    EXPECT_EQ(form->PopupMenu1->pos(), form->mapToGlobal(local));
+    EXPECT_EQ(form->pos(), QPoint(40, 50));
+    form->PopupMenu1->close();
+}
+
+TEST_F(FridgeTest, MenuItemAndCtrlLOpenTheSameFoodListModally) {
+    makeForm();
+    makeFoodList();
+    showForm();
+    const struct {
+        const char* name;
+        std::function<void()> choose;
+    } ways[] = {
+        {"menu item", [&] { form->MList->trigger(); }},
+        {"Ctrl+L", [&] { QTest::keyClick(form.get(), Qt::Key_L, Qt::ControlModifier); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        QWidget* shown = nullptr;
+        QTimer::singleShot(0, [&] {
+            shown = QApplication::activeModalWidget();
+            if (shown) shown->close();
+        });
+        way.choose();
+        EXPECT_EQ(shown, FoodList);
+        EXPECT_FALSE(FoodList->isVisible());
+    }
+}
+
+TEST_F(FridgeTest, VersionMessageIsOnePlainBoxOfExactlyTwoLines) {
+    makeForm();
+    form->MAbout->trigger();
+    ASSERT_EQ(recorder.boxes.size(), 1u);
+    EXPECT_EQ(recorder.boxes[0].kind, RecordedBox::Message);
+    const QStringList lines = recorder.boxes[0].text.split('\n');
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], "Zumelto Ver 0.32");
+    EXPECT_FALSE(lines[1].trimmed().isEmpty());
+    EXPECT_FALSE(lines[1].contains('\r'));
+    // Every character survives code page 932.
+    EXPECT_EQ(ui::fromCp932(ui::toCp932(lines[1])), lines[1]);
+}
+
+// ---- Saving -------------------------------------------------------------------------------------------------
+
+TEST_F(FridgeTest, ClosingSavesThePositionIntoTheSettingsFileAndThenTheFoodStore) {
+    const struct {
+        const char* name;
+        QByteArray before;
+        QByteArray after;
+    } cases[] = {
+        {"no file", {}, "Left=123\r\nTop=-45\r\n"},
+        {"other lines keep their place, names are respelt", "DefFood0=milk\r\nleft=10\r\n\r\nTOP=20\r\nx\r\n",
+         "DefFood0=milk\r\nLeft=123\r\n\r\nTop=-45\r\nx\r\n"},
+        {"missing entries are appended", "DefFood0=milk\r\n", "DefFood0=milk\r\nLeft=123\r\nTop=-45\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(settingsPath());
+        QFile::remove(filePath("Foods.kvk"));
+        if (!c.before.isNull()) writeFile("Kivak.ini", c.before);
+        makeForm();
+        makeFoodList();
+        showForm();
+        recorder.clear(); // a file without a position was reported on reading; that is not the point here
+        form->move(123, -45);
+        EXPECT_TRUE(form->close());
+        EXPECT_EQ(readFile("Kivak.ini"), c.after);
+        EXPECT_TRUE(fileExists("Foods.kvk"));
+        EXPECT_FALSE(form->isVisible());
+        EXPECT_EQ(recorder.boxes, std::vector<RecordedBox>{});
+        foodList.reset();
+        form.reset();
+    }
+}
+
+TEST_F(FridgeTest, ASettingsFileThatCannotBeWrittenIsReportedAndTheFridgeStays) {
+    makeForm();
+    makeFoodList();
+    showForm();
+    form->move(7, 8);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("Kivak.ini"));
+
+    EXPECT_FALSE(form->close());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(recorder.reports(), QStringList{"ファイル " + settingsPath() + " を作成できません."});
+    // A failed settings file skips the food store.
+    EXPECT_FALSE(fileExists("Foods.kvk"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{});
+
+    // The user can try again once the obstacle is gone.
+    ASSERT_TRUE(QDir(dir.path()).rmdir("Kivak.ini"));
+    EXPECT_TRUE(form->close());
+    EXPECT_EQ(readFile("Kivak.ini"), "Left=7\r\nTop=8\r\n");
+    EXPECT_TRUE(fileExists("Foods.kvk"));
+    EXPECT_EQ(recorder.reports().size(), 1);
+}
+
+TEST_F(FridgeTest, EndOfSessionSavesWithoutClosingAndAnswersWhetherItMayEnd) {
+    makeForm();
+    makeFoodList();
+    showForm();
+    form->move(3, 4);
+    EXPECT_TRUE(form->WMQueryEndSession());
+    EXPECT_EQ(readFile("Kivak.ini"), "Left=3\r\nTop=4\r\n");
+    EXPECT_TRUE(fileExists("Foods.kvk"));
+    EXPECT_TRUE(form->isVisible());
+
+    QFile::remove(settingsPath());
+    ASSERT_TRUE(QDir(dir.path()).mkdir("Kivak.ini"));
+    EXPECT_FALSE(form->WMQueryEndSession());
+    EXPECT_EQ(recorder.reports().size(), 1);
+    EXPECT_TRUE(form->isVisible());
+}
+
+// ---- Start-up notices ------------------------------------------------------------------------------------
+
+bool hasTimers(QObject* object) {
+    return !QAbstractEventDispatcher::instance()->registeredTimers(object).isEmpty();
+}
+
+TEST_F(FridgeTest, NoticesNameNearAndExpiredFoodsInListOrderFromTheStoredStatuses) {
+    const QString expired = "の賞味期限が切れています｡", near = "の賞味期限が近づいています｡";
+    // Every best-before text is "-----": a recomputed status would be -1, so a notice proves it was stored.
+    const struct {
+        const char* name;
+        std::vector<ListItem> foods;
+        QStringList notices;
+    } cases[] = {
+        {"2, 0, 1",
+         {foodEntry("a", "1/1/24", "-----", -1, 2), foodEntry("b", "1/1/24", "-----", -1, 0),
+          foodEntry("c", "1/1/24", "-----", -1, 1)},
+         {"a" + expired, "c" + near}},
+        {"empty list", {}, {}},
+        {"no date and unknown statuses",
+         {foodEntry("a", "1/1/24", "-----", -1, -1), foodEntry("b", "1/1/24", "-----", -1, 3)},
+         {}},
+        {"empty name", {foodEntry("", "1/1/24", "-----", -1, 1)}, {near}},
+        {"list order is name order after loading",
+         {foodEntry("なし", "1/1/24", "-----", -1, 1), foodEntry("あじ", "1/1/24", "-----", -1, 2)},
+         {"あじ" + expired, "なし" + near}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder.clear();
+        writeStore(c.foods);
+        makeForm();
+        makeFoodList();
+        showForm();
+        QTRY_VERIFY_WITH_TIMEOUT(!form->Timer1->isActive(), 3000);
+        EXPECT_EQ(recorder.messages(), c.notices);
+        EXPECT_TRUE(recorder.reports().isEmpty());
+        // Nothing keeps ticking once the notices are done.
+        EXPECT_FALSE(hasTimers(form.get()));
+        EXPECT_FALSE(hasTimers(form->Timer1));
+        foodList.reset();
+        form.reset();
+    }
+}
+
+TEST_F(FridgeTest, NoticesComeOncePerRun) {
+    writeStore({foodEntry("a", "1/1/24", "-----", -1, 2)});
+    makeForm();
+    makeFoodList();
+    showForm();
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.messages().size(), 1, 3000);
+    form->hide();
+    form->show();
+    QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+    form->MList->trigger();
+    QTest::qWait(350);
+    EXPECT_EQ(recorder.messages().size(), 1);
+    EXPECT_FALSE(form->Timer1->isActive());
+}
+
+TEST_F(FridgeTest, TicksWaitForTheFoodListAndForTheVisibleFridge) {
+    writeStore({foodEntry("a", "1/1/24", "-----", -1, 1)});
+    makeForm();
+    showForm();
+    QTest::qWait(350);
+    EXPECT_TRUE(form->Timer1->isActive()) << "no food list yet";
+    EXPECT_TRUE(recorder.boxes.empty());
+
+    form->hide();
+    makeFoodList();
+    QTest::qWait(350);
+    EXPECT_TRUE(form->Timer1->isActive()) << "fridge not visible";
+    EXPECT_TRUE(recorder.boxes.empty());
+
+    showForm();
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.messages(), QStringList{"aの賞味期限が近づいています｡"}, 3000);
+    EXPECT_FALSE(form->Timer1->isActive());
+}
+
+TEST_F(FridgeTest, TicksInsideTheBadPositionReportLetStartUpGoOnAndTheNoticesComeLater) {
+    writeFile("Kivak.ini", "Left=x\r\n");
+    writeStore({foodEntry("a", "1/1/24", "-----", -1, 2)});
+    int ticksDuringReport = 0;
+    recorder.onShow = [&](const RecordedBox& box) {
+        if (box.kind != RecordedBox::ExceptionReport) return;
+        // A real box runs its own event loop here; several ticks come while the user reads it.
+        QObject::connect(Form1->Timer1, &QTimer::timeout, [&] { ++ticksDuringReport; });
+        QTest::qWait(350);
+    };
+    makeForm();
+    recorder.onShow = nullptr;
+    EXPECT_GE(ticksDuringReport, 2);
+    EXPECT_EQ(recorder.reports(), QStringList{notAnInteger("x")});
+    EXPECT_TRUE(recorder.messages().isEmpty());
+    EXPECT_TRUE(form->Timer1->isActive());
+
+    makeFoodList();
+    showForm();
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.messages(), QStringList{"aの賞味期限が切れています｡"}, 3000);
+}
+
+} // namespace
+} // namespace kivak::test

@@ -1,0 +1,111 @@
+// The desktop glue: termination signals through the event loop, the choice of display platform and the
+// Japanese UI font.
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QSignalSpy>
+#include <QTest>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <vector>
+
+#include "Platform.h"
+#include "TestSupport.h"
+
+namespace kivak::ui {
+namespace {
+
+TEST(TerminationSignals, ArriveThroughTheEventLoopAndThePreviousHandlersComeBack) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction before[3];
+    const int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+    for (int i = 0; i < 3; ++i)
+        ::sigaction(kSignals[i], &ignore, &before[i]);
+    {
+        TerminationSignals watcher;
+        QSignalSpy spy(&watcher, &TerminationSignals::received);
+        for (int signalNumber : kSignals) {
+            ::raise(signalNumber);
+            // Nothing happens inside the handler itself: the program hears of it from its event loop.
+            EXPECT_TRUE(spy.isEmpty());
+            ASSERT_TRUE(spy.wait(2000));
+            EXPECT_EQ(spy.takeLast().at(0).toInt(), signalNumber);
+        }
+    }
+    for (int i = 0; i < 3; ++i) {
+        struct sigaction now {};
+        ::sigaction(kSignals[i], &before[i], &now);
+        EXPECT_EQ(now.sa_handler, SIG_IGN) << kSignals[i];
+    }
+}
+
+class Environment {
+public:
+    explicit Environment(std::vector<const char*> names) {
+        for (const char* name : names)
+            saved_.push_back({name, qEnvironmentVariableIsSet(name), qgetenv(name)});
+    }
+    ~Environment() {
+        for (const auto& [name, set, value] : saved_)
+            set ? qputenv(name, value) : qunsetenv(name);
+    }
+    static void set(const char* name, const char* value) { value ? qputenv(name, value) : qunsetenv(name); }
+
+private:
+    struct Saved {
+        const char* name;
+        bool set;
+        QByteArray value;
+    };
+    std::vector<Saved> saved_;
+};
+
+TEST(PreferXcbOnXWayland, ChoosesX11OnlyOnAWaylandDesktopThatOffersItAndOnlyWhenTheUserDidNotChoose) {
+    const struct {
+        const char* name;
+        const char* wayland;
+        const char* session;
+        const char* display;
+        const char* chosen;
+        std::vector<const char*> arguments;
+        const char* platform;
+    } cases[] = {
+        {"Wayland with XWayland", "wayland-0", nullptr, ":0", nullptr, {}, "xcb;wayland"},
+        {"Wayland session type only", nullptr, "wayland", ":0", nullptr, {}, "xcb;wayland"},
+        {"Wayland without X11", "wayland-0", "wayland", nullptr, nullptr, {}, nullptr},
+        {"plain X11", nullptr, "x11", ":0", nullptr, {}, nullptr},
+        {"the user's platform wins", "wayland-0", nullptr, ":0", "wayland", {}, "wayland"},
+        {"the user's -platform wins", "wayland-0", nullptr, ":0", nullptr, {"-platform", "wayland"}, nullptr},
+        {"the user's --platform wins", "wayland-0", nullptr, ":0", nullptr, {"--platform", "wayland"}, nullptr},
+    };
+    Environment saved({"WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "DISPLAY", "QT_QPA_PLATFORM"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Environment::set("WAYLAND_DISPLAY", c.wayland);
+        Environment::set("XDG_SESSION_TYPE", c.session);
+        Environment::set("DISPLAY", c.display);
+        Environment::set("QT_QPA_PLATFORM", c.chosen);
+        std::vector<char*> argv = {const_cast<char*>("kivak")};
+        for (const char* argument : c.arguments)
+            argv.push_back(const_cast<char*>(argument));
+        preferXcbOnXWayland(int(argv.size()), argv.data());
+        EXPECT_EQ(qEnvironmentVariableIsSet("QT_QPA_PLATFORM"), c.platform != nullptr);
+        if (c.platform) {
+            EXPECT_EQ(qgetenv("QT_QPA_PLATFORM"), QByteArray(c.platform));
+        }
+    }
+}
+
+TEST(JapaneseUiFont, IsTwelvePixelsAndFallsBackToIpaPGothic) {
+    installFontSubstitutes();
+    const QFont font = japaneseUiFont();
+    EXPECT_EQ(font.family(), "ＭＳ Ｐゴシック");
+    EXPECT_EQ(font.pixelSize(), 12);
+    EXPECT_EQ(QFont::substitutes("ＭＳ Ｐゴシック").value(0).toLower(), "ipapgothic");
+    if (QFontDatabase::hasFamily("ＭＳ Ｐゴシック") || !QFontDatabase::hasFamily("IPAPGothic"))
+        GTEST_SKIP() << "the machine has the original font, or no IPA P Gothic to stand in for it";
+    EXPECT_EQ(QFontInfo(font).family(), "IPAPGothic");
+}
+
+} // namespace
+} // namespace kivak::ui
