@@ -1,0 +1,22 @@
+// The food store reader on arbitrary bytes: it may refuse them with the program's error, never crash, and
+// whatever it accepts must survive being written and read again unchanged.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "core/error.h"
+#include "core/food_store.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace kivak;
+    FoodListState state = FoodListState::fromLayout();
+    try {
+        readFoodStore({reinterpret_cast<const char*>(data), size}, state);
+    } catch (const Error&) {
+        return 0;
+    }
+    FoodListState again = FoodListState::fromLayout();
+    readFoodStore(writeFoodStore(state), again);
+    if (!(again == state)) std::abort();
+    return 0;
+}
