@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# The fridge as a real window on a virtual X server: its size and place on a first start, the taskbar hint,
+# a drag with the left button, Ctrl+L, and ending through its menu, which writes the position beside the
+# program. Usage: fridge_window.sh path/to/kivak
+set -euo pipefail
+
+program=$(readlink -f "$1")
+if [ -z "${KIVAK_UNDER_XVFB:-}" ]; then
+    if ! command -v xvfb-run >/dev/null; then
+        echo "SKIP: xvfb-run is missing (apt-get install xvfb xauth xdotool x11-utils)"
+        exit 0
+    fi
+    export KIVAK_UNDER_XVFB=1
+    exec xvfb-run -a -s '-screen 0 1024x768x24' bash "$0" "$program"
+fi
+
+# The ui tests run offscreen; this one needs the real X server.
+unset QT_QPA_PLATFORM
+work=$(mktemp -d)
+pid=
+cleanup() {
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+# A copy, so that its two files land in the temporary directory.
+cp "$program" "$work/kivak"
+cd "$work"
+
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+
+# Retries a check for up to five seconds; X requests are asynchronous.
+eventually() {
+    for _ in $(seq 50); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    "$@"
+}
+
+geometry_of() { # prints "x y width height" of a window
+    xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF}
+                              /Width:/{w=$NF} /Height:/{h=$NF} END{print x, y, w, h}'
+}
+geometry_is() { [ "$(geometry_of "$fridge")" = "$1" ]; }
+visible_windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
+visible_windows_are() { [ "$(visible_windows)" = "$1" ]; }
+
+./kivak &
+pid=$!
+fridge_shown() {
+    fridge=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)
+    [ -n "$fridge" ]
+}
+eventually fridge_shown || fail "no window appeared"
+
+# First start, no settings file: 52x77 at the top-left corner.
+eventually geometry_is "0 0 52 77" || fail "first window is '$(geometry_of "$fridge")', expected '0 0 52 77'"
+xprop -id "$fridge" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR ||
+    fail "no skip-taskbar state: $(xprop -id "$fridge" _NET_WM_STATE)"
+
+# Press at client (10,30), which is (11,31) on the screen, and move the pointer 15 right and 4 down.
+xdotool mousemove 11 31 mousedown 1
+xdotool mousemove 26 35
+eventually geometry_is "15 4 52 77" || fail "after the drag the window is at '$(geometry_of "$fridge")'"
+xdotool mouseup 1
+
+# A fast drag: one jump far beyond the window, which must follow since it holds the pointer.
+xdotool mousemove 40 50 mousedown 1
+xdotool mousemove 340 250
+eventually geometry_is "315 204 52 77" || fail "after the fast drag the window is at '$(geometry_of "$fridge")'"
+xdotool mouseup 1
+
+# The right button never moves it (released up and to the left, away from the menu it opens).
+xdotool mousemove 330 230 mousedown 3 mousemove 250 150 mouseup 3
+xdotool key Escape
+sleep 0.3
+geometry_is "315 204 52 77" || fail "the right button moved the window to '$(geometry_of "$fridge")'"
+
+# "終了(&X)" through the real menu: right click, then the item's mnemonic.
+xdotool mousemove 330 230 click 3
+sleep 0.3
+xdotool key x
+for _ in $(seq 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && fail "the program did not end from its menu"
+status=0
+wait "$pid" || status=$?
+pid=
+[ "$status" = 0 ] || fail "exit code $status"
+
+cmp -s Kivak.ini <(printf 'Left=315\r\nTop=204\r\n') || fail "Kivak.ini holds $(od -c Kivak.ini | head -n 3)"
+[ -s Foods.kvk ] || fail "no food store written"
+
+# The next start puts the fridge back where it was. Ctrl+L opens the food list once a click has made the fridge
+# the active window; SIGTERM, as a session's end sends it, saves and ends the program even then.
+printf 'DefFood0=milk\r\nLeft=-20\r\nTop=700\r\n' >Kivak.ini
+./kivak &
+pid=$!
+eventually fridge_shown || fail "no window appeared on the second start"
+eventually geometry_is "-20 700 52 77" || fail "second start at '$(geometry_of "$fridge")', expected '-20 700 52 77'"
+xdotool mousemove 10 720 click 1 key ctrl+l
+eventually visible_windows_are 2 || fail "Ctrl+L showed no food list"
+kill -TERM "$pid"
+status=0
+wait "$pid" || status=$?
+pid=
+[ "$status" = 0 ] || fail "exit code $status after SIGTERM"
+cmp -s Kivak.ini <(printf 'DefFood0=milk\r\nLeft=-20\r\nTop=700\r\n') || fail "after SIGTERM Kivak.ini holds $(od -c Kivak.ini | head -n 3)"
+
+echo "PASS: 52x77 at 0,0, skip-taskbar, drags, exit from the menu writing Left=315 Top=204;" \
+    "restored at -20,700, Ctrl+L, SIGTERM saving"
