@@ -104,7 +104,12 @@ void TAddFoodDlg::showEvent(QShowEvent* event) {
     if (!centred_) {
         centred_ = true;
         QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
-        if (screen) move(screen->geometry().center() - QPoint(width() / 2, height() / 2));
+        if (screen) {
+            // The window frame, as far as it is known before the window is mapped, is centred with it.
+            QRect placed = frameGeometry();
+            placed.moveCenter(screen->geometry().center());
+            move(placed.topLeft());
+        }
         ui_->CBFoodName->setFocus(Qt::OtherFocusReason);
         CBFoodNameEnter();
     }

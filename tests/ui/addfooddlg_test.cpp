@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -145,6 +146,13 @@ TEST_F(AddFoodDlgTest, AddModeOpensWithTodayTheDefaultNameAndNoBestBefore) {
     showActive(dialog);
     EXPECT_EQ(QApplication::focusWidget(), c.name);
     EXPECT_EQ(c.name->lineEdit()->selectedText(), QStringLiteral("食品名")) << "typing replaces the default name";
+    // A fixed dialog in the middle of the screen, with a close box but no minimise or maximise button.
+    EXPECT_EQ(dialog->frameGeometry().center(), dialog->screen()->geometry().center());
+    EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
+    const Qt::WindowFlags flags = dialog->windowFlags();
+    EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint) || flags.testFlag(Qt::WindowMaximizeButtonHint) ||
+                 flags.testFlag(Qt::WindowContextHelpButtonHint));
     release(dialog);
 }
 
