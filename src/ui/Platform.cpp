@@ -43,9 +43,10 @@ QFont japaneseUiFont() {
 }
 
 QIcon applicationIcon() {
+    // Naming the format spares Qt from loading every image plugin to find out what the files are.
     QIcon icon;
-    icon.addFile(QStringLiteral(":/kivak32.xpm"), QSize(32, 32));
-    icon.addFile(QStringLiteral(":/kivak16.xpm"), QSize(16, 16));
+    icon.addPixmap(QPixmap(QStringLiteral(":/kivak32.xpm"), "XPM"));
+    icon.addPixmap(QPixmap(QStringLiteral(":/kivak16.xpm"), "XPM"));
     return icon;
 }
 

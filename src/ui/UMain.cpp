@@ -9,12 +9,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
 
 #include "AppServices.h"
+#include "FirstPaintReport.h"
 #include "Platform.h"
 #include "UFoodList.h"
 #include "core/files.h"
@@ -34,11 +33,6 @@ const QString kVersionMessage =
 
 // A thin Windows border is drawn in the window-frame colour, black by default.
 const QColor kBorderColour = Qt::black;
-
-bool exitAfterFirstPaint() {
-    static const bool requested = qEnvironmentVariableIntValue(kivak::ui::kExitAfterFirstPaintVariable) == 1;
-    return requested;
-}
 
 } // namespace
 
@@ -64,7 +58,7 @@ void TForm1::buildComponents() {
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setPixmap(QPixmap(QStringLiteral(":/fridge.xpm")));
+    Image1->setPixmap(QPixmap(QStringLiteral(":/fridge.xpm"), "XPM"));
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Image1->setGeometry(1, 1, kivak::ui::kFridgeClientWidth, kivak::ui::kFridgeClientHeight);
     Image1->setAttribute(Qt::WA_OpaquePaintEvent);
@@ -177,13 +171,9 @@ void TForm1::FormPaint() {
         mappedSinceShow_ = true;
         kivak::ui::requestSkipTaskbar(this);
     }
-    if (exitAfterFirstPaint()) {
+    if (kivak::ui::exitAfterFirstPaintRequested()) {
         // After this event the picture has been painted too and the frame handed to the window system.
-        QTimer::singleShot(0, [] {
-            std::puts("first paint");
-            std::fflush(stdout);
-            std::_Exit(0);
-        });
+        QTimer::singleShot(0, [] { kivak::ui::reportFirstPaintAndExit(); });
     }
 }
 

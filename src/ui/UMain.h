@@ -17,11 +17,6 @@ int runApplication(int argc, char** argv);
 inline constexpr int kFridgeClientWidth = 50;
 inline constexpr int kFridgeClientHeight = 75;
 
-// Measurement hook for the start-up benchmark: with KIVAK_EXIT_AFTER_FIRST_PAINT=1 in the environment the
-// program prints "first paint" and ends at once, without saving, when the fridge has painted for the first
-// time.
-inline constexpr char kExitAfterFirstPaintVariable[] = "KIVAK_EXIT_AFTER_FIRST_PAINT";
-
 } // namespace kivak::ui
 
 class TForm1 : public QWidget {

@@ -161,6 +161,15 @@ TEST(ApplicationIcon, DrawsTheRefrigeratorAt32And16Pixels) {
     }
     const QList<QSize> sizes = ui::applicationIcon().availableSizes();
     EXPECT_TRUE(sizes.contains(QSize(32, 32)) && sizes.contains(QSize(16, 16)));
+    // The desktop's copies are the same pictures.
+    for (int size : {16, 32}) {
+        const QString png =
+            QStringLiteral(KIVAK_TEST_DATA "/../../resources/icons/hicolor/%1x%1/apps/kivak.png").arg(size);
+        EXPECT_EQ(
+            QImage(png).convertToFormat(QImage::Format_ARGB32_Premultiplied),
+            QImage(QStringLiteral(":/kivak%1.xpm").arg(size)).convertToFormat(QImage::Format_ARGB32_Premultiplied))
+            << png.toStdString();
+    }
 }
 
 // ---- Position from the settings file --------------------------------------------------------------------
