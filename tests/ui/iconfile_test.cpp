@@ -67,7 +67,8 @@ TEST_P(IconFileLoads, BothSizesWithTheRightImageAndTransparentCorner) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, IconFileLoads,
-                         ::testing::Values(GoodIcon{"bmp4.ico", kRed, kRed, 0}, GoodIcon{"bmp8.ico", kGreen, kGreen, 0},
+                         ::testing::Values(GoodIcon{"bmp1.ico", kPurple, kPurple, 0},
+                                           GoodIcon{"bmp4.ico", kRed, kRed, 0}, GoodIcon{"bmp8.ico", kGreen, kGreen, 0},
                                            GoodIcon{"bmp24.ico", kBlue, kBlue, 0},
                                            GoodIcon{"bmp32.ico", kOrange, kOrange, 2},
                                            // 32-bit colour whose alpha bytes are all zero: the AND mask decides.

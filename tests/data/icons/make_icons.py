@@ -107,6 +107,7 @@ def write(name, data):
 
 
 def main():
+    write("bmp1.ico", icon_file((32, 32, bmp_entry(32, 32, 1, PURPLE))))
     write("bmp4.ico", icon_file((32, 32, bmp_entry(32, 32, 4, RED))))
     write("bmp8.ico", icon_file((32, 32, bmp_entry(32, 32, 8, GREEN))))
     write("bmp24.ico", icon_file((32, 32, bmp_entry(32, 32, 24, BLUE))))
