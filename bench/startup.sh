@@ -16,27 +16,13 @@ baseline=$(dirname "$program")/minimal_qt
     echo "no $baseline: configure with -DKIVAK_BENCH=ON and build the target minimal_qt"
     exit 1
 }
-if [ -z "${KIVAK_UNDER_XVFB:-}" ]; then
-    command -v xvfb-run >/dev/null || {
-        echo "xvfb-run is missing: apt-get install xvfb xauth"
-        exit 1
-    }
-    export KIVAK_UNDER_XVFB=1
-    exec xvfb-run -a -s '-screen 0 1280x1024x24' bash "$0" "$program" "$runs"
-fi
-unset QT_QPA_PLATFORM
-
-work=$(mktemp -d)
-pid=
-cleanup() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null
-    rm -rf "$work"
+source "$(dirname "$0")/../tests/xvfb_session.sh"
+under_xvfb "$0" "$program" "$runs" || {
+    echo "xvfb-run is missing: apt-get install xvfb xauth"
+    exit 1
 }
-trap cleanup EXIT
-# A copy, so that nothing beside the build is read or written.
-cp "$program" "$work/kivak"
-cp "$baseline" "$work/minimal_qt"
-cd "$work"
+# Copies, so that nothing beside the build is read or written.
+enter_work_dir "$program" "$baseline"
 
 median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 

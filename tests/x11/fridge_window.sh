@@ -5,27 +5,13 @@
 set -euo pipefail
 
 program=$(readlink -f "$1")
-if [ -z "${KIVAK_UNDER_XVFB:-}" ]; then
-    if ! command -v xvfb-run >/dev/null; then
-        echo "SKIP: xvfb-run is missing (apt-get install xvfb xauth xdotool x11-utils)"
-        exit 0
-    fi
-    export KIVAK_UNDER_XVFB=1
-    exec xvfb-run -a -s '-screen 0 1024x768x24' bash "$0" "$program"
-fi
-
-# The ui tests run offscreen; this one needs the real X server.
-unset QT_QPA_PLATFORM
-work=$(mktemp -d)
-pid=
-cleanup() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null
-    rm -rf "$work"
+source "$(dirname "$0")/../xvfb_session.sh"
+under_xvfb "$0" "$program" || {
+    echo "SKIP: xvfb-run is missing (apt-get install xvfb xauth xdotool x11-utils)"
+    exit 0
 }
-trap cleanup EXIT
 # A copy, so that its two files land in the temporary directory.
-cp "$program" "$work/kivak"
-cd "$work"
+enter_work_dir "$program"
 
 fail() {
     echo "FAIL: $*"
