@@ -245,6 +245,21 @@ void ComponentWriter::binary(std::string_view path, std::string_view bytes) {
     out_.append(bytes);
 }
 
+size_t ComponentWriter::beginBinary(std::string_view path) {
+    shortString(path);
+    tag(ValueTag::Binary);
+    appendLittleEndian(out_, int32_t{0}); // the length, known at the end
+    return out_.size();
+}
+
+void ComponentWriter::endBinary(size_t begun) {
+    size_t length = out_.size() - begun;
+    enforce(length <= INT32_MAX, "ストリームへの書き込みエラー");
+    std::string lengthBytes;
+    appendLittleEndian(lengthBytes, static_cast<int32_t>(length));
+    out_.replace(begun - 4, 4, lengthBytes);
+}
+
 void ComponentWriter::beginCollection(std::string_view path) {
     shortString(path);
     tag(ValueTag::Collection);

@@ -96,6 +96,9 @@ public:
     void identifier(std::string_view path, std::string_view name);
     void boolean(std::string_view path, bool value);
     void binary(std::string_view path, std::string_view bytes);
+    // A binary value built in place: the caller appends its bytes to bytes() between the two calls.
+    size_t beginBinary(std::string_view path);
+    void endBinary(size_t begun);
     void beginCollection(std::string_view path);
     void beginItem();
     void endItem() { tag(ValueTag::Null); }

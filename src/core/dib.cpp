@@ -124,8 +124,8 @@ void BitmapView::decodeRow(int32_t y, int32_t x, int32_t count, uint32_t* out) c
     }
 }
 
-void appendBitmap(std::string& out, int32_t width, int32_t height, uint16_t bitCount,
-                  std::span<const uint32_t> colourTable, std::string_view rows) {
+void appendBitmapHeaders(std::string& out, int32_t width, int32_t height, uint16_t bitCount,
+                         std::span<const uint32_t> colourTable, size_t rowBytes) {
     auto headerLength = static_cast<uint32_t>(kFileHeaderSize + kInfoHeaderSize + 4 * colourTable.size());
     out.append("BM");
     appendLittleEndian(out, headerLength);
@@ -137,14 +137,13 @@ void appendBitmap(std::string& out, int32_t width, int32_t height, uint16_t bitC
     appendLittleEndian(out, uint16_t{1});
     appendLittleEndian(out, bitCount);
     appendLittleEndian(out, kUncompressed);
-    appendLittleEndian(out, static_cast<uint32_t>(rows.size()));
+    appendLittleEndian(out, static_cast<uint32_t>(rowBytes));
     appendLittleEndian(out, int32_t{0});
     appendLittleEndian(out, int32_t{0});
     appendLittleEndian(out, uint32_t{0}); // colours used: all the depth allows
     appendLittleEndian(out, uint32_t{0});
     for (uint32_t colour : colourTable)
         appendLittleEndian(out, colour & 0xFFFFFF);
-    out.append(rows);
 }
 
 } // namespace kivak::dib

@@ -53,9 +53,10 @@ private:
 // Bytes per row: whole 32-bit units.
 size_t rowStride(int32_t width, int bitCount);
 
-// Appends a BMP file of bottom-up rows. Its size and offset fields both hold the length of the headers and
-// colour table, as image-list streams store them.
-void appendBitmap(std::string& out, int32_t width, int32_t height, uint16_t bitCount,
-                  std::span<const uint32_t> colourTable, std::string_view rows);
+// Appends the headers and colour table of a BMP file whose `rowBytes` of bottom-up rows the caller appends
+// next. Its size and offset fields both hold the length of the headers and colour table, as image-list
+// streams store them.
+void appendBitmapHeaders(std::string& out, int32_t width, int32_t height, uint16_t bitCount,
+                         std::span<const uint32_t> colourTable, size_t rowBytes);
 
 } // namespace kivak::dib

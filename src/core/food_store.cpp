@@ -34,37 +34,48 @@ constexpr int32_t kDefaultImageSize = 16;
 constexpr size_t kRecordFixedSize = 21;
 constexpr size_t kSubTextFixedSize = 3;
 
-std::string itemBlock(const std::vector<ListItem>& items) {
+size_t itemBlockSize(const std::vector<ListItem>& items) {
     size_t size = 8;
     for (const ListItem& item : items) {
         size += kRecordFixedSize + cutToShortString(item.caption).size();
         for (const std::string& sub : item.subItems)
             size += kSubTextFixedSize + cutToShortString(sub).size();
     }
-    enforce(size <= INT32_MAX && items.size() <= INT32_MAX, "ストリームへの書き込みエラー");
+    return size;
+}
 
-    std::string block;
-    block.reserve(size);
-    auto shortString = [&block](std::string_view s) {
+void appendItemBlock(std::string& out, const std::vector<ListItem>& items) {
+    const size_t size = itemBlockSize(items);
+    enforce(size <= INT32_MAX && items.size() <= INT32_MAX, "ストリームへの書き込みエラー");
+    out.reserve(out.size() + size);
+    auto shortString = [&out](std::string_view s) {
         s = cutToShortString(s);
-        block.push_back(static_cast<char>(s.size()));
-        block.append(s);
+        out.push_back(static_cast<char>(s.size()));
+        out.append(s);
     };
-    appendLittleEndian(block, static_cast<int32_t>(size));
-    appendLittleEndian(block, static_cast<int32_t>(items.size()));
+    appendLittleEndian(out, static_cast<int32_t>(size));
+    appendLittleEndian(out, static_cast<int32_t>(items.size()));
     for (const ListItem& item : items) {
-        appendLittleEndian(block, item.imageIndex);
-        appendLittleEndian(block, item.stateIndex);
-        appendLittleEndian(block, item.overlayIndex);
-        appendLittleEndian(block, static_cast<int32_t>(item.subItems.size()));
-        appendLittleEndian(block, item.data);
+        appendLittleEndian(out, item.imageIndex);
+        appendLittleEndian(out, item.stateIndex);
+        appendLittleEndian(out, item.overlayIndex);
+        appendLittleEndian(out, static_cast<int32_t>(item.subItems.size()));
+        appendLittleEndian(out, item.data);
         shortString(item.caption);
         for (const std::string& sub : item.subItems)
             shortString(sub);
     }
     for (const ListItem& item : items)
-        block.append(2 * item.subItems.size(), '\xFF');
-    return block;
+        out.append(2 * item.subItems.size(), '\xFF');
+}
+
+// About the length of an image-list stream: the images plus up to two rows of spare cells. Only a hint for
+// reserving, so an odd size is counted as an icon size rather than trusted.
+size_t imageListStreamEstimate(const ImageList& list) {
+    if (list.images.empty()) return 0;
+    auto side = [](int32_t size) { return static_cast<size_t>(std::clamp(size, 0, 256)); };
+    size_t cell = side(list.width) * side(list.height);
+    return 256 + (list.images.size() + 8) * (cell * 4 + cell / 8 + 4 * side(list.height));
 }
 
 void writeImageList(ComponentWriter& w, std::string_view name, const ImageList& list, bool sizeIsStored) {
@@ -73,7 +84,11 @@ void writeImageList(ComponentWriter& w, std::string_view name, const ImageList& 
     if (sizeIsStored || list.width != kDefaultImageSize) w.integer("Width", list.width);
     if (list.designLeft != 0) w.integer("Left", list.designLeft);
     if (list.designTop != 0) w.integer("Top", list.designTop);
-    if (!list.images.empty()) w.binary("Bitmap", writeImageListStream(list));
+    if (!list.images.empty()) {
+        size_t begun = w.beginBinary("Bitmap");
+        appendImageListStream(w.bytes(), list);
+        w.endBinary(begun);
+    }
     w.endComponent();
 }
 
@@ -96,7 +111,10 @@ void writeColumns(ComponentWriter& w, const std::vector<ListColumn>& columns) {
 }
 
 void writeItems(ComponentWriter& w, const std::vector<ListItem>& items) {
-    if (!items.empty()) w.binary("Items.Data", itemBlock(items));
+    if (items.empty()) return;
+    size_t begun = w.beginBinary("Items.Data");
+    appendItemBlock(w.bytes(), items);
+    w.endBinary(begun);
 }
 
 void writeFoodList(ComponentWriter& w, const ListViewState& view) {
@@ -461,6 +479,9 @@ private:
 
 std::string writeFoodStore(const FoodListState& state) {
     ComponentWriter w;
+    // One buffer for the whole store: the large values are written into it in place.
+    w.bytes().reserve(4096 + itemBlockSize(state.listView1.items) + itemBlockSize(state.listView2.items) +
+                      imageListStreamEstimate(state.imageList2) + imageListStreamEstimate(state.imageList3));
     writeImageList(w, "ImageList2", state.imageList2, true);
     writeImageList(w, "ImageList3", state.imageList3, false);
     writeFoodList(w, state.listView1);

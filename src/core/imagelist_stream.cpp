@@ -38,6 +38,12 @@ bool isTransparentInMask(uint32_t colour) {
 } // namespace
 
 std::string writeImageListStream(const ImageList& list) {
+    std::string out;
+    appendImageListStream(out, list);
+    return out;
+}
+
+void appendImageListStream(std::string& out, const ImageList& list) {
     const int32_t cx = list.width;
     const int32_t cy = list.height;
     const size_t count = list.images.size();
@@ -56,17 +62,37 @@ std::string writeImageListStream(const ImageList& list) {
     // The food store counts the stream's length in 32 bits.
     enforce(height <= INT32_MAX && (colourStride + maskStride) * static_cast<uint64_t>(height) < INT32_MAX / 2,
             kWriteFailure);
+    const size_t colourBytes = colourStride * static_cast<size_t>(height);
+    const size_t maskBytes = maskStride * static_cast<size_t>(height);
 
-    std::string colour(colourStride * static_cast<size_t>(height), '\0');
-    std::string mask(maskStride * static_cast<size_t>(height), '\0');
+    out.reserve(out.size() + 28 + 54 + colourBytes + 62 + maskBytes);
+    out.append("IL");
+    appendLittleEndian(out, kVersion);
+    appendLittleEndian(out, static_cast<int16_t>(count));
+    appendLittleEndian(out, static_cast<int16_t>(capacity));
+    appendLittleEndian(out, kGrowthStep);
+    appendLittleEndian(out, static_cast<int16_t>(cx));
+    appendLittleEndian(out, static_cast<int16_t>(cy));
+    appendLittleEndian(out, kNoBackground);
+    appendLittleEndian(out, kDisplayDepthWithMask);
+    for (int i = 0; i < 4; ++i)
+        appendLittleEndian(out, int16_t{-1}); // no overlay images
+    dib::appendBitmapHeaders(out, static_cast<int32_t>(width), static_cast<int32_t>(height), 32, {}, colourBytes);
+    const size_t colourAt = out.size();
+    out.resize(colourAt + colourBytes); // black, the colour of transparent pixels and empty cells
+    dib::appendBitmapHeaders(out, static_cast<int32_t>(width), static_cast<int32_t>(height), 1, kMaskColours,
+                             maskBytes);
+    const size_t maskAt = out.size();
+    out.resize(maskAt + maskBytes);
+
     for (size_t n = 0; n < count; ++n) {
         const Image& image = list.images[n];
         const size_t left = static_cast<size_t>(n % kImagesPerRow) * static_cast<size_t>(cx);
         const int64_t top = static_cast<int64_t>(n / kImagesPerRow) * cy;
         for (int32_t y = 0; y < cy; ++y) {
             const size_t fileRow = static_cast<size_t>(height - 1 - (top + y)); // rows are stored bottom-up
-            char* colourRow = colour.data() + fileRow * colourStride;
-            char* maskRow = mask.data() + fileRow * maskStride;
+            char* colourRow = out.data() + colourAt + fileRow * colourStride;
+            char* maskRow = out.data() + maskAt + fileRow * maskStride;
             const uint32_t* source = image.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(cx);
             for (int32_t x = 0; x < cx; ++x) {
                 const uint32_t argb = source[x];
@@ -84,23 +110,6 @@ std::string writeImageListStream(const ImageList& list) {
             }
         }
     }
-
-    std::string out;
-    out.reserve(28 + 54 + colour.size() + 62 + mask.size());
-    out.append("IL");
-    appendLittleEndian(out, kVersion);
-    appendLittleEndian(out, static_cast<int16_t>(count));
-    appendLittleEndian(out, static_cast<int16_t>(capacity));
-    appendLittleEndian(out, kGrowthStep);
-    appendLittleEndian(out, static_cast<int16_t>(cx));
-    appendLittleEndian(out, static_cast<int16_t>(cy));
-    appendLittleEndian(out, kNoBackground);
-    appendLittleEndian(out, kDisplayDepthWithMask);
-    for (int i = 0; i < 4; ++i)
-        appendLittleEndian(out, int16_t{-1}); // no overlay images
-    dib::appendBitmap(out, static_cast<int32_t>(width), static_cast<int32_t>(height), 32, {}, colour);
-    dib::appendBitmap(out, static_cast<int32_t>(width), static_cast<int32_t>(height), 1, kMaskColours, mask);
-    return out;
 }
 
 void readImageListStream(std::string_view bytes, ImageList& list) {
