@@ -1,13 +1,20 @@
 // The desktop glue: termination signals through the event loop, the choice of display platform and the
 // Japanese UI font.
+#include <QAbstractButton>
+#include <QApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QMessageBox>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
 #include <vector>
 
+#include "AppServices.h"
 #include "Platform.h"
 #include "TestSupport.h"
 
@@ -105,6 +112,45 @@ TEST(JapaneseUiFont, IsTwelvePixelsAndFallsBackToIpaPGothic) {
     if (QFontDatabase::hasFamily("ＭＳ Ｐゴシック") || !QFontDatabase::hasFamily("IPAPGothic"))
         GTEST_SKIP() << "the machine has the original font, or no IPA P Gothic to stand in for it";
     EXPECT_EQ(QFontInfo(font).family(), "IPAPGothic");
+}
+
+TEST(MessageBoxes, HaveTheirCaptionIconAndOneOkAndTheOwnerlessOnesStandInTheMiddleOfTheScreen) {
+    QWidget owner;
+    const struct {
+        const char* name;
+        std::function<void()> show;
+        QString title;
+        QMessageBox::Icon icon;
+        bool centred;
+    } cases[] = {
+        {"plain message", [] { dialogs().showMessage("one\ntwo"); }, "Zumelto", QMessageBox::NoIcon, true},
+        {"exception report", [] { dialogs().showExceptionReport("one\ntwo"); }, "Zumelto", QMessageBox::Critical, true},
+        {"error dialog", [&] { dialogs().showErrorDialog("one\ntwo", &owner); }, "エラー", QMessageBox::Critical,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QMessageBox* shown = nullptr;
+        QRect geometry;
+        QTimer::singleShot(0, [&] {
+            shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!shown) return;
+            geometry = shown->geometry();
+            EXPECT_EQ(shown->windowTitle(), c.title);
+            EXPECT_EQ(shown->icon(), c.icon);
+            EXPECT_EQ(shown->text(), "one\ntwo");
+            EXPECT_EQ(shown->textFormat(), Qt::PlainText);
+            ASSERT_EQ(shown->buttons().size(), 1);
+            EXPECT_EQ(shown->standardButton(shown->buttons()[0]), QMessageBox::Ok);
+            shown->buttons()[0]->click();
+        });
+        c.show();
+        ASSERT_NE(shown, nullptr);
+        if (c.centred) {
+            const QPoint offset = geometry.center() - QGuiApplication::primaryScreen()->geometry().center();
+            EXPECT_LE(offset.manhattanLength(), 2) << geometry.x() << "," << geometry.y();
+        }
+    }
 }
 
 } // namespace
