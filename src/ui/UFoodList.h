@@ -10,10 +10,12 @@
 #include "core/platform.h"
 
 class QFrame;
+class QKeyEvent;
 class QListView;
 class QSplitter;
 class QToolButton;
 class QTreeView;
+class TAddFoodDlg;
 
 namespace Ui {
 class TFoodList;
@@ -96,11 +98,15 @@ private:
     void FormCreate();
     void FormShow();
     void FormDestroy();
+    bool ListView1KeyDown(const QKeyEvent* event);
+    bool ListView2KeyDown(const QKeyEvent* event);
 
     void buildComponents();
+    void attachModels();
     void applyLoadedLayout();
     void copyLayoutIntoState();
-    void openFoodDialog(bool editing);
+    void runFoodDialog(TAddFoodDlg* dialog);
+    void deleteSelectedFoods();
     void sortFoods(int column);
 
     Ui::TFoodList* ui = nullptr;
