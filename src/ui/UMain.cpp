@@ -34,6 +34,9 @@ const QString kVersionMessage =
 // A thin Windows border is drawn in the window-frame colour, black by default.
 const QColor kBorderColour = Qt::black;
 
+// Set once the program has been told to end; a box that has not opened by then never opens.
+bool applicationEnding = false;
+
 } // namespace
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint) {
@@ -144,8 +147,10 @@ void TForm1::Timer1Timer() {
     // window was being made) simply waits for the next one.
     if (!FoodList || !isVisible()) return;
     Timer1->stop();
-    for (const std::string& notice : kivak::foods::startupNotices(FoodList->foods()))
+    for (const std::string& notice : kivak::foods::startupNotices(FoodList->foods())) {
+        if (applicationEnding) break;
         kivak::ui::dialogs().showMessage(kivak::ui::fromCp932(notice));
+    }
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -209,12 +214,14 @@ namespace kivak::ui {
 namespace {
 
 // The loop ends on a quit request without Qt's closing of every window first: closing Form1 saves, and a
-// request that comes after the program has saved (the end of the desktop session) must not save again.
+// request that comes after the program has saved (the end of the desktop session) must not save again. Modal
+// loops end with it.
 class QuitEndsTheLoop : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched != qApp || event->type() != QEvent::Quit) return false;
+        applicationEnding = true;
         QCoreApplication::exit(0);
         return true;
     }
@@ -249,7 +256,7 @@ int runApplication(int argc, char** argv) {
             saving = true;
             const bool saved = Form1->WMQueryEndSession();
             saving = false;
-            if (saved) QCoreApplication::exit(0);
+            if (saved) QCoreApplication::quit();
         });
 
         Form1->show();

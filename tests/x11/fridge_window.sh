@@ -5,6 +5,7 @@
 set -euo pipefail
 
 program=$(readlink -f "$1")
+data=$(cd "$(dirname "$0")/../data/fridge" && pwd)
 source "$(dirname "$0")/../xvfb_session.sh"
 under_xvfb "$0" "$program" || {
     echo "SKIP: xvfb-run is missing (apt-get install xvfb xauth xdotool x11-utils)"
@@ -99,5 +100,23 @@ pid=
 [ "$status" = 0 ] || fail "exit code $status after SIGTERM"
 cmp -s Kivak.ini <(printf 'DefFood0=milk\r\nLeft=-20\r\nTop=700\r\n') || fail "after SIGTERM Kivak.ini holds $(od -c Kivak.ini | head -n 3)"
 
+# A store of three foods stored as near ("a", "b", "c"): the first notice is a plain box captioned "Zumelto".
+# SIGTERM while it is open saves and ends the program at once; the other two notices never open.
+cp "$data/three_near_foods.kvk" Foods.kvk
+./kivak &
+pid=$!
+notice_shown() { xdotool search --onlyvisible --pid "$pid" --name '^Zumelto$' >/dev/null 2>&1; }
+eventually notice_shown || fail "no notice box appeared"
+kill -TERM "$pid"
+for _ in $(seq 30); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && fail "SIGTERM during the notices did not end the program"
+status=0
+wait "$pid" || status=$?
+pid=
+[ "$status" = 0 ] || fail "exit code $status after SIGTERM during the notices"
+
 echo "PASS: 52x77 at 0,0, skip-taskbar, drags, exit from the menu writing Left=315 Top=204;" \
-    "restored at -20,700, Ctrl+L, SIGTERM saving"
+    "restored at -20,700, Ctrl+L, SIGTERM saving, SIGTERM during the notices"
