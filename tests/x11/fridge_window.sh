@@ -35,6 +35,19 @@ geometry_of() { # prints "x y width height" of a window
 geometry_is() { [ "$(geometry_of "$fridge")" = "$1" ]; }
 visible_windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
 visible_windows_are() { [ "$(visible_windows)" = "$1" ]; }
+running() { kill -0 "$pid" 2>/dev/null; }
+# ends_cleanly WHEN: the program must end within five seconds, with exit code 0.
+ends_cleanly() {
+    for _ in $(seq 50); do
+        running || break
+        sleep 0.1
+    done
+    running && fail "the program did not end $1"
+    local status=0
+    wait "$pid" || status=$?
+    pid=
+    [ "$status" = 0 ] || fail "exit code $status $1"
+}
 
 ./kivak &
 pid=$!
@@ -71,15 +84,7 @@ geometry_is "315 204 52 77" || fail "the right button moved the window to '$(geo
 xdotool mousemove 330 230 click 3
 sleep 0.3
 xdotool key x
-for _ in $(seq 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "the program did not end from its menu"
-status=0
-wait "$pid" || status=$?
-pid=
-[ "$status" = 0 ] || fail "exit code $status"
+ends_cleanly "from its menu"
 
 cmp -s Kivak.ini <(printf 'Left=315\r\nTop=204\r\n') || fail "Kivak.ini holds $(od -c Kivak.ini | head -n 3)"
 [ -s Foods.kvk ] || fail "no food store written"
@@ -94,10 +99,7 @@ eventually geometry_is "-20 700 52 77" || fail "second start at '$(geometry_of "
 xdotool mousemove 10 720 click 1 key ctrl+l
 eventually visible_windows_are 2 || fail "Ctrl+L showed no food list"
 kill -TERM "$pid"
-status=0
-wait "$pid" || status=$?
-pid=
-[ "$status" = 0 ] || fail "exit code $status after SIGTERM"
+ends_cleanly "after SIGTERM"
 cmp -s Kivak.ini <(printf 'DefFood0=milk\r\nLeft=-20\r\nTop=700\r\n') || fail "after SIGTERM Kivak.ini holds $(od -c Kivak.ini | head -n 3)"
 
 # A store of three foods stored as near ("a", "b", "c"): the first notice is a plain box captioned "Zumelto".
@@ -108,15 +110,7 @@ pid=$!
 notice_shown() { xdotool search --onlyvisible --pid "$pid" --name '^Zumelto$' >/dev/null 2>&1; }
 eventually notice_shown || fail "no notice box appeared"
 kill -TERM "$pid"
-for _ in $(seq 30); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "SIGTERM during the notices did not end the program"
-status=0
-wait "$pid" || status=$?
-pid=
-[ "$status" = 0 ] || fail "exit code $status after SIGTERM during the notices"
+ends_cleanly "after SIGTERM during the notices"
 
 echo "PASS: 52x77 at 0,0, skip-taskbar, drags, exit from the menu writing Left=315 Top=204;" \
     "restored at -20,700, Ctrl+L, SIGTERM saving, SIGTERM during the notices"
