@@ -1,0 +1,147 @@
+// The food list window with many foods, offscreen: opening it with 10,000 foods from the store until its first
+// paint (budget 150 ms), and a header click and a delete of half the foods through the window with 100,000.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QItemSelection>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeView>
+#include <chrono>
+#include <random>
+
+#include "AppServices.h"
+#include "UFoodList.h"
+#include "core/food_store.h"
+#include "core/foods.h"
+#include "core/platform.h"
+#include "core/text.h"
+
+using namespace kivak;
+
+namespace {
+
+class SilentDialogs : public ui::Dialogs {
+public:
+    void showMessage(const QString&) override {}
+    void showErrorDialog(const QString&, QWidget*) override {}
+    void showExceptionReport(const QString& text) override { qFatal("unexpected report: %s", qPrintable(text)); }
+};
+
+FoodListState sampleState(size_t count, int icons) {
+    static const char* const stems[] = {"りんご", "リンゴ", "ﾘﾝｺﾞ", "牛乳", "卵", "Egg", "豆腐", "納豆", "ﾁｰｽﾞ"};
+    std::mt19937 random(7);
+    FoodListState state = FoodListState::fromLayout();
+    for (int i = 0; i < icons; ++i) {
+        state.imageList2.images.push_back(
+            {32, 32, std::vector<uint32_t>(32 * 32, 0xFF000000u | uint32_t(i * 0x050301))});
+        state.imageList3.images.push_back(
+            {16, 16, std::vector<uint32_t>(16 * 16, 0xFF000000u | uint32_t(i * 0x050301))});
+        state.listView2.items.push_back({"icon" + std::to_string(i), {}, i, -1, -1, 0});
+    }
+    const DateValue today = encodeDate(2025, 6, 15);
+    auto& foods = state.listView1.items;
+    foods.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        const DateValue bestBefore = i % 5 == 0 ? -1.0 : today - 30 + double(random() % 90);
+        foods::addFood(foods, icons ? int(random() % unsigned(icons + 1)) - 1 : -1,
+                       text::toCp932(stems[random() % std::size(stems)]) + std::to_string(random() % 1000),
+                       today - double(random() % 60), bestBefore, "memo");
+    }
+    return state;
+}
+
+// Construction (which loads the store and sorts it), the recompute on showing, the show and the first paint.
+void BM_OpenFoodList10k(benchmark::State& state) {
+    QTemporaryDir dir;
+    setExecutableDirectoryForTests(dir.path().toStdString() + "/");
+    saveFoodStoreFile(sampleState(10000, 30));
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        qint64 elapsed = 0;
+        {
+            TFoodList list;
+            QTimer::singleShot(0, &list, [&] {
+                list.repaint();
+                elapsed = clock.nsecsElapsed();
+                list.close();
+            });
+            list.ShowModal();
+            benchmark::DoNotOptimize(list.foods().data());
+        } // the destructor's save is not part of opening
+        state.SetIterationTime(double(elapsed) / 1e9);
+    }
+    setExecutableDirectoryForTests({});
+}
+BENCHMARK(BM_OpenFoodList10k)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A header click with 100,000 foods: the sort and the view following it, a selected food included.
+void BM_HeaderClick100k(benchmark::State& state) {
+    QTemporaryDir dir;
+    setExecutableDirectoryForTests(dir.path().toStdString() + "/");
+    {
+        TFoodList list;
+        list.replaceStateForTests(sampleState(100000, 30));
+        list.show();
+        list.ListView1->selectionModel()->select(list.ListView1->model()->index(5, 0),
+                                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        int column = 0;
+        for (auto _ : state) {
+            column = column == 0 ? 1 : 0; // alternate, so every click really reorders
+            list.ListView1ColumnClick(column);
+            QCoreApplication::processEvents();
+        }
+        list.replaceStateForTests(FoodListState::fromLayout()); // nothing worth saving
+    }
+    setExecutableDirectoryForTests({});
+}
+BENCHMARK(BM_HeaderClick100k)->Unit(benchmark::kMillisecond);
+
+// Deleting every other food of 100,000 through the window.
+void BM_DeleteHalf100k(benchmark::State& state) {
+    QTemporaryDir dir;
+    setExecutableDirectoryForTests(dir.path().toStdString() + "/");
+    {
+        TFoodList list;
+        list.show();
+        const FoodListState full = sampleState(100000, 0);
+        for (auto _ : state) {
+            state.PauseTiming();
+            list.replaceStateForTests(full);
+            QItemSelection half;
+            for (int row = 0; row < 100000; row += 2) {
+                const QModelIndex index = list.ListView1->model()->index(row, 0);
+                half.append(QItemSelectionRange(index, index));
+            }
+            list.ListView1->selectionModel()->select(half, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            QCoreApplication::processEvents();
+            state.ResumeTiming();
+            list.DelBtnClick();
+            QCoreApplication::processEvents();
+            benchmark::DoNotOptimize(list.foods().data());
+        }
+        list.replaceStateForTests(FoodListState::fromLayout());
+    }
+    setExecutableDirectoryForTests({});
+}
+BENCHMARK(BM_DeleteHalf100k)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    SilentDialogs dialogs;
+    ui::setDialogsForTests(&dialogs);
+    setClockForTests([] { return encodeDate(2025, 6, 15) + 0.5; });
+    setShortDateFormat("yyyy/mm/dd");
+    text::setCollationLocale("ja_JP");
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    ui::setDialogsForTests(nullptr);
+    return 0;
+}
