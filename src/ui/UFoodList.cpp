@@ -18,6 +18,7 @@
 #include "FoodModels.h"
 #include "IconFile.h"
 #include "Pixmaps.h"
+#include "Platform.h"
 #include "UAddFoodDlg.h"
 #include "core/food_store.h"
 #include "core/foods.h"
@@ -122,11 +123,7 @@ void TFoodList::buildComponents() {
     ListView2 = ui->ListView2;
 
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    QFont font;
-    font.setFamilies(
-        {QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"), QStringLiteral("IPA Pゴシック")});
-    font.setPixelSize(12);
-    setFont(font);
+    setFont(kivak::ui::japaneseUiFont());
     resize(578, 278);
 
     using kivak::ui::ToolbarGlyph;
