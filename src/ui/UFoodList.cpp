@@ -95,7 +95,8 @@ TFoodList::TFoodList(QWidget* parent)
     guarded([this] { FormCreate(); });
     // Whatever the store applied before a failure stays, so the widgets follow the state either way.
     attachModels();
-    applyLoadedLayout();
+    ListView1Change();
+    ListView2Change();
 }
 
 TFoodList::~TFoodList() {
@@ -180,10 +181,15 @@ void TFoodList::attachModels() {
 }
 
 void TFoodList::applyLoadedLayout() {
-    QHeaderView* header = ListView1->header();
-    const auto& columns = state_.listView1.columns;
-    for (size_t i = 0; i < columns.size(); ++i)
-        header->resizeSection(int(i), std::max(0, columns[i].width));
+    // Sizing the header's sections makes it measure its captions, which loads the font database: several
+    // megabytes that a fridge whose food list is never opened has no need of. So the widths wait for the
+    // first showing and stand in the state until then.
+    if (laidOut_) {
+        QHeaderView* header = ListView1->header();
+        const auto& columns = state_.listView1.columns;
+        for (size_t i = 0; i < columns.size(); ++i)
+            header->resizeSection(int(i), std::max(0, columns[i].width));
+    }
     ListView1Change();
     ListView2Change();
 }
@@ -193,6 +199,7 @@ void TFoodList::showEvent(QShowEvent* event) {
     if (laidOut_) return;
     // The splitter has its real width only now; until then the stored width stands in the state.
     laidOut_ = true;
+    applyLoadedLayout();
     const int foodWidth = std::max(0, state_.listView1.width);
     const int rest = Splitter1->width() - Splitter1->handleWidth() - foodWidth;
     Splitter1->setSizes({foodWidth, std::max(0, rest)});
@@ -231,11 +238,11 @@ int TFoodList::ShowModal() {
 }
 
 void TFoodList::copyLayoutIntoState() {
+    if (!laidOut_) return;
     QHeaderView* header = ListView1->header();
     auto& columns = state_.listView1.columns;
     for (size_t i = 0; i < columns.size() && int(i) < header->count(); ++i)
         columns[i].width = header->sectionSize(int(i));
-    if (!laidOut_) return;
     auto copyBounds = [this](const QWidget* view, kivak::ListViewState& into) {
         const QPoint topLeft = view->mapTo(this, QPoint(0, 0));
         into.left = topLeft.x();
