@@ -151,36 +151,72 @@ std::string shortDateFormatOfLocale() {
     return format;
 }
 
-std::string& currentShortDateFormat() {
-    static std::string format = shortDateFormatOfLocale();
-    return format;
-}
-
-// The separator the date texts use: the first character of the format that is no field letter.
-char dateSeparator(std::string_view format) {
-    for (char c : format) {
-        char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (lower != 'd' && lower != 'm' && lower != 'y') return c;
-    }
-    return '/';
-}
-
 enum class DateOrder { MonthDayYear, DayMonthYear, YearMonthDay };
 
-DateOrder dateOrder(std::string_view format) {
-    for (char c : format) {
-        switch (std::tolower(static_cast<unsigned char>(c))) {
-        case 'y':
-            return DateOrder::YearMonthDay;
-        case 'm':
-            return DateOrder::MonthDayYear;
-        case 'd':
-            return DateOrder::DayMonthYear;
-        default:
+bool isLeadByte(unsigned char c) {
+    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
+
+std::string withoutBlanks(std::string_view text) {
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return std::string(text.substr(first, text.find_last_not_of(' ') + 1 - first));
+}
+
+// The literals that may stand around the numbers of a date text: before the first and after each.
+struct DateTextGaps {
+    std::string lead;
+    std::string after[3];
+};
+
+DateTextGaps gapsAround(const std::vector<DateFormatPart>& parts, bool withYear) {
+    DateTextGaps gaps;
+    int field = 0;
+    for (size_t i = 0; i < parts.size() && field < (withYear ? 3 : 2); ++i) {
+        if (parts[i].kind == DateFormatPart::Literal || (!withYear && parts[i].kind == DateFormatPart::Year)) continue;
+        const bool literalBefore = i > 0 && parts[i - 1].kind == DateFormatPart::Literal;
+        const bool literalAfter = i + 1 < parts.size() && parts[i + 1].kind == DateFormatPart::Literal;
+        if (field == 0 && literalBefore) gaps.lead = withoutBlanks(parts[i - 1].text);
+        if (literalAfter) gaps.after[field] = withoutBlanks(parts[i + 1].text);
+        ++field;
+    }
+    return gaps;
+}
+
+// The current format with what formatting and reading need of it, worked out once per change of format
+// rather than for each of the many dates a list shows.
+struct ShortDateFormat {
+    std::string text;
+    std::vector<DateFormatPart> parts;
+    // The date texts' separator: the first character of the format that is no field letter.
+    std::string separator = "/";
+    DateOrder order = DateOrder::MonthDayYear; // by the first field
+    // A text may also have the format's own literals in its gaps, so that "2002年9月3日" reads back.
+    DateTextGaps full, noYear;
+
+    explicit ShortDateFormat(std::string format) : text(std::move(format)), parts(parseShortDateFormat(text)) {
+        for (const DateFormatPart& part : parts) {
+            if (part.kind == DateFormatPart::Literal) {
+                const auto first = static_cast<unsigned char>(part.text[0]);
+                separator = part.text.substr(0, isLeadByte(first) && part.text.size() > 1 ? 2 : 1);
+                break;
+            }
+        }
+        for (const DateFormatPart& part : parts) {
+            if (part.kind == DateFormatPart::Literal) continue;
+            order = part.kind == DateFormatPart::Year  ? DateOrder::YearMonthDay
+                    : part.kind == DateFormatPart::Day ? DateOrder::DayMonthYear
+                                                       : DateOrder::MonthDayYear;
             break;
         }
+        full = gapsAround(parts, true);
+        noYear = gapsAround(parts, false);
     }
-    return DateOrder::MonthDayYear;
+};
+
+ShortDateFormat& currentShortDateFormat() {
+    static ShortDateFormat format(shortDateFormatOfLocale());
+    return format;
 }
 
 void appendNumber(std::string& out, long long value, int minimumDigits) {
@@ -209,13 +245,12 @@ bool scanNumber(std::string_view s, size_t& pos, int& number, int& digitCount) {
     return true;
 }
 
-bool scanChar(std::string_view s, size_t& pos, char c) {
+// An empty text is never found.
+bool scanText(std::string_view s, size_t& pos, std::string_view text) {
     skipBlanks(s, pos);
-    if (pos < s.size() && s[pos] == c) {
-        ++pos;
-        return true;
-    }
-    return false;
+    if (text.empty() || s.substr(pos).substr(0, text.size()) != text) return false;
+    pos += text.size();
+    return true;
 }
 
 int currentYear() {
@@ -225,15 +260,21 @@ int currentYear() {
 }
 
 bool tryStrToDate(std::string_view s, DateValue& result) {
-    const std::string& format = currentShortDateFormat();
-    const char separator = dateSeparator(format);
-    const DateOrder order = dateOrder(format);
+    const ShortDateFormat& format = currentShortDateFormat();
+    const DateOrder order = format.order;
+    auto scanGap = [&](size_t& pos, std::string_view own, std::string_view other = {}) {
+        return scanText(s, pos, format.separator) || scanText(s, pos, own) || scanText(s, pos, other);
+    };
     size_t pos = 0;
+    if (!scanText(s, pos, format.full.lead)) scanText(s, pos, format.noYear.lead);
     int n1, n2, n3, l1, l2, l3;
-    if (!(scanNumber(s, pos, n1, l1) && scanChar(s, pos, separator) && scanNumber(s, pos, n2, l2))) return false;
+    if (!(scanNumber(s, pos, n1, l1) && scanGap(pos, format.full.after[0], format.noYear.after[0]) &&
+          scanNumber(s, pos, n2, l2)))
+        return false;
     int year, month, day;
-    if (scanChar(s, pos, separator)) {
+    if (scanGap(pos, format.full.after[1])) {
         if (!scanNumber(s, pos, n3, l3)) return false;
+        scanGap(pos, format.full.after[2]);
         int yearDigits;
         switch (order) {
         case DateOrder::MonthDayYear:
@@ -258,8 +299,8 @@ bool tryStrToDate(std::string_view s, DateValue& result) {
             day = n1, month = n2;
         else
             month = n1, day = n2;
+        scanGap(pos, format.noYear.after[1]);
     }
-    scanChar(s, pos, separator);
     skipBlanks(s, pos);
     if (pos != s.size()) return false;
     if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month)) return false;
@@ -350,36 +391,66 @@ void setClockForTests(std::function<DateValue()> clock) {
 }
 
 std::string shortDateFormat() {
-    return currentShortDateFormat();
+    return currentShortDateFormat().text;
 }
 
 void setShortDateFormat(std::string format) {
-    currentShortDateFormat() = format.empty() ? shortDateFormatOfLocale() : std::move(format);
+    currentShortDateFormat() = ShortDateFormat(format.empty() ? shortDateFormatOfLocale() : std::move(format));
 }
 
-std::string dateToStr(DateValue value) {
-    int year, month, day;
-    decodeDate(value, year, month, day);
-    const std::string& format = currentShortDateFormat();
-    std::string out;
+std::vector<DateFormatPart> parseShortDateFormat(std::string_view format) {
+    std::vector<DateFormatPart> parts;
+    auto appendLiteral = [&](std::string_view bytes) {
+        if (parts.empty() || parts.back().kind != DateFormatPart::Literal)
+            parts.push_back({DateFormatPart::Literal, 0, {}});
+        parts.back().text += bytes;
+    };
     for (size_t i = 0; i < format.size();) {
-        const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(format[i])));
+        const auto byte = static_cast<unsigned char>(format[i]);
+        if (isLeadByte(byte) && i + 1 < format.size()) {
+            appendLiteral(format.substr(i, 2));
+            i += 2;
+            continue;
+        }
+        const char letter = static_cast<char>(std::tolower(byte));
         if (letter != 'd' && letter != 'm' && letter != 'y') {
-            out += format[i++];
+            appendLiteral(format.substr(i++, 1));
             continue;
         }
         size_t run = 1;
         while (i + run < format.size() && std::tolower(static_cast<unsigned char>(format[i + run])) == letter)
             ++run;
+        const auto kind = letter == 'd'   ? DateFormatPart::Day
+                          : letter == 'm' ? DateFormatPart::Month
+                                          : DateFormatPart::Year;
+        parts.push_back({kind, static_cast<int>(run), std::string(format.substr(i, run))});
         i += run;
-        if (letter == 'd')
-            appendNumber(out, day, run >= 2 ? 2 : 1);
-        else if (letter == 'm')
-            appendNumber(out, month, run >= 2 ? 2 : 1);
-        else if (run <= 2)
-            appendNumber(out, ((year % 100) + 100) % 100, 2);
-        else
-            appendNumber(out, year, 4);
+    }
+    return parts;
+}
+
+std::string dateToStr(DateValue value) {
+    int year, month, day;
+    decodeDate(value, year, month, day);
+    std::string out;
+    for (const DateFormatPart& part : currentShortDateFormat().parts) {
+        switch (part.kind) {
+        case DateFormatPart::Literal:
+            out += part.text;
+            break;
+        case DateFormatPart::Day:
+            appendNumber(out, day, part.width >= 2 ? 2 : 1);
+            break;
+        case DateFormatPart::Month:
+            appendNumber(out, month, part.width >= 2 ? 2 : 1);
+            break;
+        case DateFormatPart::Year:
+            if (part.width <= 2)
+                appendNumber(out, ((year % 100) + 100) % 100, 2);
+            else
+                appendNumber(out, year, 4);
+            break;
+        }
     }
     return out;
 }

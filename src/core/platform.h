@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kivak {
 
@@ -34,9 +35,19 @@ void setShortDateFormat(std::string format);
 // month and year.
 std::string shortDateFormatFromStrftime(std::string_view pattern);
 
+// One piece of a short date format: a run of one field's letters (either case; width is the run's length)
+// or literal text between them. Double-byte characters are always literal, whatever their second byte.
+struct DateFormatPart {
+    enum Kind { Literal, Day, Month, Year } kind;
+    int width;        // letters in the run; 0 for literal text
+    std::string text; // code page 932 bytes as written in the format
+};
+std::vector<DateFormatPart> parseShortDateFormat(std::string_view cp932Format);
+
 // Date value -> short date text (the time of day is dropped).
 std::string dateToStr(DateValue value);
-// Short date text -> date value (time 0); throws "'%s' は日付ではありません".
+// Short date text -> date value (time 0): two or three numbers in the format's field order, apart by its
+// separator or by its own literals (as in "2002年9月3日"); throws "'%s' は日付ではありません".
 DateValue strToDate(std::string_view cp932);
 
 // Calendar conversions shared by the date code and the ui's date pickers.

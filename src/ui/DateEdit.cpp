@@ -5,9 +5,7 @@
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <algorithm>
-#include <cctype>
 #include <cmath>
-#include <string>
 
 #include "AppServices.h"
 
@@ -69,40 +67,25 @@ bool DateEdit::focusNextPrevChild(bool next) {
 
 QString DateEdit::qtDisplayFormat(std::string_view format) {
     QString out;
-    std::string literal; // code page 932 bytes, like the format
-    auto flushLiteral = [&] {
-        if (literal.empty()) return;
-        QString text = fromCp932(literal);
-        text.replace(QLatin1Char('\''), QStringLiteral("''"));
-        out += QLatin1Char('\'') + text + QLatin1Char('\'');
-        literal.clear();
-    };
-    for (size_t i = 0; i < format.size();) {
-        const auto byte = static_cast<unsigned char>(format[i]);
-        if (((byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC)) && i + 1 < format.size()) {
-            // A double-byte character, whose trail byte may look like a field letter.
-            literal += format.substr(i, 2);
-            i += 2;
-            continue;
+    for (const DateFormatPart& part : parseShortDateFormat(format)) {
+        switch (part.kind) {
+        case DateFormatPart::Literal: {
+            QString text = fromCp932(part.text);
+            text.replace(QLatin1Char('\''), QStringLiteral("''"));
+            out += QLatin1Char('\'') + text + QLatin1Char('\'');
+            break;
         }
-        const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(format[i])));
-        if (letter != 'd' && letter != 'm' && letter != 'y') {
-            literal += format[i++];
-            continue;
+        case DateFormatPart::Day:
+            out += part.width >= 2 ? QStringLiteral("dd") : QStringLiteral("d");
+            break;
+        case DateFormatPart::Month:
+            out += part.width >= 2 ? QStringLiteral("MM") : QStringLiteral("M");
+            break;
+        case DateFormatPart::Year:
+            out += part.width <= 2 ? QStringLiteral("yy") : QStringLiteral("yyyy");
+            break;
         }
-        size_t run = 1;
-        while (i + run < format.size() && std::tolower(static_cast<unsigned char>(format[i + run])) == letter)
-            ++run;
-        i += run;
-        flushLiteral();
-        if (letter == 'd')
-            out += run >= 2 ? QStringLiteral("dd") : QStringLiteral("d");
-        else if (letter == 'm')
-            out += run >= 2 ? QStringLiteral("MM") : QStringLiteral("M");
-        else
-            out += run <= 2 ? QStringLiteral("yy") : QStringLiteral("yyyy");
     }
-    flushLiteral();
     return out;
 }
 

@@ -160,6 +160,49 @@ TEST_F(DateFixture, StrToDateReadsInTheFormatsOrderAndSeparator) {
     }
 }
 
+TEST(ShortDateFormat, SplitsIntoFieldRunsAndLiterals) {
+    using P = DateFormatPart;
+    auto describe = [](const std::vector<P>& parts) {
+        std::string out;
+        for (const P& p : parts)
+            out += p.kind == P::Literal ? "'" + text::fromCp932(p.text) + "'"
+                                        : std::string(1, "LDMY"[p.kind]) + std::to_string(p.width);
+        return out;
+    };
+    struct Case {
+        const char* format;
+        const char* parts;
+    } cases[] = {
+        {"m/d/yy", "M1'/'D1'/'Y2"},       {"yyyy-MM-Dd", "Y4'-'M2'-'D2"},       {"yyymm", "Y3M2"},
+        {"d. m. yyyy", "D1'. 'M1'. 'Y4"}, {"yyyy‥m［d【", "Y4'‥'M1'［'D1'【'"}, {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(describe(parseShortDateFormat(text::toCp932(c.format))), c.parts) << c.format;
+    // A lead byte with nothing after it is a byte of its own; the letter before it is still a field.
+    EXPECT_EQ(describe(parseShortDateFormat("d\x81")), "D1'" + text::fromCp932("\x81") + "'");
+}
+
+// Japanese separators are double-byte characters; '‥', '［' and '【' end in the bytes of 'd', 'm' and 'y'.
+TEST_F(DateFixture, DoubleByteSeparatorsAreNoFieldLetters) {
+    struct Case {
+        const char* format;
+        const char* text;     // of 3 September 2002
+        const char* thisYear; // of 3 September, typed without the year
+    } cases[] = {
+        {"yyyy年m月d日", "2002年9月3日", "9月3日"},
+        {"yyyy‥mm‥dd", "2002‥09‥03", "09‥03"},
+        {"d［m［yy", "3［9［02", "3［9"},
+        {"【yyyy】mm/dd", "【2002】09/03", "09/03"},
+    };
+    for (const Case& c : cases) {
+        setShortDateFormat(text::toCp932(c.format));
+        const std::string text = dateToStr(encodeDate(2002, 9, 3));
+        EXPECT_EQ(text::fromCp932(text), c.text) << c.format;
+        EXPECT_EQ(strToDate(text), encodeDate(2002, 9, 3)) << c.format;
+        EXPECT_EQ(strToDate(text::toCp932(c.thisYear)), encodeDate(2025, 9, 3)) << c.format;
+    }
+}
+
 TEST_F(DateFixture, StrToDateRejectsWhatIsNoDate) {
     struct Case {
         const char* format;
