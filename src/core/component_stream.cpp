@@ -1,4 +1,5 @@
 #include "core/component_stream.h"
+#include "core/text.h"
 
 #include <bit>
 #include <cmath>
@@ -27,16 +28,12 @@ double extendedToDouble(uint64_t mantissa, uint16_t signAndExponent) {
 
 } // namespace
 
-bool isCp932LeadByte(uint8_t byte) {
-    return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-}
-
 std::string_view cutToShortString(std::string_view cp932) {
     if (cp932.size() <= 255) return cp932;
     // Lead and trail bytes share a range, so character starts are only known by walking from the front.
     size_t end = 0;
     while (end < 255)
-        end += isCp932LeadByte(static_cast<uint8_t>(cp932[end])) ? 2 : 1;
+        end += text::isLeadByte(static_cast<uint8_t>(cp932[end])) ? 2 : 1;
     return cp932.substr(0, end > 255 ? 254 : 255);
 }
 

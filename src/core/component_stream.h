@@ -82,7 +82,6 @@ private:
 // The longest start of a code page 932 text that fits a short string (255 bytes) without splitting a
 // double-byte character.
 std::string_view cutToShortString(std::string_view cp932);
-bool isCp932LeadByte(uint8_t byte);
 
 // Builds images with the encoding rules: the smallest integer tag, tag 6 or 12 by length, short strings cut
 // to 255 bytes, collections without item integers.

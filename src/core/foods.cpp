@@ -147,12 +147,11 @@ void sortByColumn(std::vector<ListItem>& foods, int column) {
 }
 
 std::string iconCaptionFromFileName(std::string_view path) {
-    auto isLeadByte = [](unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); };
     size_t nameStart = 0;
     size_t lastDot = std::string_view::npos;
     for (size_t i = 0; i < path.size(); ++i) {
         const auto c = static_cast<unsigned char>(path[i]);
-        if (isLeadByte(c) && i + 1 < path.size()) {
+        if (text::isLeadByte(c) && i + 1 < path.size()) {
             ++i;
             continue;
         }

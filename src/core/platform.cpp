@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "core/error.h"
+#include "core/text.h"
 
 namespace kivak {
 
@@ -153,10 +154,6 @@ std::string shortDateFormatOfLocale() {
 
 enum class DateOrder { MonthDayYear, DayMonthYear, YearMonthDay };
 
-bool isLeadByte(unsigned char c) {
-    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-}
-
 std::string withoutBlanks(std::string_view text) {
     const size_t first = text.find_first_not_of(' ');
     if (first == std::string_view::npos) return {};
@@ -198,7 +195,7 @@ struct ShortDateFormat {
         for (const DateFormatPart& part : parts) {
             if (part.kind == DateFormatPart::Literal) {
                 const auto first = static_cast<unsigned char>(part.text[0]);
-                separator = part.text.substr(0, isLeadByte(first) && part.text.size() > 1 ? 2 : 1);
+                separator = part.text.substr(0, text::isLeadByte(first) && part.text.size() > 1 ? 2 : 1);
                 break;
             }
         }
@@ -407,7 +404,7 @@ std::vector<DateFormatPart> parseShortDateFormat(std::string_view format) {
     };
     for (size_t i = 0; i < format.size();) {
         const auto byte = static_cast<unsigned char>(format[i]);
-        if (isLeadByte(byte) && i + 1 < format.size()) {
+        if (text::isLeadByte(byte) && i + 1 < format.size()) {
             appendLiteral(format.substr(i, 2));
             i += 2;
             continue;

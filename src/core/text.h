@@ -9,6 +9,11 @@ namespace kivak::text {
 
 // UTF-8 -> code page 932; a character code page 932 cannot hold becomes "?".
 std::string toCp932(std::string_view utf8);
+// The first byte of a double-byte code page 932 character; the byte after it is never a character of its own.
+constexpr bool isLeadByte(unsigned char byte) {
+    return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+
 // Code page 932 -> UTF-8; bytes that are not valid code page 932 become U+FFFD.
 std::string fromCp932(std::string_view cp932);
 std::u16string cp932ToUtf16(std::string_view cp932);
