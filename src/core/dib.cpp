@@ -1,5 +1,6 @@
 #include "core/dib.h"
 
+#include <algorithm>
 #include <bit>
 
 namespace kivak::dib {
@@ -17,22 +18,35 @@ size_t rowStride(int32_t width, int bitCount) {
     return static_cast<size_t>((static_cast<uint64_t>(width) * static_cast<uint64_t>(bitCount) + 31) / 32 * 4);
 }
 
-BitmapView BitmapView::read(ByteCursor& in) {
+BitmapView BitmapView::read(ByteCursor& in, const Rules& rules) {
     BitmapView b;
-    in.require(in.take(2) == "BM");
-    in.skip(12); // file size, reserved, pixel offset: image-list streams give both as the header length
-    in.require(in.read<uint32_t>() == kInfoHeaderSize);
+    if (rules.fileHeader) {
+        in.require(in.take(2) == "BM");
+        in.skip(12); // file size, reserved, pixel offset: image-list streams give both as the header length
+    }
+    uint32_t headerSize = in.read<uint32_t>();
+    in.require(rules.longerInfoHeaders ? headerSize >= kInfoHeaderSize : headerSize == kInfoHeaderSize);
     b.width_ = in.read<int32_t>();
     int32_t height = in.read<int32_t>();
     in.require(b.width_ > 0 && height != 0 && height != INT32_MIN);
+    in.require(rules.maxSide == 0 || b.width_ <= rules.maxSide);
+    if (rules.andMask) {
+        // Colour rows and mask rows, always bottom-up.
+        in.require(height >= 2 && (rules.maxSide == 0 || height <= 2 * rules.maxSide));
+        height /= 2;
+    } else {
+        in.require(rules.maxSide == 0 || (height <= rules.maxSide && height >= -rules.maxSide));
+    }
     b.bottomUp_ = height > 0;
     b.height_ = height > 0 ? height : -height;
-    in.require(in.read<uint16_t>() == 1); // planes
+    uint16_t planes = in.read<uint16_t>();
+    in.require(!rules.strictFields || planes == 1);
     b.bitCount_ = in.read<uint16_t>();
     uint32_t compression = in.read<uint32_t>();
     in.skip(12); // image size, resolution
     uint32_t coloursUsed = in.read<uint32_t>();
     in.skip(4); // important colours
+    uint32_t headerLeft = headerSize - kInfoHeaderSize;
 
     switch (b.bitCount_) {
     case 1:
@@ -51,22 +65,37 @@ BitmapView BitmapView::read(ByteCursor& in) {
         in.fail();
     }
 
-    auto channel = [&in](uint32_t mask) {
-        // A mask is one run of set bits.
-        in.require(mask != 0 && ((mask >> std::countr_zero(mask)) & ((mask >> std::countr_zero(mask)) + 1)) == 0);
-        return Channel{mask, std::countr_zero(mask), (uint64_t{1} << std::popcount(mask)) - 1};
+    auto channel = [&in, &rules](uint32_t mask) {
+        if (rules.strictFields) {
+            // A mask is one run of set bits.
+            in.require(mask != 0 && ((mask >> std::countr_zero(mask)) & ((mask >> std::countr_zero(mask)) + 1)) == 0);
+        }
+        if (mask == 0) return Channel{};
+        return Channel{mask, std::countr_zero(mask), mask >> std::countr_zero(mask)};
     };
+    b.roundChannels_ = rules.roundChannels;
     if (compression == kBitFields) {
         b.masked_ = true;
+        // The three colour masks follow a 40-byte header; longer headers carry them, and alpha, inside.
+        constexpr uint32_t kColourMasks = 12, kAlphaMask = 4;
+        in.require(headerLeft == 0 || headerLeft >= kColourMasks);
         b.red_ = channel(in.read<uint32_t>());
         b.green_ = channel(in.read<uint32_t>());
         b.blue_ = channel(in.read<uint32_t>());
+        headerLeft -= std::min(headerLeft, kColourMasks);
+        if (headerLeft >= kAlphaMask) {
+            uint32_t alpha = in.read<uint32_t>();
+            headerLeft -= kAlphaMask;
+            // Only 32-bit pictures are ever drawn by their alpha.
+            if (b.bitCount_ == 32) b.alpha_ = channel(alpha);
+        }
     } else if (b.bitCount_ == 16) {
         b.masked_ = true;
         b.red_ = channel(0x7C00);
         b.green_ = channel(0x03E0);
         b.blue_ = channel(0x001F);
     }
+    in.skip(headerLeft);
 
     if (b.bitCount_ <= 8) {
         uint32_t entries = coloursUsed ? coloursUsed : 1u << b.bitCount_;
@@ -75,6 +104,7 @@ BitmapView BitmapView::read(ByteCursor& in) {
         for (uint32_t& colour : b.colourTable_)
             colour = 0xFF000000 | (in.read<uint32_t>() & 0xFFFFFF);
     } else {
+        in.require(coloursUsed <= rules.maxDeepColourTable);
         in.skip(4 * in.count(coloursUsed, 4)); // a table for deeper pictures is only a display hint
     }
 
@@ -82,9 +112,25 @@ BitmapView BitmapView::read(ByteCursor& in) {
     in.require(static_cast<size_t>(b.height_) <= in.remaining() / b.stride_);
     b.rows_ = in.take(b.stride_ * static_cast<size_t>(b.height_));
 
-    if (b.bitCount_ == 32 && !b.masked_)
+    b.andMaskRule_ = rules.andMask;
+    if (rules.andMask) {
+        size_t maskBytes = rowStride(b.width_, 1) * static_cast<size_t>(b.height_);
+        if (in.remaining() >= maskBytes)
+            b.maskRows_ = in.take(maskBytes);
+        else
+            in.require(b.bitCount_ == 32);
+    }
+
+    if (b.bitCount_ == 32 && !b.masked_) {
         for (size_t i = 3; i < b.rows_.size() && !b.hasAlpha_; i += 4)
             b.hasAlpha_ = b.rows_[i] != 0;
+    } else if (b.bitCount_ == 32 && b.alpha_.max != 0) {
+        for (size_t i = 0; i < b.rows_.size() && !b.hasAlpha_; i += 4) {
+            auto byte = [&b, i](size_t k) { return static_cast<uint32_t>(static_cast<uint8_t>(b.rows_[i + k])); };
+            uint32_t pixel = byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
+            b.hasAlpha_ = b.alpha_.scaled(pixel, b.roundChannels_) != 0;
+        }
+    }
     return b;
 }
 
@@ -94,7 +140,9 @@ void BitmapView::decodeRow(int32_t y, int32_t x, int32_t count, uint32_t* out) c
     auto byteAt = [bytes](size_t i) { return static_cast<uint32_t>(bytes[i]); };
     auto fromTable = [this](uint32_t index) { return index < colourTable_.size() ? colourTable_[index] : 0xFF000000; };
     auto fromMasks = [this](uint32_t pixel) {
-        return 0xFF000000 | red_.scaled(pixel) << 16 | green_.scaled(pixel) << 8 | blue_.scaled(pixel);
+        uint32_t alpha = hasAlpha_ ? alpha_.scaled(pixel, roundChannels_) << 24 : 0xFF000000;
+        return alpha | red_.scaled(pixel, roundChannels_) << 16 | green_.scaled(pixel, roundChannels_) << 8 |
+               blue_.scaled(pixel, roundChannels_);
     };
     for (int32_t i = 0; i < count; ++i) {
         auto column = static_cast<size_t>(x + i);
@@ -122,6 +170,31 @@ void BitmapView::decodeRow(int32_t y, int32_t x, int32_t count, uint32_t* out) c
         }
         }
     }
+}
+
+kivak::Image BitmapView::toImage() const {
+    kivak::Image image;
+    image.width = width_;
+    image.height = height_;
+    image.pixels.resize(static_cast<size_t>(width_) * static_cast<size_t>(height_));
+    for (int32_t y = 0; y < height_; ++y)
+        decodeRow(y, 0, width_, image.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width_));
+    if (!andMaskRule_) return image;
+
+    const size_t maskStride = rowStride(width_, 1);
+    for (int32_t y = 0; y < height_; ++y) {
+        uint32_t* out = image.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width_);
+        auto mask = reinterpret_cast<const uint8_t*>(maskRows_.data()) +
+                    (maskRows_.empty() ? 0 : static_cast<size_t>(height_ - 1 - y) * maskStride);
+        for (int32_t x = 0; x < width_; ++x) {
+            if (hasAlpha_) {
+                if ((out[x] >> 24) == 0) out[x] = 0;
+            } else if (!maskRows_.empty() && (mask[x / 8] >> (7 - x % 8) & 1)) {
+                out[x] = 0;
+            }
+        }
+    }
+    return image;
 }
 
 void appendBitmapHeaders(std::string& out, int32_t width, int32_t height, uint16_t bitCount,

@@ -4,7 +4,6 @@
 #include <QImage>
 #include <QImageReader>
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -12,13 +11,15 @@
 #include <vector>
 
 #include "Pixmaps.h"
+#include "core/byte_cursor.h"
+#include "core/dib.h"
 #include "core/error.h"
 #include "core/files.h"
 
-// The icon directory and the BMP images are read here rather than by Qt's ico plugin: it drops the AND mask
-// of 24-bit images, cannot read 16-bit ones, turns 32-bit images without alpha fully transparent and takes
-// cursors for icons. Doing it ourselves also lets every size be checked against the bytes before anything is
-// allocated. PNG images go to Qt's PNG reader once their header has been checked.
+// The icon directory is read here and the BMP images by the core's bitmap reader rather than by Qt's ico
+// plugin: it drops the AND mask of 24-bit images, cannot read 16-bit ones, turns 32-bit images without alpha
+// fully transparent and takes cursors for icons. Doing it ourselves also lets every size be checked against
+// the bytes before anything is allocated. PNG images go to Qt's PNG reader once their header has been checked.
 
 namespace kivak::ui {
 
@@ -26,12 +27,14 @@ namespace {
 
 constexpr int kLargeSide = 32;
 constexpr int kSmallSide = 16;
-constexpr int kMaxSide = 256;
+constexpr int kMaxSide = dib::kIconImage.maxSide; // PNG images are held to the same bound as BMP ones
 // A file whose first few candidates all fail to decode is not worth more work.
 constexpr int kMaxDecodeAttempts = 8;
 
+constexpr const char* kInvalidIcon = "アイコンイメージが不正です";
+
 [[noreturn]] void invalidIcon() {
-    throw Error(message("アイコンイメージが不正です"));
+    throw Error(message(kInvalidIcon));
 }
 
 // Little- and big-endian reads at positions already checked against the size.
@@ -44,7 +47,6 @@ struct Bytes {
         return static_cast<uint32_t>(data[at]) | static_cast<uint32_t>(data[at + 1]) << 8 |
                static_cast<uint32_t>(data[at + 2]) << 16 | static_cast<uint32_t>(data[at + 3]) << 24;
     }
-    int32_t i32(size_t at) const { return static_cast<int32_t>(u32(at)); }
     uint32_t u32be(size_t at) const {
         return static_cast<uint32_t>(data[at]) << 24 | static_cast<uint32_t>(data[at + 1]) << 16 |
                static_cast<uint32_t>(data[at + 2]) << 8 | static_cast<uint32_t>(data[at + 3]);
@@ -59,16 +61,7 @@ struct Entry {
     int height = 0;
     int depth = 0; // bits per pixel, for choosing between images of one size
     bool png = false;
-
-    // BMP images only; every offset is relative to `bytes` and already known to lie inside it.
-    uint32_t compression = 0;
-    size_t paletteOffset = 0;
-    int paletteCount = 0;
-    size_t pixelOffset = 0;
-    size_t pixelStride = 0;
-    std::optional<size_t> maskOffset; // missing only for 32-bit images, whose alpha then stands alone
-    size_t maskStride = 0;
-    uint32_t channelMasks[4] = {}; // red, green, blue, alpha of 16- and 32-bit pixels
+    dib::BitmapView bitmap; // BMP images only: headers checked, rows kept in `bytes` until decoded
 };
 
 constexpr unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -115,86 +108,18 @@ std::optional<Entry> describePng(Bytes b) {
     return entry;
 }
 
-size_t rowStride(int width, int bitsPerPixel) {
-    return (static_cast<size_t>(width) * static_cast<size_t>(bitsPerPixel) + 31) / 32 * 4;
-}
-
 std::optional<Entry> describeBmp(Bytes b) {
-    constexpr size_t kInfoHeader = 40;
-    if (b.size < kInfoHeader) return std::nullopt;
-    uint32_t headerSize = b.u32(0);
-    if (headerSize < kInfoHeader || headerSize > b.size) return std::nullopt;
-    int32_t width = b.i32(4);
-    int32_t doubledHeight = b.i32(8); // colour rows and mask rows; icons are always stored bottom-up
-    int bpp = b.u16(14);
-    uint32_t compression = b.u32(16);
-    uint32_t colorsUsed = b.u32(32);
-    if (width < 1 || width > kMaxSide || doubledHeight < 2 || doubledHeight > 2 * kMaxSide) return std::nullopt;
-
+    ByteCursor in(std::string_view(reinterpret_cast<const char*>(b.data), b.size), kInvalidIcon);
     Entry entry;
-    entry.bytes = b;
-    entry.width = width;
-    entry.height = doubledHeight / 2;
-    entry.depth = bpp;
-    entry.compression = compression;
-
-    constexpr uint32_t kRgb = 0, kBitfields = 3;
-    size_t at = headerSize;
-    switch (bpp) {
-    case 1:
-    case 4:
-    case 8:
-        if (compression != kRgb || colorsUsed > (1u << bpp)) return std::nullopt;
-        entry.paletteCount = colorsUsed ? static_cast<int>(colorsUsed) : 1 << bpp;
-        break;
-    case 16:
-    case 32:
-        if (compression == kBitfields) {
-            // The three colour masks follow a plain info header; larger headers carry them (and alpha) inside.
-            if (headerSize == kInfoHeader) {
-                if (b.size - at < 12) return std::nullopt;
-                at += 12;
-            } else if (headerSize < 52) {
-                return std::nullopt;
-            }
-            for (int i = 0; i < 3; ++i)
-                entry.channelMasks[i] = b.u32(kInfoHeader + 4 * i);
-            if (headerSize >= 56) entry.channelMasks[3] = b.u32(52);
-        } else if (compression == kRgb) {
-            if (bpp == 16) {
-                entry.channelMasks[0] = 0x7C00, entry.channelMasks[1] = 0x03E0, entry.channelMasks[2] = 0x001F;
-            } else {
-                entry.channelMasks[0] = 0x00FF0000, entry.channelMasks[1] = 0x0000FF00;
-                entry.channelMasks[2] = 0x000000FF, entry.channelMasks[3] = 0xFF000000;
-            }
-        } else {
-            return std::nullopt;
-        }
-        [[fallthrough]];
-    case 24:
-        if ((bpp == 24 && compression != kRgb) || colorsUsed > 256) return std::nullopt;
-        break;
-    default:
-        return std::nullopt;
+    try {
+        entry.bitmap = dib::BitmapView::read(in, dib::kIconImage);
+    } catch (const Error&) {
+        return std::nullopt; // one image we cannot read; others of the file may do
     }
-    // Deeper images may still carry a colour table (a display hint); it only has to be stepped over.
-    size_t paletteEntries = bpp <= 8 ? static_cast<size_t>(entry.paletteCount) : colorsUsed;
-    if (b.size - at < paletteEntries * 4) return std::nullopt;
-    entry.paletteOffset = at;
-    at += paletteEntries * 4;
-
-    entry.pixelStride = rowStride(entry.width, bpp);
-    size_t pixelBytes = entry.pixelStride * static_cast<size_t>(entry.height);
-    if (b.size - at < pixelBytes) return std::nullopt;
-    entry.pixelOffset = at;
-    at += pixelBytes;
-
-    entry.maskStride = rowStride(entry.width, 1);
-    size_t maskBytes = entry.maskStride * static_cast<size_t>(entry.height);
-    if (b.size - at >= maskBytes)
-        entry.maskOffset = at;
-    else if (bpp != 32)
-        return std::nullopt;
+    entry.bytes = b;
+    entry.width = entry.bitmap.width();
+    entry.height = entry.bitmap.height();
+    entry.depth = entry.bitmap.bitCount();
     return entry;
 }
 
@@ -218,68 +143,6 @@ std::vector<Entry> readDirectory(Bytes file) {
     }
     if (entries.empty()) invalidIcon();
     return entries;
-}
-
-uint8_t channel(uint32_t pixel, uint32_t mask) {
-    if (mask == 0) return 0;
-    int shift = std::countr_zero(mask);
-    uint32_t bits = mask >> shift;
-    uint64_t value = (pixel & mask) >> shift;
-    return static_cast<uint8_t>(value * 255 / bits);
-}
-
-kivak::Image decodeBmp(const Entry& entry) {
-    const Bytes& b = entry.bytes;
-    kivak::Image image;
-    image.width = entry.width;
-    image.height = entry.height;
-    image.pixels.resize(static_cast<size_t>(entry.width) * static_cast<size_t>(entry.height));
-    bool anyAlpha = false;
-    for (int y = 0; y < entry.height; ++y) {
-        size_t row = entry.pixelOffset + static_cast<size_t>(entry.height - 1 - y) * entry.pixelStride;
-        uint32_t* out = image.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(entry.width);
-        for (int x = 0; x < entry.width; ++x) {
-            uint32_t argb = 0;
-            if (entry.depth <= 8) {
-                size_t bit = static_cast<size_t>(x) * static_cast<size_t>(entry.depth);
-                int shift = 8 - entry.depth - static_cast<int>(bit % 8);
-                int index = (b.data[row + bit / 8] >> shift) & ((1 << entry.depth) - 1);
-                if (index < entry.paletteCount) {
-                    size_t colour = entry.paletteOffset + static_cast<size_t>(index) * 4;
-                    argb = 0xFF000000u | b.data[colour + 2] << 16 | b.data[colour + 1] << 8 | b.data[colour];
-                } else {
-                    argb = 0xFF000000u;
-                }
-            } else if (entry.depth == 24) {
-                const unsigned char* p = b.data + row + static_cast<size_t>(x) * 3;
-                argb = 0xFF000000u | p[2] << 16 | p[1] << 8 | p[0];
-            } else {
-                uint32_t pixel = entry.depth == 16 ? b.u16(row + static_cast<size_t>(x) * 2)
-                                                   : b.u32(row + static_cast<size_t>(x) * 4);
-                uint8_t alpha = channel(pixel, entry.channelMasks[3]);
-                anyAlpha = anyAlpha || alpha != 0;
-                argb = static_cast<uint32_t>(alpha) << 24 | channel(pixel, entry.channelMasks[0]) << 16 |
-                       channel(pixel, entry.channelMasks[1]) << 8 | channel(pixel, entry.channelMasks[2]);
-            }
-            out[x] = argb;
-        }
-    }
-    // A 32-bit image with real alpha is drawn by its alpha; any other by its AND mask (1 = transparent).
-    bool useMask = !(entry.depth == 32 && anyAlpha);
-    for (int y = 0; y < entry.height; ++y) {
-        uint32_t* out = image.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(entry.width);
-        size_t row =
-            entry.maskOffset ? *entry.maskOffset + static_cast<size_t>(entry.height - 1 - y) * entry.maskStride : 0;
-        for (int x = 0; x < entry.width; ++x) {
-            if (useMask) {
-                bool transparent = entry.maskOffset && (b.data[row + x / 8] >> (7 - x % 8) & 1);
-                out[x] = transparent ? 0 : (out[x] | 0xFF000000u);
-            } else if ((out[x] >> 24) == 0) {
-                out[x] = 0;
-            }
-        }
-    }
-    return image;
 }
 
 std::optional<kivak::Image> decodePng(const Entry& entry) {
@@ -349,7 +212,7 @@ private:
         auto found = cache_.find(index);
         if (found == cache_.end()) {
             const Entry& entry = entries_[index];
-            std::optional<kivak::Image> image = entry.png ? decodePng(entry) : decodeBmp(entry);
+            std::optional<kivak::Image> image = entry.png ? decodePng(entry) : entry.bitmap.toImage();
             if (image) clearTransparentColours(*image);
             found = cache_.emplace(index, std::move(image)).first;
         }
