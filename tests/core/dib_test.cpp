@@ -12,12 +12,6 @@ namespace {
 
 const char* const kInvalidIcon = "アイコンイメージが不正です";
 
-template <class... T> std::string le(T... values) {
-    std::string out;
-    (appendLittleEndian(out, values), ...);
-    return out;
-}
-
 // A picture as icon files hold it, written field by field: information header (masks inside it when it is
 // longer than 40 bytes, else after it), colour table, rows and AND mask rows.
 struct IconDib {

@@ -15,12 +15,6 @@ namespace {
 const char* const kReadFailure = "ストリームからの ImageList データの読み込みに失敗しました";
 const char* const kWriteFailure = "ストリームへの ImageList データの書き込みに失敗しました";
 
-template <class... T> std::string le(T... values) {
-    std::string out;
-    (appendLittleEndian(out, values), ...);
-    return out;
-}
-
 // A BMP file written field by field, independent of the code under test.
 struct Dib {
     int32_t width;

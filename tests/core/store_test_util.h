@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "core/byte_cursor.h"
 #include "core/error.h"
 #include "core/text.h"
 
@@ -14,6 +15,13 @@ inline std::string bytes(std::initializer_list<int> list) {
     std::string out;
     for (int b : list)
         out.push_back(static_cast<char>(b));
+    return out;
+}
+
+// Little-endian fields one after another, each of its own width.
+template <class... T> std::string le(T... values) {
+    std::string out;
+    (appendLittleEndian(out, values), ...);
     return out;
 }
 
