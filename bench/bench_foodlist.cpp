@@ -12,11 +12,12 @@
 #include <random>
 
 #include "AppServices.h"
-#include "UFoodList.h"
 #include "core/food_store.h"
 #include "core/foods.h"
 #include "core/platform.h"
 #include "core/text.h"
+#include "food_list_window.h"
+#include "fridge_document.h"
 
 using namespace kivak;
 
@@ -29,19 +30,17 @@ public:
     void showExceptionReport(const QString& text) override { qFatal("unexpected report: %s", qPrintable(text)); }
 };
 
-FoodListState sampleState(size_t count, int icons) {
+FridgeContents sampleState(size_t count, int icons) {
     static const char* const stems[] = {"りんご", "リンゴ", "ﾘﾝｺﾞ", "牛乳", "卵", "Egg", "豆腐", "納豆", "ﾁｰｽﾞ"};
     std::mt19937 random(7);
-    FoodListState state = FoodListState::fromLayout();
+    FridgeContents state = FridgeContents::fromLayout();
     for (int i = 0; i < icons; ++i) {
-        state.imageList2.images.push_back(
-            {32, 32, std::vector<uint32_t>(32 * 32, 0xFF000000u | uint32_t(i * 0x050301))});
-        state.imageList3.images.push_back(
-            {16, 16, std::vector<uint32_t>(16 * 16, 0xFF000000u | uint32_t(i * 0x050301))});
-        state.listView2.items.push_back({"icon" + std::to_string(i), {}, i, -1, -1, 0});
+        state.icons32.images.push_back({32, 32, std::vector<uint32_t>(32 * 32, 0xFF000000u | uint32_t(i * 0x050301))});
+        state.icons16.images.push_back({16, 16, std::vector<uint32_t>(16 * 16, 0xFF000000u | uint32_t(i * 0x050301))});
+        state.palette.push_back({"icon" + std::to_string(i), {}, i, -1, -1, 0});
     }
     const DateValue today = encodeDate(2025, 6, 15);
-    auto& foods = state.listView1.items;
+    auto& foods = state.foods;
     foods.reserve(count);
     for (size_t i = 0; i < count; ++i) {
         const DateValue bestBefore = i % 5 == 0 ? -1.0 : today - 30 + double(random() % 90);
@@ -62,14 +61,15 @@ void BM_OpenFoodList10k(benchmark::State& state) {
         clock.start();
         qint64 elapsed = 0;
         {
-            TFoodList list;
+            ui::FridgeDocument document;
+            ui::FoodListWindow list(document);
             QTimer::singleShot(0, &list, [&] {
                 list.repaint();
                 elapsed = clock.nsecsElapsed();
                 list.close();
             });
-            list.ShowModal();
-            benchmark::DoNotOptimize(list.foods().data());
+            list.showModal();
+            benchmark::DoNotOptimize(document.foods().data());
         } // the destructor's save is not part of opening
         state.SetIterationTime(double(elapsed) / 1e9);
     }
@@ -82,18 +82,19 @@ void BM_HeaderClick100k(benchmark::State& state) {
     QTemporaryDir dir;
     setExecutableDirectoryForTests(dir.path().toStdString() + "/");
     {
-        TFoodList list;
-        list.replaceStateForTests(sampleState(100000, 30));
+        ui::FridgeDocument document;
+        ui::FoodListWindow list(document);
+        document.replaceContents(sampleState(100000, 30));
         list.show();
-        list.ListView1->selectionModel()->select(list.ListView1->model()->index(5, 0),
-                                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        list.foodView->selectionModel()->select(list.foodView->model()->index(5, 0),
+                                                QItemSelectionModel::Select | QItemSelectionModel::Rows);
         int column = 0;
         for (auto _ : state) {
             column = column == 0 ? 1 : 0; // alternate, so every click really reorders
-            list.ListView1ColumnClick(column);
+            list.sortByColumn(column);
             QCoreApplication::processEvents();
         }
-        list.replaceStateForTests(FoodListState::fromLayout()); // nothing worth saving
+        document.replaceContents(FridgeContents::fromLayout()); // nothing worth saving
     }
     setExecutableDirectoryForTests({});
 }
@@ -104,25 +105,26 @@ void BM_DeleteHalf100k(benchmark::State& state) {
     QTemporaryDir dir;
     setExecutableDirectoryForTests(dir.path().toStdString() + "/");
     {
-        TFoodList list;
+        ui::FridgeDocument document;
+        ui::FoodListWindow list(document);
         list.show();
-        const FoodListState full = sampleState(100000, 0);
+        const FridgeContents full = sampleState(100000, 0);
         for (auto _ : state) {
             state.PauseTiming();
-            list.replaceStateForTests(full);
+            document.replaceContents(full);
             QItemSelection half;
             for (int row = 0; row < 100000; row += 2) {
-                const QModelIndex index = list.ListView1->model()->index(row, 0);
+                const QModelIndex index = list.foodView->model()->index(row, 0);
                 half.append(QItemSelectionRange(index, index));
             }
-            list.ListView1->selectionModel()->select(half, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            list.foodView->selectionModel()->select(half, QItemSelectionModel::Select | QItemSelectionModel::Rows);
             QCoreApplication::processEvents();
             state.ResumeTiming();
-            list.DelBtnClick();
+            list.deleteSelectedFoods();
             QCoreApplication::processEvents();
-            benchmark::DoNotOptimize(list.foods().data());
+            benchmark::DoNotOptimize(document.foods().data());
         }
-        list.replaceStateForTests(FoodListState::fromLayout());
+        document.replaceContents(FridgeContents::fromLayout());
     }
     setExecutableDirectoryForTests({});
 }

@@ -1,4 +1,4 @@
-#include "ui/UMain.h"
+#include "ui/application.h"
 
 int main(int argc, char** argv) {
     return kivak::ui::runApplication(argc, argv);

@@ -29,23 +29,93 @@ constexpr int32_t kDefaultImageSize = 16;
 
 // ---- writing ----
 
-// Item record: five 4-byte fields and the caption's length byte; each sub-text adds its length byte and,
+// How the foods and the palette icons lie in a stored list item: the item's image index, its state index, its
+// caption and its texts after the caption, in this order: the purchase text, the best-before text, the memo.
+int32_t storedImage(const Food& food) {
+    return food.icon;
+}
+int32_t storedImage(const PaletteIcon& icon) {
+    return icon.icon;
+}
+int32_t storedState(const Food& food) {
+    return food.status;
+}
+int32_t storedState(const PaletteIcon& icon) {
+    return icon.storedState;
+}
+const std::string& storedCaption(const Food& food) {
+    return food.name;
+}
+const std::string& storedCaption(const PaletteIcon& icon) {
+    return icon.caption;
+}
+template <class Visit> void forEachStoredText(const Food& food, Visit&& visit) {
+    const std::string* named[] = {&food.purchaseText, &food.bestBeforeText, &food.memo};
+    for (int32_t i = 0; i < std::clamp<int32_t>(food.textsHeld, 0, 3); ++i)
+        visit(*named[i]);
+    for (const std::string& text : food.stored.moreTexts)
+        visit(text);
+}
+template <class Visit> void forEachStoredText(const PaletteIcon& icon, Visit&& visit) {
+    for (const std::string& text : icon.stored.moreTexts)
+        visit(text);
+}
+
+// The stored texts after the caption, placed as they are read.
+void restoreText(Food& food, size_t index, std::string text) {
+    std::string* named[] = {&food.purchaseText, &food.bestBeforeText, &food.memo};
+    if (index < std::size(named)) {
+        *named[index] = std::move(text);
+        food.textsHeld = static_cast<int32_t>(index + 1);
+    } else {
+        food.stored.moreTexts.push_back(std::move(text));
+    }
+}
+void restoreText(PaletteIcon& icon, size_t, std::string text) {
+    icon.stored.moreTexts.push_back(std::move(text));
+}
+void restoreImageAndState(Food& food, int32_t image, int32_t state) {
+    food.icon = image;
+    food.status = state;
+    food.textsHeld = 0;
+}
+void restoreImageAndState(PaletteIcon& icon, int32_t image, int32_t state) {
+    icon.icon = image;
+    icon.storedState = state;
+}
+std::string& restoredCaption(Food& food) {
+    return food.name;
+}
+std::string& restoredCaption(PaletteIcon& icon) {
+    return icon.caption;
+}
+
+// Item record: five 4-byte fields and the caption's length byte; each text adds its length byte and,
 // after the records, its 2-byte image index.
 constexpr size_t kRecordFixedSize = 21;
 constexpr size_t kSubTextFixedSize = 3;
 
-size_t itemBlockSize(const std::vector<ListItem>& items) {
+template <class Item> size_t itemBlockSize(const std::vector<Item>& items, size_t& textCount) {
     size_t size = 8;
-    for (const ListItem& item : items) {
-        size += kRecordFixedSize + cutToShortString(item.caption).size();
-        for (const std::string& sub : item.subItems)
-            size += kSubTextFixedSize + cutToShortString(sub).size();
+    textCount = 0;
+    for (const Item& item : items) {
+        size += kRecordFixedSize + cutToShortString(storedCaption(item)).size();
+        forEachStoredText(item, [&](const std::string& text) {
+            size += kSubTextFixedSize + cutToShortString(text).size();
+            ++textCount;
+        });
     }
     return size;
 }
 
-void appendItemBlock(std::string& out, const std::vector<ListItem>& items) {
-    const size_t size = itemBlockSize(items);
+template <class Item> size_t itemBlockSize(const std::vector<Item>& items) {
+    size_t textCount = 0;
+    return itemBlockSize(items, textCount);
+}
+
+template <class Item> void appendItemBlock(std::string& out, const std::vector<Item>& items) {
+    size_t textCount = 0;
+    const size_t size = itemBlockSize(items, textCount);
     enforce(size <= INT32_MAX && items.size() <= INT32_MAX, "ストリームへの書き込みエラー");
     out.reserve(out.size() + size);
     auto shortString = [&out](std::string_view s) {
@@ -55,18 +125,18 @@ void appendItemBlock(std::string& out, const std::vector<ListItem>& items) {
     };
     appendLittleEndian(out, static_cast<int32_t>(size));
     appendLittleEndian(out, static_cast<int32_t>(items.size()));
-    for (const ListItem& item : items) {
-        appendLittleEndian(out, item.imageIndex);
-        appendLittleEndian(out, item.stateIndex);
-        appendLittleEndian(out, item.overlayIndex);
-        appendLittleEndian(out, static_cast<int32_t>(item.subItems.size()));
-        appendLittleEndian(out, item.data);
-        shortString(item.caption);
-        for (const std::string& sub : item.subItems)
-            shortString(sub);
+    for (const Item& item : items) {
+        int32_t texts = 0;
+        forEachStoredText(item, [&texts](const std::string&) { ++texts; });
+        appendLittleEndian(out, storedImage(item));
+        appendLittleEndian(out, storedState(item));
+        appendLittleEndian(out, item.stored.overlay);
+        appendLittleEndian(out, texts);
+        appendLittleEndian(out, item.stored.data);
+        shortString(storedCaption(item));
+        forEachStoredText(item, shortString);
     }
-    for (const ListItem& item : items)
-        out.append(2 * item.subItems.size(), '\xFF');
+    out.append(2 * textCount, '\xFF');
 }
 
 // About the length of an image-list stream: the images plus up to two rows of spare cells. Only a hint for
@@ -92,7 +162,7 @@ void writeImageList(ComponentWriter& w, std::string_view name, const ImageList& 
     w.endComponent();
 }
 
-void writeBounds(ComponentWriter& w, const ListViewState& view) {
+void writeBounds(ComponentWriter& w, const ListGeometry& view) {
     w.integer("Left", view.left);
     w.integer("Top", view.top);
     w.integer("Width", view.width);
@@ -110,21 +180,21 @@ void writeColumns(ComponentWriter& w, const std::vector<ListColumn>& columns) {
     w.endCollection();
 }
 
-void writeItems(ComponentWriter& w, const std::vector<ListItem>& items) {
+template <class Item> void writeItems(ComponentWriter& w, const std::vector<Item>& items) {
     if (items.empty()) return;
     size_t begun = w.beginBinary("Items.Data");
     appendItemBlock(w.bytes(), items);
     w.endBinary(begun);
 }
 
-void writeFoodList(ComponentWriter& w, const ListViewState& view) {
+void writeFoodList(ComponentWriter& w, const ListGeometry& view, const std::vector<Food>& foods) {
     w.beginComponent("TListView", "ListView1");
     writeBounds(w, view);
     w.identifier("Align", "alLeft");
     writeColumns(w, view.columns);
     w.boolean("HideSelection", false);
     w.boolean("IconOptions.AutoArrange", true);
-    writeItems(w, view.items);
+    writeItems(w, foods);
     w.boolean("MultiSelect", true);
     w.boolean("RowSelect", true);
     w.identifier("SmallImages", kFoodListSmallImages);
@@ -135,7 +205,7 @@ void writeFoodList(ComponentWriter& w, const ListViewState& view) {
     w.endComponent();
 }
 
-void writePalette(ComponentWriter& w, const ListViewState& view) {
+void writePalette(ComponentWriter& w, const ListGeometry& view, const std::vector<PaletteIcon>& palette) {
     w.beginComponent("TListView", "ListView2");
     writeBounds(w, view);
     w.identifier("Align", "alClient");
@@ -144,7 +214,7 @@ void writePalette(ComponentWriter& w, const ListViewState& view) {
     w.identifier("DragMode", "dmAutomatic");
     w.boolean("HideSelection", false);
     w.boolean("IconOptions.AutoArrange", true);
-    writeItems(w, view.items);
+    writeItems(w, palette);
     w.identifier("LargeImages", kPaletteLargeImages);
     w.boolean("MultiSelect", true);
     w.integer("TabOrder", 1);
@@ -294,8 +364,9 @@ struct Target {
     std::string_view name;
     std::span<const Property> properties;
     ImageList* images = nullptr;
-    ListViewState* view = nullptr;
-    bool keepsItemsSorted = false;
+    ListGeometry* view = nullptr;
+    std::vector<Food>* foods = nullptr; // the food list keeps its items sorted
+    std::vector<PaletteIcon>* palette = nullptr;
 };
 
 std::string wrapped(std::string_view owner, std::string_view path, std::string_view inner) {
@@ -414,8 +485,12 @@ private:
             t.view->height = integer;
             break;
         case Effect::ItemsData:
-            sortedItemsRestored_ = sortedItemsRestored_ || t.keepsItemsSorted;
-            restoreItems(v.bytes, t.view->items);
+            if (t.foods) {
+                sortedItemsRestored_ = true;
+                restoreItems(v.bytes, *t.foods);
+            } else if (t.palette) {
+                restoreItems(v.bytes, *t.palette);
+            }
             break;
         case Effect::ColumnCaption:
         case Effect::ColumnWidth:
@@ -425,7 +500,7 @@ private:
         }
     }
 
-    void readColumns(ListViewState& view) {
+    void readColumns(ListGeometry& view) {
         enforce(in_.readTag() == ValueTag::Collection, kBadValue);
         bool replaced = false;
         while (!in_.endOfList()) {
@@ -447,7 +522,7 @@ private:
 
     // The list view's items go first; then each record is appended as it is read, so a block that turns out
     // malformed leaves the items before the fault.
-    void restoreItems(std::string_view block, std::vector<ListItem>& items) {
+    template <class Item> void restoreItems(std::string_view block, std::vector<Item>& items) {
         items.clear();
         ByteCursor outer(block, kReadError);
         int32_t size = outer.read<int32_t>();
@@ -456,16 +531,17 @@ private:
         size_t count = in.count(in.read<int32_t>(), kRecordFixedSize);
         items.reserve(count);
         for (size_t i = 0; i < count; ++i) {
-            ListItem item;
-            item.imageIndex = in.read<int32_t>();
-            item.stateIndex = in.read<int32_t>();
-            item.overlayIndex = in.read<int32_t>();
-            int32_t subTexts = in.read<int32_t>();
-            item.data = in.read<uint32_t>();
-            item.caption = in.shortString();
-            item.subItems.reserve(in.count(subTexts));
-            for (int32_t s = 0; s < subTexts; ++s)
-                item.subItems.emplace_back(in.shortString());
+            Item item;
+            const auto image = in.read<int32_t>();
+            const auto state = in.read<int32_t>();
+            restoreImageAndState(item, image, state);
+            item.stored.overlay = in.read<int32_t>();
+            int32_t texts = in.read<int32_t>();
+            item.stored.data = in.read<uint32_t>();
+            restoredCaption(item) = in.shortString();
+            const size_t textCount = in.count(texts);
+            for (size_t t = 0; t < textCount; ++t)
+                restoreText(item, t, std::string(in.shortString()));
             items.push_back(std::move(item));
         }
         // What follows are the sub-texts' image indexes; this program shows none.
@@ -477,19 +553,19 @@ private:
 
 } // namespace
 
-std::string writeFoodStore(const FoodListState& state) {
+std::string writeFoodStore(const FridgeContents& contents) {
     ComponentWriter w;
     // One buffer for the whole store: the large values are written into it in place.
-    w.bytes().reserve(4096 + itemBlockSize(state.listView1.items) + itemBlockSize(state.listView2.items) +
-                      imageListStreamEstimate(state.imageList2) + imageListStreamEstimate(state.imageList3));
-    writeImageList(w, "ImageList2", state.imageList2, true);
-    writeImageList(w, "ImageList3", state.imageList3, false);
-    writeFoodList(w, state.listView1);
-    writePalette(w, state.listView2);
+    w.bytes().reserve(4096 + itemBlockSize(contents.foods) + itemBlockSize(contents.palette) +
+                      imageListStreamEstimate(contents.icons32) + imageListStreamEstimate(contents.icons16));
+    writeImageList(w, "ImageList2", contents.icons32, true);
+    writeImageList(w, "ImageList3", contents.icons16, false);
+    writeFoodList(w, contents.layout.foods, contents.foods);
+    writePalette(w, contents.layout.palette, contents.palette);
     return std::move(w.bytes());
 }
 
-void readFoodStore(std::string_view bytes, FoodListState& state) {
+void readFoodStore(std::string_view bytes, FridgeContents& contents) {
     ByteCursor cursor(bytes, kReadError);
     ComponentReader in(cursor);
     StoreReader reader(in);
@@ -497,15 +573,15 @@ void readFoodStore(std::string_view bytes, FoodListState& state) {
     // loading stops part-way; sorting once at the end gives the same order at a fraction of the cost. Any
     // other sort column compares every pair equal, which leaves the stored order.
     auto sortRestoredFoods = [&] {
-        if (reader.sortedItemsRestored() && state.sortColumn >= foods::NameColumn &&
-            state.sortColumn <= foods::MemoColumn)
-            foods::sortByColumn(state.listView1.items, state.sortColumn);
+        if (reader.sortedItemsRestored()) foods::sortByColumn(contents.foods, contents.sortColumn);
     };
     try {
-        reader.readComponent({"ImageList2", kImageListProperties, &state.imageList2});
-        reader.readComponent({"ImageList3", kImageListProperties, &state.imageList3});
-        reader.readComponent({"ListView1", kListViewProperties, nullptr, &state.listView1, true});
-        reader.readComponent({"ListView2", kListViewProperties, nullptr, &state.listView2});
+        reader.readComponent({"ImageList2", kImageListProperties, &contents.icons32});
+        reader.readComponent({"ImageList3", kImageListProperties, &contents.icons16});
+        reader.readComponent(
+            {"ListView1", kListViewProperties, nullptr, &contents.layout.foods, &contents.foods, nullptr});
+        reader.readComponent(
+            {"ListView2", kListViewProperties, nullptr, &contents.layout.palette, nullptr, &contents.palette});
     } catch (...) {
         sortRestoredFoods();
         throw;
@@ -513,15 +589,15 @@ void readFoodStore(std::string_view bytes, FoodListState& state) {
     sortRestoredFoods();
 }
 
-void loadFoodStoreFile(FoodListState& state) {
+void loadFoodStoreFile(FridgeContents& contents) {
     std::string path = foodStorePath();
     if (!fileExists(path)) return;
-    readFoodStore(readWholeFile(path), state);
+    readFoodStore(readWholeFile(path), contents);
 }
 
-void saveFoodStoreFile(const FoodListState& state) {
+void saveFoodStoreFile(const FridgeContents& contents) {
     // Built whole in memory first: a store that cannot be built never touches the file on disk.
-    writeWholeFile(foodStorePath(), writeFoodStore(state));
+    writeWholeFile(foodStorePath(), writeFoodStore(contents));
 }
 
 } // namespace kivak

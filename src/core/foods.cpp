@@ -12,41 +12,23 @@ namespace kivak::foods {
 
 namespace {
 
-enum SubItem { PurchaseText = 0, BestBeforeText = 1, MemoText = 2, SubItemCount = 3 };
+constexpr int32_t kTextsOfAFood = 3; // purchase, best-before, memo
 
-// A missing sub-text reads as an empty one.
-const std::string& subText(const ListItem& entry, size_t index) {
-    static const std::string empty;
-    return index < entry.subItems.size() ? entry.subItems[index] : empty;
-}
-
-const std::string& columnText(const ListItem& entry, int column) {
-    return column == NameColumn ? entry.caption : subText(entry, static_cast<size_t>(column - 1));
-}
-
-// The clock is read only for a dated entry, and not at all when the caller brings today's value.
-void setBestBeforeAt(ListItem& entry, DateValue bestBefore, std::optional<DateValue> today) {
-    if (entry.subItems.size() < SubItemCount) entry.subItems.resize(SubItemCount);
+// The clock is read only for a dated food, and not at all when the caller brings today's value.
+void setBestBeforeAt(Food& food, DateValue bestBefore, std::optional<DateValue> today) {
+    food.textsHeld = std::max(food.textsHeld, kTextsOfAFood);
     if (!(bestBefore >= 0.0)) {
-        entry.subItems[BestBeforeText] = kNoDate;
-        entry.stateIndex = -1;
+        food.bestBeforeText = kNoDate;
+        food.status = status::None;
         return;
     }
-    entry.subItems[BestBeforeText] = dateToStr(bestBefore);
-    entry.stateIndex = statusFor(bestBefore, today ? *today : now());
+    food.bestBeforeText = dateToStr(bestBefore);
+    food.status = statusFor(bestBefore, today ? *today : now());
 }
 
-// Ascending, duplicate-free, in range: the form every multi-selection is worked on in.
-std::vector<size_t> normalizedSelection(std::vector<size_t> indexes, size_t count) {
-    std::sort(indexes.begin(), indexes.end());
-    indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
-    indexes.erase(std::lower_bound(indexes.begin(), indexes.end(), count), indexes.end());
-    return indexes;
-}
-
-const ListItem* findIconUser(const std::vector<ListItem>& foods, int32_t iconIndex) {
-    for (const ListItem& food : foods)
-        if (food.imageIndex == iconIndex) return &food;
+const Food* findIconUser(const std::vector<Food>& foods, int32_t icon) {
+    for (const Food& food : foods)
+        if (food.icon == icon) return &food;
     return nullptr;
 }
 
@@ -56,82 +38,104 @@ void eraseImage(ImageList& list, int32_t index) {
 
 } // namespace
 
+std::vector<size_t> normalizedSelection(std::vector<size_t> indexes, size_t count) {
+    std::sort(indexes.begin(), indexes.end());
+    indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+    indexes.erase(std::lower_bound(indexes.begin(), indexes.end(), count), indexes.end());
+    return indexes;
+}
+
+const std::string& columnText(const Food& food, int column) {
+    static const std::string none;
+    switch (column) {
+    case NameColumn:
+        return food.name;
+    case PurchaseColumn:
+        return food.purchaseText;
+    case BestBeforeColumn:
+        return food.bestBeforeText;
+    case MemoColumn:
+        return food.memo;
+    default:
+        return none;
+    }
+}
+
 int statusFor(DateValue bestBefore, DateValue today) {
-    if (!(bestBefore >= 0.0)) return -1;
+    if (!(bestBefore >= 0.0)) return status::None;
     const double bestBeforeDay = std::trunc(bestBefore);
     const double todayDay = std::trunc(today);
-    if (bestBeforeDay < todayDay) return 2;
-    if (todayDay < bestBeforeDay - 2) return 0;
-    return 1;
+    if (bestBeforeDay < todayDay) return status::Expired;
+    if (todayDay < bestBeforeDay - 2) return status::Fresh;
+    return status::Near;
 }
 
-void setBestBefore(ListItem& entry, DateValue bestBefore) {
-    setBestBeforeAt(entry, bestBefore, std::nullopt);
+void setBestBefore(Food& food, DateValue bestBefore) {
+    setBestBeforeAt(food, bestBefore, std::nullopt);
 }
 
-void addFood(std::vector<ListItem>& foods, int iconIndex, std::string name, DateValue purchase, DateValue bestBefore,
+void addFood(std::vector<Food>& foods, int iconIndex, std::string name, DateValue purchase, DateValue bestBefore,
              std::string memo) {
-    ListItem& entry = foods.emplace_back();
-    entry.subItems.resize(SubItemCount);
-    entry.imageIndex = iconIndex;
-    entry.caption = std::move(name);
-    entry.subItems[PurchaseText] = dateToStr(purchase);
-    setBestBefore(entry, bestBefore);
-    entry.subItems[MemoText] = std::move(memo);
+    Food& food = foods.emplace_back();
+    food.icon = iconIndex;
+    food.name = std::move(name);
+    food.purchaseText = dateToStr(purchase);
+    setBestBefore(food, bestBefore);
+    food.memo = std::move(memo);
 }
 
-void updateSelectedFood(std::vector<ListItem>& foods, const std::vector<size_t>& selected, std::string name,
+bool updateSelectedFood(std::vector<Food>& foods, const std::vector<size_t>& selected, std::string name,
                         DateValue purchase, DateValue bestBefore, std::string memo) {
-    if (selected.size() != 1 || selected.front() >= foods.size()) return;
-    ListItem& entry = foods[selected.front()];
-    entry.caption = std::move(name);
-    if (entry.subItems.empty()) entry.subItems.resize(1);
-    entry.subItems[PurchaseText] = dateToStr(purchase);
-    setBestBefore(entry, bestBefore);
-    entry.subItems[MemoText] = std::move(memo);
+    if (selected.size() != 1 || selected.front() >= foods.size()) return false;
+    Food& food = foods[selected.front()];
+    food.name = std::move(name);
+    food.purchaseText = dateToStr(purchase);
+    setBestBefore(food, bestBefore);
+    food.memo = std::move(memo);
+    return true;
 }
 
-DateValue bestBeforeOf(const ListItem& entry) {
-    const std::string& text = subText(entry, BestBeforeText);
-    return text == kNoDate ? -1.0 : strToDate(text);
+DateValue bestBeforeOf(const Food& food) {
+    return food.bestBeforeText == kNoDate ? -1.0 : strToDate(food.bestBeforeText);
 }
 
-DateValue purchaseOf(const ListItem& entry) {
-    return strToDate(subText(entry, PurchaseText));
+DateValue purchaseOf(const Food& food) {
+    return strToDate(food.purchaseText);
 }
 
-void recomputeAll(std::vector<ListItem>& foods) {
-    // One reading of the clock, so that a recompute running over midnight still judges every entry by the
+void recomputeAll(std::vector<Food>& foods) {
+    // One reading of the clock, so that a recompute running over midnight still judges every food by the
     // same day.
     const DateValue today = now();
-    for (ListItem& entry : foods)
-        setBestBeforeAt(entry, bestBeforeOf(entry), today);
+    for (Food& food : foods)
+        setBestBeforeAt(food, bestBeforeOf(food), today);
 }
 
-void deleteItems(std::vector<ListItem>& items, std::vector<size_t> indexes) {
-    indexes = normalizedSelection(std::move(indexes), items.size());
-    if (indexes.empty()) return;
-    // One compaction pass: every kept item moves at most once.
+std::vector<size_t> deleteFoods(std::vector<Food>& foods, std::vector<size_t> indexes) {
+    indexes = normalizedSelection(std::move(indexes), foods.size());
+    if (indexes.empty()) return indexes;
+    // One compaction pass: every kept food moves at most once.
     size_t write = indexes.front();
     auto nextDeleted = indexes.begin();
-    for (size_t read = indexes.front(); read < items.size(); ++read) {
+    for (size_t read = indexes.front(); read < foods.size(); ++read) {
         if (nextDeleted != indexes.end() && *nextDeleted == read) {
             ++nextDeleted;
             continue;
         }
-        if (write != read) items[write] = std::move(items[read]);
+        if (write != read) foods[write] = std::move(foods[read]);
         ++write;
     }
-    items.erase(items.begin() + static_cast<std::ptrdiff_t>(write), items.end());
+    foods.erase(foods.begin() + static_cast<std::ptrdiff_t>(write), foods.end());
+    return indexes;
 }
 
-void sortByColumn(std::vector<ListItem>& foods, int column) {
+std::vector<size_t> sortByColumn(std::vector<Food>& foods, int column) {
     // Any other column (the -1 after a drop) compares every pair as equal: the stable sort changes nothing.
-    if (column < NameColumn || column > MemoColumn || foods.size() < 2) return;
+    if (column < NameColumn || column > MemoColumn || foods.size() < 2) return {};
     std::vector<std::string_view> texts;
     texts.reserve(foods.size());
-    for (const ListItem& entry : foods)
-        texts.push_back(columnText(entry, column));
+    for (const Food& food : foods)
+        texts.push_back(columnText(food, column));
     const text::SortKeys keys(texts);
     // Equal keys fall back on the position, which makes the fast unstable sort a stable one.
     std::vector<std::pair<std::string_view, size_t>> order;
@@ -139,11 +143,16 @@ void sortByColumn(std::vector<ListItem>& foods, int column) {
     for (size_t i = 0; i < foods.size(); ++i)
         order.emplace_back(keys[i], i);
     std::sort(order.begin(), order.end());
-    std::vector<ListItem> sorted;
+    std::vector<Food> sorted;
     sorted.reserve(foods.size());
-    for (const auto& [key, index] : order)
+    std::vector<size_t> oldPositions;
+    oldPositions.reserve(foods.size());
+    for (const auto& [key, index] : order) {
         sorted.push_back(std::move(foods[index]));
+        oldPositions.push_back(index);
+    }
     foods = std::move(sorted);
+    return oldPositions;
 }
 
 std::string iconCaptionFromFileName(std::string_view path) {
@@ -167,57 +176,64 @@ std::string iconCaptionFromFileName(std::string_view path) {
     return std::string(path.substr(nameStart, lastDot - nameStart));
 }
 
-void addIcon(FoodListState& state, Image large, Image small, std::string caption) {
-    state.imageList2.images.push_back(std::move(large));
-    state.imageList3.images.push_back(std::move(small));
-    ListItem& icon = state.listView2.items.emplace_back();
+void addIcon(FridgeContents& contents, Image large, Image small, std::string caption) {
+    contents.icons32.images.push_back(std::move(large));
+    contents.icons16.images.push_back(std::move(small));
+    PaletteIcon& icon = contents.palette.emplace_back();
     icon.caption = std::move(caption);
-    icon.imageIndex = static_cast<int32_t>(state.imageList2.images.size() - 1);
+    icon.icon = static_cast<int32_t>(contents.icons32.images.size() - 1);
 }
 
-std::vector<std::string> deleteIcons(FoodListState& state, const std::vector<size_t>& selectedPaletteIndexes) {
-    std::vector<ListItem>& palette = state.listView2.items;
-    std::vector<ListItem>& foods = state.listView1.items;
-    std::vector<std::string> refusals;
+IconDeletion deleteIcons(FridgeContents& contents, const std::vector<size_t>& selectedPaletteIndexes,
+                         const std::function<void()>& beforeChange) {
+    std::vector<PaletteIcon>& palette = contents.palette;
+    std::vector<Food>& foods = contents.foods;
+    IconDeletion result;
     std::vector<size_t> deletable;
     for (size_t position : normalizedSelection(selectedPaletteIndexes, palette.size())) {
-        if (const ListItem* user = findIconUser(foods, palette[position].imageIndex))
-            refusals.push_back(
-                message("冷蔵庫内の%sでｱｲｺﾝが使用されています｡\nこのｱｲｺﾝは削除できません｡", user->caption));
-        else
+        if (const Food* user = findIconUser(foods, palette[position].icon)) {
+            result.refusals.push_back(
+                message("冷蔵庫内の%sでｱｲｺﾝが使用されています｡\nこのｱｲｺﾝは削除できません｡", user->name));
+            // Every deletable icon before it moves it one place up.
+            result.stillSelected.push_back(position - deletable.size());
+        } else {
             deletable.push_back(position);
+        }
     }
+    if (!deletable.empty() && beforeChange) beforeChange();
     // From the highest position down, so the positions and icon indexes still waiting stay valid.
     for (auto position = deletable.rbegin(); position != deletable.rend(); ++position) {
-        const int32_t deleted = palette[*position].imageIndex;
-        eraseImage(state.imageList2, deleted);
-        eraseImage(state.imageList3, deleted);
-        for (ListItem& food : foods)
-            if (deleted >= 0 && food.imageIndex >= deleted) --food.imageIndex;
+        const int32_t deleted = palette[*position].icon;
+        eraseImage(contents.icons32, deleted);
+        eraseImage(contents.icons16, deleted);
+        for (Food& food : foods)
+            if (deleted >= 0 && food.icon >= deleted) --food.icon;
         palette.erase(palette.begin() + static_cast<std::ptrdiff_t>(*position));
     }
-    if (!deletable.empty())
+    result.deletedAny = !deletable.empty();
+    if (result.deletedAny)
         for (size_t position = 0; position < palette.size(); ++position)
-            palette[position].imageIndex = static_cast<int32_t>(position);
-    return refusals;
+            palette[position].icon = static_cast<int32_t>(position);
+    return result;
 }
 
-void dropIcons(FoodListState& state, const std::vector<size_t>& selectedPaletteIndexes) {
-    const std::vector<ListItem>& palette = state.listView2.items;
+size_t dropIcons(FridgeContents& contents, const std::vector<size_t>& selectedPaletteIndexes) {
+    const std::vector<PaletteIcon>& palette = contents.palette;
     const std::vector<size_t> selection = normalizedSelection(selectedPaletteIndexes, palette.size());
-    if (selection.empty()) return;
-    state.sortColumn = -1;
+    if (selection.empty()) return 0;
+    contents.sortColumn = -1;
     for (size_t position : selection)
-        addFood(state.listView1.items, palette[position].imageIndex, palette[position].caption, now(), -1.0, {});
+        addFood(contents.foods, palette[position].icon, palette[position].caption, now(), -1.0, {});
+    return selection.size();
 }
 
-std::vector<std::string> startupNotices(const std::vector<ListItem>& foods) {
+std::vector<std::string> startupNotices(const std::vector<Food>& foods) {
     std::vector<std::string> notices;
-    for (const ListItem& food : foods) {
-        if (food.stateIndex == 1)
-            notices.push_back(message("%sの賞味期限が近づいています｡", food.caption));
-        else if (food.stateIndex == 2)
-            notices.push_back(message("%sの賞味期限が切れています｡", food.caption));
+    for (const Food& food : foods) {
+        if (food.status == status::Near)
+            notices.push_back(message("%sの賞味期限が近づいています｡", food.name));
+        else if (food.status == status::Expired)
+            notices.push_back(message("%sの賞味期限が切れています｡", food.name));
     }
     return notices;
 }

@@ -2,6 +2,7 @@
 // Food entries, the best-before rule, sorting, deleting, the icon palette's operations, the name history
 // and the start-up notices: everything about foods that needs no window.
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,46 +17,66 @@ class SettingsList;
 namespace foods {
 
 inline constexpr std::string_view kNoDate = "-----";
+// The food list's columns, left to right.
 enum Column { NameColumn = 0, PurchaseColumn = 1, BestBeforeColumn = 2, MemoColumn = 3 };
+
+// The text the food shows in a column; empty for a column the food list does not have.
+const std::string& columnText(const Food& food, int column);
 
 // -1 none (best-before < 0.0), 2 expired, 0 fresh from three days ahead, 1 near; whole day numbers only.
 int statusFor(DateValue bestBefore, DateValue today);
-// Pads the sub-texts to three, writes the best-before text (or "-----") and the status.
-void setBestBefore(ListItem& entry, DateValue bestBefore);
-// Appends an entry at the end (no re-sort).
-void addFood(std::vector<ListItem>& foods, int iconIndex, std::string name, DateValue purchase, DateValue bestBefore,
+// Completes the food's texts, writes the best-before text (or "-----") and the status.
+void setBestBefore(Food& food, DateValue bestBefore);
+// Appends a food at the end (no re-sort).
+void addFood(std::vector<Food>& foods, int iconIndex, std::string name, DateValue purchase, DateValue bestBefore,
              std::string memo);
-// Changes the one selected entry; does nothing unless exactly one index is given.
-void updateSelectedFood(std::vector<ListItem>& foods, const std::vector<size_t>& selected, std::string name,
+// Changes the one selected food, keeping its icon and place; does nothing unless exactly one index is given.
+// Returns whether it changed one.
+bool updateSelectedFood(std::vector<Food>& foods, const std::vector<size_t>& selected, std::string name,
                         DateValue purchase, DateValue bestBefore, std::string memo);
 // -1.0 for "-----" exactly, else strToDate of the best-before text (throws when unreadable).
-DateValue bestBeforeOf(const ListItem& entry);
-DateValue purchaseOf(const ListItem& entry);
+DateValue bestBeforeOf(const Food& food);
+DateValue purchaseOf(const Food& food);
 // Runs setBestBefore on every entry in order; stops with the conversion error at the first unreadable
 // text, leaving that entry and the ones after it as they were.
-void recomputeAll(std::vector<ListItem>& foods);
+void recomputeAll(std::vector<Food>& foods);
 
-// Removes the given indexes (any order, duplicates allowed) in one pass.
-void deleteItems(std::vector<ListItem>& items, std::vector<size_t> indexes);
-// Stable ascending sort by a column with the locale's case-sensitive comparison (dates compared as
-// texts); one collation key per entry. Column 0 is the name, 1..3 the sub-texts.
-void sortByColumn(std::vector<ListItem>& foods, int column);
+// Ascending, duplicate-free and below `count`: the form every multi-selection is worked on in.
+std::vector<size_t> normalizedSelection(std::vector<size_t> indexes, size_t count);
+
+// Removes the foods at the given indexes (any order, duplicates and indexes past the end allowed) in one
+// pass. Returns the indexes that were removed, ascending.
+std::vector<size_t> deleteFoods(std::vector<Food>& foods, std::vector<size_t> indexes);
+// Stable ascending sort by a column with the locale's case-sensitive comparison (dates compared as texts);
+// one collation key per food. Returns, for each new position, the food's position before; empty when nothing
+// could move (a column the list does not have, or fewer than two foods).
+std::vector<size_t> sortByColumn(std::vector<Food>& foods, int column);
 
 // Palette: the caption given to an icon loaded from a file: after the last "\", ":" or "/", before the
 // last "."; only single-byte characters are searched, never the trail byte of a double-byte character.
 std::string iconCaptionFromFileName(std::string_view cp932Path);
-// Adds one icon (its 32x32 and 16x16 images) to both image lists and a palette item for it.
-void addIcon(FoodListState& state, Image large, Image small, std::string caption);
+// Adds one icon (its 32x32 and 16x16 images) to both icon lists and to the palette.
+void addIcon(FridgeContents& contents, Image large, Image small, std::string caption);
+
+struct IconDeletion {
+    // One per selected icon that a food uses, in palette order: "冷蔵庫内の" + name of the first food using it
+    // + "でｱｲｺﾝが使用されています｡\nこのｱｲｺﾝは削除できません｡".
+    std::vector<std::string> refusals;
+    // Where the refused icons stand in the palette afterwards: they stay selected.
+    std::vector<size_t> stillSelected;
+    bool deletedAny = false;
+};
 // Deletes the selected palette icons that no food uses, from the highest index down, shifting the icon
-// indexes of foods and renumbering the palette. Returns one refusal message per icon in use, in palette
-// order: "冷蔵庫内の" + name of the first food using it + "でｱｲｺﾝが使用されています｡\nこのｱｲｺﾝは削除できません｡".
-std::vector<std::string> deleteIcons(FoodListState& state, const std::vector<size_t>& selectedPaletteIndexes);
+// indexes of foods and renumbering the palette. `beforeChange`, when given, runs once just before the first
+// icon goes, and not at all when every selected icon is refused.
+IconDeletion deleteIcons(FridgeContents& contents, const std::vector<size_t>& selectedPaletteIndexes,
+                         const std::function<void()>& beforeChange = {});
 // One food per selected palette icon, in palette order, named after it, purchase time read anew per food,
-// no best-before date, empty memo; the list is no longer sorted (sortColumn -1).
-void dropIcons(FoodListState& state, const std::vector<size_t>& selectedPaletteIndexes);
+// no best-before date, empty memo; the list is no longer sorted (sortColumn -1). Returns how many it added.
+size_t dropIcons(FridgeContents& contents, const std::vector<size_t>& selectedPaletteIndexes);
 
 // The start-up notices from the stored statuses, in list order.
-std::vector<std::string> startupNotices(const std::vector<ListItem>& foods);
+std::vector<std::string> startupNotices(const std::vector<Food>& foods);
 
 // The food entry dialog's last ten names, newest first, kept in the settings file as DefFood0..DefFood9.
 class NameHistory {

@@ -1,29 +1,50 @@
 #pragma once
-// The food list window's data as the core keeps it: the items of both list views, the columns of the food
-// list and the two icon image lists. The ui shows these; the food store reads and writes them.
+// The fridge's contents as the core keeps them: the foods, the icon palette with its two icon lists, and the
+// layout of the food list window's two lists. The ui shows these; the food store reads and writes them.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace kivak {
 
-// One item of a list view. For a food: caption = name, subItems = purchase text, best-before text or
-// "-----", memo; imageIndex = icon (-1 none); stateIndex = status (-1 none, 0 fresh, 1 near, 2 expired).
-// For a palette icon: caption = icon name, imageIndex = its position in the palette, no sub-texts.
-struct ListItem {
-    std::string caption;
-    std::vector<std::string> subItems;
-    int32_t imageIndex = -1;
-    int32_t stateIndex = -1;
-    int32_t overlayIndex = -1;
+// A food's status, which picks its ball: none, fresh (cyan), near (yellow), expired (red). A stored food may
+// carry any other number, which shows no ball and gives no notice.
+namespace status {
+inline constexpr int32_t None = -1;
+inline constexpr int32_t Fresh = 0;
+inline constexpr int32_t Near = 1;
+inline constexpr int32_t Expired = 2;
+} // namespace status
+
+// What a stored list item carries beyond what the program works with. It is kept as it was read, so that a
+// store loaded and saved again is the same to the byte.
+struct StoredExtras {
+    int32_t overlay = -1;
     uint32_t data = 0;
-    bool operator==(const ListItem&) const = default;
+    std::vector<std::string> moreTexts; // stored texts after the ones the program names
+    bool operator==(const StoredExtras&) const = default;
 };
 
-struct ListColumn {
+struct Food {
+    std::string name;
+    std::string purchaseText;   // a short date text
+    std::string bestBeforeText; // a short date text, or "-----" for none
+    std::string memo;
+    int32_t icon = -1; // index into both icon lists; -1 for none
+    int32_t status = status::None;
+    // How many of the three texts above a stored food really had (a store may hold fewer); a missing one
+    // reads as empty. Giving the food a best-before date completes them.
+    int32_t textsHeld = 3;
+    StoredExtras stored;
+    bool operator==(const Food&) const = default;
+};
+
+struct PaletteIcon {
     std::string caption;
-    int32_t width = 50;
-    bool operator==(const ListColumn&) const = default;
+    int32_t icon = -1;        // its index into both icon lists, which is its position in the palette
+    int32_t storedState = -1; // carried by the store, never shown
+    StoredExtras stored;      // any stored texts are all in moreTexts
+    bool operator==(const PaletteIcon&) const = default;
 };
 
 // Non-premultiplied 0xAARRGGBB pixels, rows top-down. Alpha 0 is a transparent pixel (mask bit 1).
@@ -44,28 +65,40 @@ struct ImageList {
     bool operator==(const ImageList&) const = default;
 };
 
-struct ListViewState {
-    std::string name;
+struct ListColumn {
+    std::string caption;
+    int32_t width = 50;
+    bool operator==(const ListColumn&) const = default;
+};
+
+// Where a list stands in the food list window, in pixels, and its columns.
+struct ListGeometry {
     int32_t left = 0;
     int32_t top = 0;
     int32_t width = 0;
     int32_t height = 0;
     std::vector<ListColumn> columns;
-    std::vector<ListItem> items;
-    bool operator==(const ListViewState&) const = default;
+    bool operator==(const ListGeometry&) const = default;
+};
+
+struct ListLayout {
+    ListGeometry foods;   // the report list: name, purchase date, best-before date, memo
+    ListGeometry palette; // the icon palette, which shows no columns but keeps any the store gives it
+    bool operator==(const ListLayout&) const = default;
 };
 
 // Everything the food store carries, starting from the window layout's values.
-struct FoodListState {
-    ImageList imageList2;    // 32x32 palette icons
-    ImageList imageList3;    // 16x16 copies of the same icons, same indexes
-    ListViewState listView1; // foods
-    ListViewState listView2; // icon palette
-    int sortColumn = 0;      // column the food list is kept sorted by; -1 after a palette drop
-    bool operator==(const FoodListState&) const = default;
+struct FridgeContents {
+    ImageList icons32; // the palette's icons
+    ImageList icons16; // the same icons at the same indexes, for the food list
+    std::vector<Food> foods;
+    std::vector<PaletteIcon> palette;
+    ListLayout layout;
+    int sortColumn = 0; // the column the food list is kept sorted by; -1 after a palette drop
+    bool operator==(const FridgeContents&) const = default;
 
-    // The state the food list window's layout gives before anything is loaded.
-    static FoodListState fromLayout();
+    // The contents the food list window's layout gives before anything is loaded.
+    static FridgeContents fromLayout();
 };
 
 } // namespace kivak

@@ -21,28 +21,27 @@ Image solid(int size, uint32_t argb) {
     return {size, size, std::vector<uint32_t>(static_cast<size_t>(size * size), argb)};
 }
 
-ListItem food(std::string name, std::string bestBefore, int status, int icon = -1, std::string memo = "") {
-    return {std::move(name), {"2025/06/01", std::move(bestBefore), std::move(memo)}, icon, status, -1, 0};
+Food food(std::string name, std::string bestBefore, int status, int icon = -1, std::string memo = "") {
+    return {std::move(name), "2025/06/01", std::move(bestBefore), std::move(memo), icon, status, 3, {}};
 }
 
 // Two palette icons and three foods saved in best-before order, not in name order.
-FoodListState sample() {
-    FoodListState s = FoodListState::fromLayout();
+FridgeContents sample() {
+    FridgeContents s = FridgeContents::fromLayout();
     for (uint32_t colour : {0xFF102030u, 0x80FF0000u}) {
-        s.imageList2.images.push_back(solid(32, colour));
-        s.imageList3.images.push_back(solid(16, colour));
+        s.icons32.images.push_back(solid(32, colour));
+        s.icons16.images.push_back(solid(16, colour));
     }
-    s.listView2.items = {{"apple", {}, 0, -1, -1, 0}, {sjis("卵"), {}, 1, -1, -1, 0}};
-    s.listView1.items = {food("milk", "2025/06/02", 2, 0), food("egg", "2025/06/05", 1, 1, sjis("冷凍")),
-                         food("butter", "-----", -1)};
-    s.listView1.width = 200;
-    s.listView1.columns[3] = {"", 50};
+    s.palette = {{"apple", 0, -1, {}}, {sjis("卵"), 1, -1, {}}};
+    s.foods = {food("milk", "2025/06/02", 2, 0), food("egg", "2025/06/05", 1, 1, sjis("冷凍")),
+               food("butter", "-----", -1)};
+    s.layout.foods.width = 200;
+    s.layout.foods.columns[3] = {"", 50};
     return s;
 }
 
-FoodListState sortedByName(FoodListState s) {
-    std::stable_sort(s.listView1.items.begin(), s.listView1.items.end(),
-                     [](const ListItem& a, const ListItem& b) { return a.caption < b.caption; });
+FridgeContents sortedByName(FridgeContents s) {
+    std::stable_sort(s.foods.begin(), s.foods.end(), [](const Food& a, const Food& b) { return a.name < b.name; });
     return s;
 }
 
@@ -62,7 +61,7 @@ const char* const kClassOf[] = {"TImageList", "TImageList", "TListView", "TListV
 const char* const kNameOf[] = {"ImageList2", "ImageList3", "ListView1", "ListView2"};
 
 // The saved store with image `index` replaced by one holding only the given entries.
-std::string storeWith(const FoodListState& saved, int index, const std::function<void(ComponentWriter&)>& entries) {
+std::string storeWith(const FridgeContents& saved, int index, const std::function<void(ComponentWriter&)>& entries) {
     std::vector<std::string> images = imagesOf(writeFoodStore(saved));
     ComponentWriter w;
     w.beginComponent(kClassOf[index], kNameOf[index]);
@@ -73,19 +72,34 @@ std::string storeWith(const FoodListState& saved, int index, const std::function
 }
 
 // What loading leaves when image `failing` fails: the images before it complete, the layout after it.
-FoodListState loadedBefore(const FoodListState& saved, int failing) {
-    FoodListState s = FoodListState::fromLayout();
-    FoodListState sorted = sortedByName(saved);
-    if (failing > 0) s.imageList2 = saved.imageList2;
-    if (failing > 1) s.imageList3 = saved.imageList3;
-    if (failing > 2) s.listView1 = sorted.listView1;
+FridgeContents loadedBefore(const FridgeContents& saved, int failing) {
+    FridgeContents s = FridgeContents::fromLayout();
+    FridgeContents sorted = sortedByName(saved);
+    if (failing > 0) s.icons32 = saved.icons32;
+    if (failing > 1) s.icons16 = saved.icons16;
+    if (failing > 2) {
+        s.layout.foods = sorted.layout.foods;
+        s.foods = sorted.foods;
+    }
     return s;
 }
 
-std::string itemBlockOf(const std::vector<ListItem>& items) {
-    FoodListState s = FoodListState::fromLayout();
-    s.listView2.items = items;
-    std::string image = imagesOf(writeFoodStore(s))[3];
+std::string itemBlockIn(const std::string& image);
+
+// The "Items.Data" block of the foods or of the palette.
+template <class Item> std::string itemBlockOf(const std::vector<Item>& items) {
+    FridgeContents s = FridgeContents::fromLayout();
+    size_t image = 3;
+    if constexpr (std::is_same_v<Item, Food>) {
+        s.foods = items;
+        image = 2;
+    } else {
+        s.palette = items;
+    }
+    return itemBlockIn(imagesOf(writeFoodStore(s))[image]);
+}
+
+std::string itemBlockIn(const std::string& image) {
     size_t at = image.find("Items.Data") + 11; // after the path: tag 10, length, block
     return image.substr(at + 4, static_cast<size_t>(static_cast<uint8_t>(image[at])) |
                                     static_cast<size_t>(static_cast<uint8_t>(image[at + 1])) << 8 |
@@ -98,7 +112,7 @@ struct FoodStore : testing::Test {
 };
 
 TEST_F(FoodStore, LayoutStoreIs682BytesWithTheListedImageList3) {
-    FoodListState layout = FoodListState::fromLayout();
+    FridgeContents layout = FridgeContents::fromLayout();
     std::string store = writeFoodStore(layout);
     EXPECT_EQ(store.size(), 682u);
     std::string imageList3 = std::string("TPF0") +                       //
@@ -111,30 +125,30 @@ TEST_F(FoodStore, LayoutStoreIs682BytesWithTheListedImageList3) {
     EXPECT_EQ(store.find("Bitmap"), std::string::npos);
     EXPECT_EQ(store.find("Items.Data"), std::string::npos);
 
-    FoodListState loaded = FoodListState::fromLayout();
+    FridgeContents loaded = FridgeContents::fromLayout();
     readFoodStore(store, loaded);
     EXPECT_EQ(loaded, layout);
 }
 
 TEST_F(FoodStore, WidthsTakeTheSmallestTagAndA50WideColumnStoresNoWidth) {
-    FoodListState s = FoodListState::fromLayout();
+    FridgeContents s = FridgeContents::fromLayout();
     EXPECT_NE(imagesOf(writeFoodStore(s))[2].find(bytes({5}) + "Width" + bytes({3, 0x61, 0x01})), std::string::npos);
-    s.listView1.width = 127;
-    s.listView1.columns[1].width = 50;
+    s.layout.foods.width = 127;
+    s.layout.foods.columns[1].width = 50;
     std::string listView1 = imagesOf(writeFoodStore(s))[2];
     EXPECT_NE(listView1.find(bytes({5}) + "Width" + bytes({2, 0x7F})), std::string::npos);
     // The second column: caption "購入日" and no width
     EXPECT_NE(listView1.find(bytes({1, 7}) + "Caption" + bytes({6, 6}) + sjis("購入日") + bytes({0, 1})),
               std::string::npos);
 
-    FoodListState loaded = FoodListState::fromLayout();
+    FridgeContents loaded = FridgeContents::fromLayout();
     readFoodStore(writeFoodStore(s), loaded);
-    EXPECT_EQ(loaded.listView1.width, 127);
-    EXPECT_EQ(loaded.listView1.columns, s.listView1.columns);
+    EXPECT_EQ(loaded.layout.foods.width, 127);
+    EXPECT_EQ(loaded.layout.foods.columns, s.layout.foods.columns);
 }
 
 TEST_F(FoodStore, OneFoodGivesThe62ByteItemBlock) {
-    std::string block = itemBlockOf({{"milk", {"2025/06/01", "2025/06/10", ""}, -1, 1, -1, 0}});
+    std::string block = itemBlockOf(std::vector<Food>{{"milk", "2025/06/01", "2025/06/10", "", -1, 1, 3, {}}});
     std::string expected = bytes({62, 0, 0, 0}) +                       // size, this field included
                            bytes({1, 0, 0, 0}) +                        // count
                            bytes({0xFF, 0xFF, 0xFF, 0xFF}) +            // image index -1
@@ -157,62 +171,61 @@ TEST_F(FoodStore, LongTextsAreStoredAsTheirFirst255BytesWithoutHalfCharacters) {
         doubleByteName += sjis("豆");
     std::string longCaption(256, 'c');
 
-    FoodListState s = FoodListState::fromLayout();
-    s.listView1.items = {food(longName, "-----", -1), food(doubleByteName, "-----", -1)};
-    s.listView1.columns[0].caption = longCaption;
+    FridgeContents s = FridgeContents::fromLayout();
+    s.foods = {food(longName, "-----", -1), food(doubleByteName, "-----", -1)};
+    s.layout.foods.columns[0].caption = longCaption;
     std::string store = writeFoodStore(s);
     // 8 + for each item 21 + its caption + 3 empty-ish sub-texts ("2025/06/01", "-----", "")
-    EXPECT_EQ(static_cast<uint8_t>(itemBlockOf(s.listView1.items)[0]) |
-                  static_cast<uint8_t>(itemBlockOf(s.listView1.items)[1]) << 8,
+    EXPECT_EQ(static_cast<uint8_t>(itemBlockOf(s.foods)[0]) | static_cast<uint8_t>(itemBlockOf(s.foods)[1]) << 8,
               8 + (21 + 255 + 13 + 8 + 3) + (21 + 254 + 13 + 8 + 3));
     EXPECT_NE(store.find(bytes({7}) + "Caption" + bytes({12, 0, 1, 0, 0}) + longCaption), std::string::npos);
 
-    FoodListState loaded = FoodListState::fromLayout();
+    FridgeContents loaded = FridgeContents::fromLayout();
     loaded.sortColumn = -1; // keep the stored order
     readFoodStore(store, loaded);
-    ASSERT_EQ(loaded.listView1.items.size(), 2u);
-    EXPECT_EQ(loaded.listView1.items[0].caption, longName.substr(0, 255));
-    EXPECT_EQ(loaded.listView1.items[1].caption, doubleByteName.substr(0, 254)); // 127 whole characters
-    EXPECT_EQ(loaded.listView1.columns[0].caption, longCaption);
+    ASSERT_EQ(loaded.foods.size(), 2u);
+    EXPECT_EQ(loaded.foods[0].name, longName.substr(0, 255));
+    EXPECT_EQ(loaded.foods[1].name, doubleByteName.substr(0, 254)); // 127 whole characters
+    EXPECT_EQ(loaded.layout.foods.columns[0].caption, longCaption);
 }
 
 TEST_F(FoodStore, RoundTripKeepsEverythingAndSortsTheFoodsByName) {
-    FoodListState saved = sample();
+    FridgeContents saved = sample();
     std::string store = writeFoodStore(saved);
-    FoodListState loaded = FoodListState::fromLayout();
+    FridgeContents loaded = FridgeContents::fromLayout();
     readFoodStore(store, loaded);
     EXPECT_EQ(loaded, sortedByName(saved));
     // Statuses come back as stored, icons with their foods, the palette in its stored order.
-    EXPECT_EQ(loaded.listView1.items[2].caption, "milk");
-    EXPECT_EQ(loaded.listView1.items[2].stateIndex, 2);
-    EXPECT_EQ(loaded.listView1.items[2].imageIndex, 0);
-    EXPECT_EQ(loaded.listView2.items[1].caption, sjis("卵"));
+    EXPECT_EQ(loaded.foods[2].name, "milk");
+    EXPECT_EQ(loaded.foods[2].status, 2);
+    EXPECT_EQ(loaded.foods[2].icon, 0);
+    EXPECT_EQ(loaded.palette[1].caption, sjis("卵"));
 
     // Bytes after the fourth image are never read; the next save writes the same bytes.
-    FoodListState again = FoodListState::fromLayout();
+    FridgeContents again = FridgeContents::fromLayout();
     readFoodStore(store + "trailing garbage", again);
     EXPECT_EQ(again, loaded);
     EXPECT_EQ(writeFoodStore(loaded), writeFoodStore(sortedByName(saved)));
 }
 
 TEST_F(FoodStore, LoadingSortsOnceByTheCurrentSortColumn) {
-    FoodListState saved = sample();
-    FoodListState byBestBefore = FoodListState::fromLayout();
+    FridgeContents saved = sample();
+    FridgeContents byBestBefore = FridgeContents::fromLayout();
     byBestBefore.sortColumn = 2;
     readFoodStore(writeFoodStore(saved), byBestBefore);
     std::vector<std::string> order;
-    for (const ListItem& item : byBestBefore.listView1.items)
-        order.push_back(item.subItems[1]);
+    for (const Food& item : byBestBefore.foods)
+        order.push_back(item.bestBeforeText);
     EXPECT_EQ(order, (std::vector<std::string>{"-----", "2025/06/02", "2025/06/05"}));
 
-    FoodListState unsorted = FoodListState::fromLayout();
+    FridgeContents unsorted = FridgeContents::fromLayout();
     unsorted.sortColumn = -1; // after a palette drop: every pair equal, stored order kept
     readFoodStore(writeFoodStore(saved), unsorted);
-    EXPECT_EQ(unsorted.listView1.items, saved.listView1.items);
+    EXPECT_EQ(unsorted.foods, saved.foods);
 }
 
 TEST_F(FoodStore, ValuesAreAppliedAsRead) {
-    FoodListState saved = sample();
+    FridgeContents saved = sample();
     ImageList small;
     small.images = {solid(16, 0xFF00FF00)};
     const std::string smallStream = writeImageListStream(small);
@@ -220,34 +233,34 @@ TEST_F(FoodStore, ValuesAreAppliedAsRead) {
         const char* what;
         int index;
         std::function<void(ComponentWriter&)> entries;
-        std::function<void(FoodListState&)> expect; // from the saved state sorted by name
+        std::function<void(FridgeContents&)> expect; // from the saved state sorted by name
         std::function<void(std::string&)> patch = [](std::string&) {};
     } cases[] = {
         {"a size change empties the image list, the same size keeps it", 0,
          [&](ComponentWriter& w) {
-             w.binary("Bitmap", writeImageListStream(saved.imageList2));
+             w.binary("Bitmap", writeImageListStream(saved.icons32));
              w.integer("Width", 32);
              w.integer("Height", 24);
          },
-         [](FoodListState& s) {
-             s.imageList2.images.clear();
-             s.imageList2.height = 24;
+         [](FridgeContents& s) {
+             s.icons32.images.clear();
+             s.icons32.height = 24;
          }},
         {"a bitmap replaces the images and brings its size", 0,
          [&](ComponentWriter& w) { w.binary("Bitmap", smallStream); },
-         [&](FoodListState& s) {
-             s.imageList2.images = small.images;
-             s.imageList2.width = s.imageList2.height = 16;
+         [&](FridgeContents& s) {
+             s.icons32.images = small.images;
+             s.icons32.width = s.icons32.height = 16;
          }},
         {"a design position keeps its low 16 bits", 1,
          [&](ComponentWriter& w) {
              w.integer("Left", 70000);
              w.integer("Top", -1);
-             w.binary("Bitmap", writeImageListStream(saved.imageList3));
+             w.binary("Bitmap", writeImageListStream(saved.icons16));
          },
-         [](FoodListState& s) {
-             s.imageList3.designLeft = 70000 - 65536;
-             s.imageList3.designTop = 65535;
+         [](FridgeContents& s) {
+             s.icons16.designLeft = 70000 - 65536;
+             s.icons16.designTop = 65535;
          }},
         {"an empty column collection keeps the columns; names ignore case; references change nothing", 2,
          [&](ComponentWriter& w) {
@@ -257,14 +270,14 @@ TEST_F(FoodStore, ValuesAreAppliedAsRead) {
              w.endCollection();
              w.identifier("SmallImages", "Other.ImageList9");
              w.identifier("StateImages", "FoodList.NoSuchComponent");
-             w.binary("Items.Data", itemBlockOf(saved.listView1.items));
+             w.binary("Items.Data", itemBlockOf(saved.foods));
          },
-         [](FoodListState& s) {
-             s.listView1.width = 99;
-             s.listView1.left = 0;
-             s.listView1.top = 40;
-             s.listView1.height = 238;
-             s.listView1.columns = FoodListState::fromLayout().listView1.columns;
+         [](FridgeContents& s) {
+             s.layout.foods.width = 99;
+             s.layout.foods.left = 0;
+             s.layout.foods.top = 40;
+             s.layout.foods.height = 238;
+             s.layout.foods.columns = FridgeContents::fromLayout().layout.foods.columns;
          }},
         {"stored columns replace the layout's; a column starts empty and 50 wide", 2,
          [&](ComponentWriter& w) {
@@ -277,18 +290,20 @@ TEST_F(FoodStore, ValuesAreAppliedAsRead) {
              w.integer("Tag", 3);
              w.endItem();
              w.endCollection();
-             w.binary("Items.Data", itemBlockOf(saved.listView1.items));
+             w.binary("Items.Data", itemBlockOf(saved.foods));
          },
-         [](FoodListState& s) {
-             s.listView1 = {"ListView1", 0, 40, 353, 238, {{"", 7}, {"b", 50}}, s.listView1.items};
+         [](FridgeContents& s) {
+             s.layout.foods = {0, 40, 353, 238, {{"", 7}, {"b", 50}}};
          }},
         {"a prefix byte and child objects are passed over", 3,
          [&](ComponentWriter& w) {
-             w.binary("Items.Data", itemBlockOf(saved.listView2.items));
+             w.binary("Items.Data", itemBlockOf(saved.palette));
              w.bytes() += bytes({0});                                           // end of entries
              w.bytes() += bytes({0xF2, 2, 1, 1, 'T', 1, 'c', 1, 'x', 9, 0, 0}); // a child with a prefix
          },
-         [](FoodListState& s) { s.listView2 = {"ListView2", 356, 40, 222, 238, {}, s.listView2.items}; },
+         [](FridgeContents& s) {
+             s.layout.palette = {356, 40, 222, 238, {}};
+         },
          [](std::string& store) {
              store.insert(store.rfind("TPF0") + 4, bytes({0xF0})); // before the palette's class name
              store.pop_back();                                     // the child list ended above
@@ -296,9 +311,9 @@ TEST_F(FoodStore, ValuesAreAppliedAsRead) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        FoodListState expected = sortedByName(saved);
+        FridgeContents expected = sortedByName(saved);
         c.expect(expected);
-        FoodListState loaded = FoodListState::fromLayout();
+        FridgeContents loaded = FridgeContents::fromLayout();
         std::string store = storeWith(saved, c.index, c.entries);
         c.patch(store);
         readFoodStore(store, loaded);
@@ -307,8 +322,8 @@ TEST_F(FoodStore, ValuesAreAppliedAsRead) {
 }
 
 TEST_F(FoodStore, EachFailureGivesItsMessageAndKeepsWhatWasRead) {
-    FoodListState saved = sample();
-    const std::vector<ListItem> threeFoods = saved.listView1.items;
+    FridgeContents saved = sample();
+    const std::vector<Food> threeFoods = saved.foods;
     std::string brokenBlock = itemBlockOf(threeFoods);
     brokenBlock.resize(brokenBlock.size() - 30); // the third record runs past the end
     brokenBlock[0] = static_cast<char>(brokenBlock.size());
@@ -316,7 +331,7 @@ TEST_F(FoodStore, EachFailureGivesItsMessageAndKeepsWhatWasRead) {
         int index;
         std::function<void(ComponentWriter&)> entries;
         const char* message;
-        std::function<void(FoodListState&)> applied = [](FoodListState&) {};
+        std::function<void(FridgeContents&)> applied = [](FridgeContents&) {};
     } cases[] = {
         {0, [](ComponentWriter& w) { w.integer("Heigth", 32); },
          "ImageList2.Heigth の読み込み中のエラー : プロパティが存在しません"},
@@ -328,14 +343,14 @@ TEST_F(FoodStore, EachFailureGivesItsMessageAndKeepsWhatWasRead) {
              w.binary("Bitmap", "IL garbage");
          },
          "ImageList3.Bitmap の読み込み中のエラー : ストリームからの ImageList データの読み込みに失敗しました",
-         [](FoodListState& s) { s.imageList3.designLeft = 5; }},
+         [](FridgeContents& s) { s.icons16.designLeft = 5; }},
         {2,
          [](ComponentWriter& w) {
              w.integer("Width", 300);
              w.integer("Width.Size", 1);
          },
          "ListView1.Width.Size の読み込み中のエラー : 不正なプロパティのパスです",
-         [](FoodListState& s) { s.listView1.width = 300; }},
+         [](FridgeContents& s) { s.layout.foods.width = 300; }},
         {2, [](ComponentWriter& w) { w.boolean("IconOptions.Grow", true); },
          "ListView1.IconOptions.Grow の読み込み中のエラー : プロパティが存在しません"},
         {2, [](ComponentWriter& w) { w.identifier("Align", "alMiddle"); },
@@ -355,8 +370,8 @@ TEST_F(FoodStore, EachFailureGivesItsMessageAndKeepsWhatWasRead) {
              w.text("Width", "wide");
          },
          "ListView1.Columns の読み込み中のエラー : TListColumn.Width の読み込み中のエラー : 不正なプロパティの値です",
-         [](FoodListState& s) {
-             s.listView1.columns = {{"X", 50}, {"Y", 50}};
+         [](FridgeContents& s) {
+             s.layout.foods.columns = {{"X", 50}, {"Y", 50}};
          }},
         {2,
          [](ComponentWriter& w) {
@@ -364,11 +379,11 @@ TEST_F(FoodStore, EachFailureGivesItsMessageAndKeepsWhatWasRead) {
              w.identifier("Caption", "X"); // an item must begin with a list
          },
          "ListView1.Columns の読み込み中のエラー : 不正なプロパティの値です",
-         [](FoodListState& s) { s.listView1.columns.clear(); }},
+         [](FridgeContents& s) { s.layout.foods.columns.clear(); }},
         {2, [&](ComponentWriter& w) { w.binary("Items.Data", brokenBlock); },
          "ListView1.Items.Data の読み込み中のエラー : ストリームからの読み込みエラー",
-         [&](FoodListState& s) {
-             s.listView1.items = {threeFoods[1], threeFoods[0]}; // the two read, sorted by name
+         [&](FridgeContents& s) {
+             s.foods = {threeFoods[1], threeFoods[0]}; // the two read, sorted by name
          }},
         {3,
          [&](ComponentWriter& w) {
@@ -376,7 +391,7 @@ TEST_F(FoodStore, EachFailureGivesItsMessageAndKeepsWhatWasRead) {
              w.binary("Items.Data", bytes({100, 0, 0, 0, 0, 0, 0, 0})); // size beyond the value
          },
          "ListView2.Items.Data の読み込み中のエラー : ストリームからの読み込みエラー",
-         [](FoodListState& s) { s.listView2.left = 1; }},
+         [](FridgeContents& s) { s.layout.palette.left = 1; }},
         {3,
          [&](ComponentWriter& w) {
              w.binary("Items.Data", bytes({8, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}));
@@ -387,21 +402,21 @@ TEST_F(FoodStore, EachFailureGivesItsMessageAndKeepsWhatWasRead) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
-        FoodListState expected = loadedBefore(saved, c.index);
+        FridgeContents expected = loadedBefore(saved, c.index);
         c.applied(expected);
-        FoodListState loaded = FoodListState::fromLayout();
+        FridgeContents loaded = FridgeContents::fromLayout();
         EXPECT_EQ(errorOf([&] { readFoodStore(storeWith(saved, c.index, c.entries), loaded); }), c.message);
         EXPECT_EQ(loaded, expected);
     }
 }
 
 TEST_F(FoodStore, ABadSignatureStopsLoadingThere) {
-    FoodListState saved = sample();
+    FridgeContents saved = sample();
     std::vector<std::string> images = imagesOf(writeFoodStore(saved));
     for (int failing : {0, 3}) {
         std::vector<std::string> damaged = images;
         damaged[static_cast<size_t>(failing)][3] = '1'; // "TPF1"
-        FoodListState loaded = FoodListState::fromLayout();
+        FridgeContents loaded = FridgeContents::fromLayout();
         EXPECT_EQ(errorOf([&] { readFoodStore(damaged[0] + damaged[1] + damaged[2] + damaged[3], loaded); }),
                   "不正なストリーム フォーマット");
         EXPECT_EQ(loaded, loadedBefore(saved, failing));
@@ -412,12 +427,12 @@ TEST_F(FoodStore, AStoreCutShortAnywhereGivesOneReadError) {
     std::string store = writeFoodStore(sample());
     const std::string readError = "ストリームからの読み込みエラー";
     for (size_t length = 0; length < store.size(); length += 97) {
-        FoodListState loaded = FoodListState::fromLayout();
+        FridgeContents loaded = FridgeContents::fromLayout();
         std::string error = errorOf([&] { readFoodStore(store.substr(0, length), loaded); });
         EXPECT_TRUE(error.ends_with(readError)) << length << ": " << error;
         // Whatever foods were restored stand sorted by name.
-        EXPECT_TRUE(std::is_sorted(loaded.listView1.items.begin(), loaded.listView1.items.end(),
-                                   [](const ListItem& a, const ListItem& b) { return a.caption < b.caption; }));
+        EXPECT_TRUE(std::is_sorted(loaded.foods.begin(), loaded.foods.end(),
+                                   [](const Food& a, const Food& b) { return a.name < b.name; }));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "core/foods.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "core/error.h"
@@ -33,22 +34,36 @@ std::string sjis(const char* utf8) {
     return text::toCp932(utf8);
 }
 
-ListItem entry(std::string name, std::string purchase = "6/1/2025", std::string bestBefore = "-----",
-               std::string memo = "", int icon = -1, int status = -1) {
-    return {std::move(name), {std::move(purchase), std::move(bestBefore), std::move(memo)}, icon, status, -1, 0};
+Food entry(std::string name, std::string purchase = "6/1/2025", std::string bestBefore = "-----", std::string memo = "",
+           int icon = -1, int status = -1) {
+    return {std::move(name), std::move(purchase), std::move(bestBefore), std::move(memo), icon, status, 3, {}};
 }
 
-Texts names(const std::vector<ListItem>& items) {
+Texts textsOf(const Food& food) {
+    Texts texts{food.purchaseText, food.bestBeforeText, food.memo};
+    texts.resize(size_t(food.textsHeld));
+    texts.insert(texts.end(), food.stored.moreTexts.begin(), food.stored.moreTexts.end());
+    return texts;
+}
+
+std::string captionOf(const Food& food) {
+    return food.name;
+}
+std::string captionOf(const PaletteIcon& icon) {
+    return icon.caption;
+}
+
+template <class Item> Texts names(const std::vector<Item>& items) {
     Texts result;
-    for (const ListItem& item : items)
-        result.push_back(text::fromCp932(item.caption));
+    for (const Item& item : items)
+        result.push_back(text::fromCp932(captionOf(item)));
     return result;
 }
 
-std::vector<int> iconIndexes(const std::vector<ListItem>& items) {
+template <class Item> std::vector<int> iconIndexes(const std::vector<Item>& items) {
     std::vector<int> result;
-    for (const ListItem& item : items)
-        result.push_back(item.imageIndex);
+    for (const Item& item : items)
+        result.push_back(item.icon);
     return result;
 }
 
@@ -57,8 +72,8 @@ Image solid(int size, uint32_t colour) {
 }
 
 // A palette of n icons whose images are told apart by their colour (0xFF000000 + index).
-FoodListState paletteOf(int n) {
-    FoodListState state = FoodListState::fromLayout();
+FridgeContents paletteOf(int n) {
+    FridgeContents state = FridgeContents::fromLayout();
     for (int i = 0; i < n; ++i)
         addIcon(state, solid(32, 0xFF000000u + static_cast<uint32_t>(i)),
                 solid(16, 0xFF000000u + static_cast<uint32_t>(i)), "icon" + std::to_string(i));
@@ -91,10 +106,10 @@ TEST_F(FoodsTest, StatusRule) {
         {"-40000", -40000.0, "-----", -1},
     };
     for (const Case& c : cases) {
-        ListItem food = entry("x", "6/1/2025", "old", "memo", 3, 0);
+        Food food = entry("x", "6/1/2025", "old", "memo", 3, 0);
         setBestBefore(food, c.bestBefore);
-        EXPECT_EQ(food.subItems, (Texts{"6/1/2025", c.text, "memo"})) << c.what;
-        EXPECT_EQ(food.stateIndex, c.status) << c.what;
+        EXPECT_EQ(textsOf(food), (Texts{"6/1/2025", c.text, "memo"})) << c.what;
+        EXPECT_EQ(food.status, c.status) << c.what;
         EXPECT_EQ(statusFor(c.bestBefore, clock), c.status) << c.what;
     }
     // The time of day of the clock makes no difference either.
@@ -104,31 +119,31 @@ TEST_F(FoodsTest, StatusRule) {
 }
 
 TEST_F(FoodsTest, SetBestBeforePadsToThreeSubTexts) {
-    ListItem one{"x", {"6/1/2025"}, -1, -1, -1, 0};
+    Food one{"x", "6/1/2025", "", "", -1, -1, 1, {}};
     setBestBefore(one, -1.0);
-    EXPECT_EQ(one.subItems, (Texts{"6/1/2025", "-----", ""}));
-    ListItem none{"x", {}, -1, -1, -1, 0};
+    EXPECT_EQ(textsOf(one), (Texts{"6/1/2025", "-----", ""}));
+    Food none{"x", "", "", "", -1, -1, 0, {}};
     setBestBefore(none, kToday);
-    EXPECT_EQ(none.subItems, (Texts{"", "6/15/2025", ""}));
-    ListItem four{"x", {"a", "b", "c", "d"}, -1, -1, -1, 0};
+    EXPECT_EQ(textsOf(none), (Texts{"", "6/15/2025", ""}));
+    Food four{"x", "a", "b", "c", -1, -1, 3, {-1, 0, {"d"}}};
     setBestBefore(four, kToday + 5);
-    EXPECT_EQ(four.subItems, (Texts{"a", "6/20/2025", "c", "d"}));
+    EXPECT_EQ(textsOf(four), (Texts{"a", "6/20/2025", "c", "d"}));
 }
 
 TEST_F(FoodsTest, AddAppendsAndUpdateChangesOnlyTheOneSelected) {
-    std::vector<ListItem> foods{entry("a"), entry("c")};
+    std::vector<Food> foods{entry("a"), entry("c")};
     addFood(foods, 4, "b", kToday + 0.7, kToday + 1, "memo");
     ASSERT_EQ(foods.size(), 3u);
-    EXPECT_EQ(foods[2], (ListItem{"b", {"6/15/2025", "6/16/2025", "memo"}, 4, 1, -1, 0}));
+    EXPECT_EQ(foods[2], entry("b", "6/15/2025", "6/16/2025", "memo", 4, 1));
 
     const auto before = foods;
-    updateSelectedFood(foods, {}, "z", kToday, -1.0, "");
-    updateSelectedFood(foods, {0, 1}, "z", kToday, -1.0, "");
-    updateSelectedFood(foods, {7}, "z", kToday, -1.0, "");
+    EXPECT_FALSE(updateSelectedFood(foods, {}, "z", kToday, -1.0, ""));
+    EXPECT_FALSE(updateSelectedFood(foods, {0, 1}, "z", kToday, -1.0, ""));
+    EXPECT_FALSE(updateSelectedFood(foods, {7}, "z", kToday, -1.0, ""));
     EXPECT_EQ(foods, before);
 
-    updateSelectedFood(foods, {2}, "milk", kToday - 3, kToday - 1, "open");
-    EXPECT_EQ(foods[2], (ListItem{"milk", {"6/12/2025", "6/14/2025", "open"}, 4, 2, -1, 0}));
+    EXPECT_TRUE(updateSelectedFood(foods, {2}, "milk", kToday - 3, kToday - 1, "open"));
+    EXPECT_EQ(foods[2], entry("milk", "6/12/2025", "6/14/2025", "open", 4, 2));
     EXPECT_EQ(names(foods), (Texts{"a", "c", "milk"}));
 }
 
@@ -138,14 +153,14 @@ TEST_F(FoodsTest, ReadingDatesBack) {
     EXPECT_EQ(purchaseOf(entry("x", "6/1/2025")), kToday - 14);
     EXPECT_THROW(bestBeforeOf(entry("x", "6/1/2025", "----")), Error);
     EXPECT_THROW(bestBeforeOf(entry("x", "6/1/2025", "----- ")), Error);
-    EXPECT_THROW(purchaseOf(ListItem{}), Error);
+    EXPECT_THROW(purchaseOf(Food{}), Error);
 }
 
 TEST_F(FoodsTest, RecomputeRewritesBestBeforeTextsInTheNewFormatAndKeepsPurchaseTexts) {
     setShortDateFormat("mm/dd/yyyy");
-    std::vector<ListItem> foods{entry("a", "06/01/2025", "06/14/2025", "x", 5, 0),
-                                entry("b", "06/02/2025", "-----", "", -1, 1),
-                                entry("c", "06/03/2025", "07/01/2025", "", -1, 1)};
+    std::vector<Food> foods{entry("a", "06/01/2025", "06/14/2025", "x", 5, 0),
+                            entry("b", "06/02/2025", "-----", "", -1, 1),
+                            entry("c", "06/03/2025", "07/01/2025", "", -1, 1)};
     setShortDateFormat("m/d/yy");
     recomputeAll(foods);
     EXPECT_EQ(foods[0], entry("a", "06/01/2025", "6/14/25", "x", 5, 2));
@@ -154,22 +169,21 @@ TEST_F(FoodsTest, RecomputeRewritesBestBeforeTextsInTheNewFormatAndKeepsPurchase
 }
 
 TEST_F(FoodsTest, RecomputeStopsAtTheFirstUnreadableText) {
-    std::vector<ListItem> foods{
-        entry("a", "6/1/2025", "6/20/2025", "", -1, 2), entry("b", "6/1/2025", "----", "", -1, 0),
-        entry("c", "6/1/2025", "6/14/2025", "", -1, 0), entry("d", "6/1/2025", "-----", "", -1, 1)};
+    std::vector<Food> foods{entry("a", "6/1/2025", "6/20/2025", "", -1, 2), entry("b", "6/1/2025", "----", "", -1, 0),
+                            entry("c", "6/1/2025", "6/14/2025", "", -1, 0), entry("d", "6/1/2025", "-----", "", -1, 1)};
     try {
         recomputeAll(foods);
         FAIL() << "no error";
     } catch (const Error& e) {
         EXPECT_EQ(text::fromCp932(e.what()), "'----' は日付ではありません");
     }
-    EXPECT_EQ(foods[0].stateIndex, 0);
+    EXPECT_EQ(foods[0].status, 0);
     EXPECT_EQ(foods[1], entry("b", "6/1/2025", "----", "", -1, 0));
     EXPECT_EQ(foods[2], entry("c", "6/1/2025", "6/14/2025", "", -1, 0));
     EXPECT_EQ(foods[3], entry("d", "6/1/2025", "-----", "", -1, 1));
 }
 
-TEST(FoodList, DeleteItems) {
+TEST(FoodList, DeleteFoods) {
     struct Case {
         std::vector<size_t> indexes;
         Texts left;
@@ -182,16 +196,18 @@ TEST(FoodList, DeleteItems) {
         {{9, 10, 1000}, {"0", "1", "2", "3", "4", "5", "6", "7", "8"}},
     };
     for (const Case& c : cases) {
-        std::vector<ListItem> items;
+        std::vector<Food> items;
         for (int i = 0; i < 10; ++i)
             items.push_back(entry(std::to_string(i)));
-        deleteItems(items, c.indexes);
+        const std::vector<size_t> deleted = deleteFoods(items, c.indexes);
         EXPECT_EQ(names(items), c.left) << testing::PrintToString(c.indexes);
+        EXPECT_EQ(deleted.size(), 10 - c.left.size()) << testing::PrintToString(c.indexes);
+        EXPECT_TRUE(std::is_sorted(deleted.begin(), deleted.end()));
     }
 }
 
 TEST_F(FoodsTest, SortByEachColumnAscendingAndStable) {
-    const std::vector<ListItem> foods{
+    const std::vector<Food> foods{
         entry(sjis("りんご"), "9/30/2002", "-----", "b", 1), entry("Banana", "10/1/2002", "6/1/2025", "", 2),
         entry("apple", "9/30/2002", "12/1/2024", "a", 3),    entry(sjis("リンゴ"), "10/1/2002", "-----", "b", 4),
         entry("apple", "1/5/2003", "12/1/2024", "", 5),
@@ -211,9 +227,13 @@ TEST_F(FoodsTest, SortByEachColumnAscendingAndStable) {
         {-1, {1, 2, 3, 4, 5}},
     };
     for (const Case& c : cases) {
-        std::vector<ListItem> sorted = foods;
-        sortByColumn(sorted, c.column);
+        std::vector<Food> sorted = foods;
+        const std::vector<size_t> oldPositions = sortByColumn(sorted, c.column);
         EXPECT_EQ(iconIndexes(sorted), c.iconOrder) << "column " << c.column;
+        // Each food's position before the sort, as the views' selection follows it.
+        for (size_t row = 0; row < oldPositions.size(); ++row)
+            EXPECT_EQ(foods[oldPositions[row]], sorted[row]) << "column " << c.column;
+        EXPECT_EQ(oldPositions.empty(), c.column < 0);
         // Sorting again keeps the order: ascending only, and stable.
         sortByColumn(sorted, c.column);
         EXPECT_EQ(iconIndexes(sorted), c.iconOrder) << "column " << c.column;
@@ -221,43 +241,43 @@ TEST_F(FoodsTest, SortByEachColumnAscendingAndStable) {
 }
 
 TEST_F(FoodsTest, SortKeepsEqualKeysInTheirOrderAcrossALargeList) {
-    std::vector<ListItem> foods;
+    std::vector<Food> foods;
     for (int i = 0; i < 200; ++i)
         foods.push_back(entry(i % 2 ? "egg" : "Egg", "6/1/2025", "-----", "", i));
     sortByColumn(foods, NameColumn);
     for (size_t i = 1; i < foods.size(); ++i) {
-        if (foods[i].caption == foods[i - 1].caption) {
-            EXPECT_LT(foods[i - 1].imageIndex, foods[i].imageIndex);
+        if (foods[i].name == foods[i - 1].name) {
+            EXPECT_LT(foods[i - 1].icon, foods[i].icon);
         }
     }
-    EXPECT_EQ(foods.front().caption, "egg");
-    EXPECT_EQ(foods.back().caption, "Egg");
+    EXPECT_EQ(foods.front().name, "egg");
+    EXPECT_EQ(foods.back().name, "Egg");
 }
 
 TEST_F(FoodsTest, DropAddsOneFoodPerSelectedIconInPaletteOrder) {
-    FoodListState state = paletteOf(5);
-    state.listView2.items[3].caption = "";
-    state.listView1.items = {entry("old")};
+    FridgeContents state = paletteOf(5);
+    state.palette[3].caption = "";
+    state.foods = {entry("old")};
     int clockReads = 0;
     setClockForTests([&] { return kToday + 0.25 + 0.001 * ++clockReads; });
 
-    dropIcons(state, {});
+    EXPECT_EQ(dropIcons(state, {}), 0u);
     EXPECT_EQ(state.sortColumn, 0);
-    EXPECT_EQ(state.listView1.items.size(), 1u);
+    EXPECT_EQ(state.foods.size(), 1u);
 
-    dropIcons(state, {4, 1, 3});
+    EXPECT_EQ(dropIcons(state, {4, 1, 3}), 3u);
     EXPECT_EQ(state.sortColumn, -1);
-    EXPECT_EQ(names(state.listView1.items), (Texts{"old", "icon1", "", "icon4"}));
-    EXPECT_EQ(iconIndexes(state.listView1.items), (std::vector<int>{-1, 1, 3, 4}));
+    EXPECT_EQ(names(state.foods), (Texts{"old", "icon1", "", "icon4"}));
+    EXPECT_EQ(iconIndexes(state.foods), (std::vector<int>{-1, 1, 3, 4}));
     for (size_t i = 1; i < 4; ++i) {
-        EXPECT_EQ(state.listView1.items[i].subItems, (Texts{"6/15/2025", "-----", ""}));
-        EXPECT_EQ(state.listView1.items[i].stateIndex, -1);
+        EXPECT_EQ(textsOf(state.foods[i]), (Texts{"6/15/2025", "-----", ""}));
+        EXPECT_EQ(state.foods[i].status, -1);
     }
     // The purchase time is read once per food.
     EXPECT_EQ(clockReads, 3);
 
-    addFood(state.listView1.items, -1, "later", kToday, -1.0, "");
-    EXPECT_EQ(state.listView1.items.back().caption, "later");
+    addFood(state.foods, -1, "later", kToday, -1.0, "");
+    EXPECT_EQ(state.foods.back().name, "later");
 }
 
 TEST(IconCaption, FileNameWithoutDirectoryAndExtension) {
@@ -286,21 +306,24 @@ TEST(IconCaption, FileNameWithoutDirectoryAndExtension) {
 }
 
 TEST(IconPalette, AddIconGrowsBothListsInStep) {
-    FoodListState state = paletteOf(2);
+    FridgeContents state = paletteOf(2);
     addIcon(state, solid(32, 7), solid(16, 7), "new");
-    EXPECT_EQ(state.imageList2.images.size(), 3u);
-    EXPECT_EQ(state.imageList3.images.size(), 3u);
-    EXPECT_EQ(state.listView2.items.back(), (ListItem{"new", {}, 2, -1, -1, 0}));
+    EXPECT_EQ(state.icons32.images.size(), 3u);
+    EXPECT_EQ(state.icons16.images.size(), 3u);
+    EXPECT_EQ(state.palette.back(), (PaletteIcon{"new", 2, -1, {}}));
 }
 
 TEST(IconPalette, DeleteUnusedIconsShiftsFoodIndexes) {
-    FoodListState state = paletteOf(5);
-    state.listView1.items = {entry("a", "", "", "", 2), entry("b", "", "", "", 4), entry("c", "", "", "", -1)};
-    EXPECT_TRUE(deleteIcons(state, {3, 1}).empty());
-    EXPECT_EQ(iconIndexes(state.listView1.items), (std::vector<int>{1, 2, -1}));
-    EXPECT_EQ(iconIndexes(state.listView2.items), (std::vector<int>{0, 1, 2}));
-    EXPECT_EQ(names(state.listView2.items), (Texts{"icon0", "icon2", "icon4"}));
-    for (const ImageList* list : {&state.imageList2, &state.imageList3}) {
+    FridgeContents state = paletteOf(5);
+    state.foods = {entry("a", "", "", "", 2), entry("b", "", "", "", 4), entry("c", "", "", "", -1)};
+    const IconDeletion deletion = deleteIcons(state, {3, 1});
+    EXPECT_TRUE(deletion.refusals.empty());
+    EXPECT_TRUE(deletion.stillSelected.empty());
+    EXPECT_TRUE(deletion.deletedAny);
+    EXPECT_EQ(iconIndexes(state.foods), (std::vector<int>{1, 2, -1}));
+    EXPECT_EQ(iconIndexes(state.palette), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(names(state.palette), (Texts{"icon0", "icon2", "icon4"}));
+    for (const ImageList* list : {&state.icons32, &state.icons16}) {
         ASSERT_EQ(list->images.size(), 3u);
         // Every food keeps its picture.
         EXPECT_EQ(colourOfIcon(1, *list), 0xFF000002u);
@@ -309,29 +332,31 @@ TEST(IconPalette, DeleteUnusedIconsShiftsFoodIndexes) {
 }
 
 TEST(IconPalette, IconsInUseAreRefusedOneMessageEachNamingTheFirstUser) {
-    FoodListState state = paletteOf(5);
-    state.listView1.items = {entry(sjis("牛乳"), "", "", "", 2), entry("", "", "", "", 4),
-                             entry("milk2", "", "", "", 2)};
-    const std::vector<std::string> messages = deleteIcons(state, {4, 0, 2});
+    FridgeContents state = paletteOf(5);
+    state.foods = {entry(sjis("牛乳"), "", "", "", 2), entry("", "", "", "", 4), entry("milk2", "", "", "", 2)};
+    const IconDeletion deletion = deleteIcons(state, {4, 0, 2});
+    const std::vector<std::string>& messages = deletion.refusals;
+    // The refused icons 2 and 4 stay selected where they now stand, after the deleted icon 0.
+    EXPECT_EQ(deletion.stillSelected, (std::vector<size_t>{1, 3}));
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(text::fromCp932(messages[0]), "冷蔵庫内の牛乳でｱｲｺﾝが使用されています｡\nこのｱｲｺﾝは削除できません｡");
     EXPECT_EQ(text::fromCp932(messages[1]), "冷蔵庫内のでｱｲｺﾝが使用されています｡\nこのｱｲｺﾝは削除できません｡");
-    EXPECT_EQ(iconIndexes(state.listView1.items), (std::vector<int>{1, 3, 1}));
-    EXPECT_EQ(names(state.listView2.items), (Texts{"icon1", "icon2", "icon3", "icon4"}));
-    EXPECT_EQ(iconIndexes(state.listView2.items), (std::vector<int>{0, 1, 2, 3}));
-    EXPECT_EQ(colourOfIcon(1, state.imageList3), 0xFF000002u);
-    EXPECT_EQ(colourOfIcon(3, state.imageList2), 0xFF000004u);
+    EXPECT_EQ(iconIndexes(state.foods), (std::vector<int>{1, 3, 1}));
+    EXPECT_EQ(names(state.palette), (Texts{"icon1", "icon2", "icon3", "icon4"}));
+    EXPECT_EQ(iconIndexes(state.palette), (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(colourOfIcon(1, state.icons16), 0xFF000002u);
+    EXPECT_EQ(colourOfIcon(3, state.icons32), 0xFF000004u);
 
-    const FoodListState before = state;
-    EXPECT_TRUE(deleteIcons(state, {}).empty());
-    EXPECT_TRUE(deleteIcons(state, {99}).empty());
+    const FridgeContents before = state;
+    EXPECT_TRUE(deleteIcons(state, {}).refusals.empty());
+    EXPECT_FALSE(deleteIcons(state, {99}).deletedAny);
     EXPECT_EQ(state, before);
 }
 
 TEST(StartupNotices, OnePerNearOrExpiredFoodInListOrder) {
-    std::vector<ListItem> foods{entry("egg", "", "", "", -1, 2), entry("ham", "", "", "", -1, 0),
-                                entry("", "", "", "", -1, 1),    entry("tea", "", "", "", -1, -1),
-                                entry("jam", "", "", "", -1, 7), entry(sjis("ﾐﾙｸ"), "", "", "", -1, 1)};
+    std::vector<Food> foods{entry("egg", "", "", "", -1, 2), entry("ham", "", "", "", -1, 0),
+                            entry("", "", "", "", -1, 1),    entry("tea", "", "", "", -1, -1),
+                            entry("jam", "", "", "", -1, 7), entry(sjis("ﾐﾙｸ"), "", "", "", -1, 1)};
     Texts notices;
     for (const std::string& notice : startupNotices(foods))
         notices.push_back(text::fromCp932(notice));

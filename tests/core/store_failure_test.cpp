@@ -29,17 +29,16 @@ namespace {
 
 constexpr uid_t kNobody = 65534;
 
-FoodListState storeOf(int foods, int icons, const std::string& memo = "") {
-    FoodListState s = FoodListState::fromLayout();
+FridgeContents storeOf(int foods, int icons, const std::string& memo = "") {
+    FridgeContents s = FridgeContents::fromLayout();
     for (int i = 0; i < icons; ++i) {
         auto colour = 0xFF000000u | static_cast<uint32_t>(i * 7919);
-        s.imageList2.images.push_back({32, 32, std::vector<uint32_t>(32 * 32, colour)});
-        s.imageList3.images.push_back({16, 16, std::vector<uint32_t>(16 * 16, colour)});
-        s.listView2.items.push_back({"icon" + std::to_string(i), {}, i, -1, -1, 0});
+        s.icons32.images.push_back({32, 32, std::vector<uint32_t>(32 * 32, colour)});
+        s.icons16.images.push_back({16, 16, std::vector<uint32_t>(16 * 16, colour)});
+        s.palette.push_back({"icon" + std::to_string(i), i, -1, {}});
     }
     for (int i = 0; i < foods; ++i)
-        s.listView1.items.push_back(
-            {"food" + std::to_string(100000 + i), {"2025/06/01", "-----", memo}, -1, -1, -1, 0});
+        s.foods.push_back({"food" + std::to_string(100000 + i), "2025/06/01", "-----", memo, -1, -1, 3, {}});
     return s;
 }
 
@@ -110,16 +109,16 @@ struct StoreFile : testing::Test {
 };
 
 TEST_F(StoreFile, SavesAndLoadsThroughTheFileBesideTheExecutable) {
-    FoodListState loaded = FoodListState::fromLayout();
+    FridgeContents loaded = FridgeContents::fromLayout();
     loadFoodStoreFile(loaded); // no store yet: nothing happens
-    EXPECT_EQ(loaded, FoodListState::fromLayout());
+    EXPECT_EQ(loaded, FridgeContents::fromLayout());
     fs::create_directory(path); // a directory of that name is no store either
     loadFoodStoreFile(loaded);
-    EXPECT_EQ(loaded, FoodListState::fromLayout());
+    EXPECT_EQ(loaded, FridgeContents::fromLayout());
     fs::remove(path);
 
-    FoodListState saved = storeOf(3, 2);
-    saved.listView1.items[0].caption = "zucchini";
+    FridgeContents saved = storeOf(3, 2);
+    saved.foods[0].name = "zucchini";
     saveFoodStoreFile(saved);
     EXPECT_EQ(slurp(path), writeFoodStore(saved));
     EXPECT_EQ(entries(), std::vector<std::string>{"Foods.kvk"});
@@ -131,9 +130,10 @@ TEST_F(StoreFile, SavesAndLoadsThroughTheFileBesideTheExecutable) {
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 
     loadFoodStoreFile(loaded);
-    EXPECT_EQ(loaded.listView1.items.back().caption, "zucchini"); // sorted by name
-    EXPECT_EQ(loaded.imageList2, saved.imageList2);
-    EXPECT_EQ(loaded.listView2, saved.listView2);
+    EXPECT_EQ(loaded.foods.back().name, "zucchini"); // sorted by name
+    EXPECT_EQ(loaded.icons32, saved.icons32);
+    EXPECT_EQ(loaded.palette, saved.palette);
+    EXPECT_EQ(loaded.layout.palette, saved.layout.palette);
 }
 
 TEST_F(StoreFile, AStoreThatCannotBeOpenedReportsItsPath) {
@@ -141,7 +141,7 @@ TEST_F(StoreFile, AStoreThatCannotBeOpenedReportsItsPath) {
     ::chmod(path.c_str(), 0);
     std::string error = errorInChild(
         [] {
-            FoodListState s = FoodListState::fromLayout();
+            FridgeContents s = FridgeContents::fromLayout();
             loadFoodStoreFile(s);
         },
         true);
@@ -150,12 +150,12 @@ TEST_F(StoreFile, AStoreThatCannotBeOpenedReportsItsPath) {
 }
 
 TEST_F(StoreFile, FailedSavesLeaveTheOldFileWholeAndNoTemporary) {
-    FoodListState old = storeOf(5, 1);
+    FridgeContents old = storeOf(5, 1);
     saveFoodStoreFile(old);
     const std::string oldBytes = slurp(path);
-    const FoodListState larger = storeOf(2000, 4);
-    FoodListState unwritable = storeOf(1, 1);
-    unwritable.imageList3.images[0].width = 17; // an icon that does not fit its list
+    const FridgeContents larger = storeOf(2000, 4);
+    FridgeContents unwritable = storeOf(1, 1);
+    unwritable.icons16.images[0].width = 17; // an icon that does not fit its list
 
     struct Case {
         const char* what;
@@ -193,8 +193,8 @@ TEST_F(StoreFile, FailedSavesLeaveTheOldFileWholeAndNoTemporary) {
 
 TEST_F(StoreFile, AProcessKilledWhileSavingLeavesTheOldOrTheNewStore) {
     // Stores of some hundred kilobytes, so that most kills land inside a write.
-    const FoodListState first = storeOf(3000, 20, "first");
-    const FoodListState second = storeOf(3000, 20, "second!");
+    const FridgeContents first = storeOf(3000, 20, "first");
+    const FridgeContents second = storeOf(3000, 20, "second!");
     const std::string firstBytes = writeFoodStore(first), secondBytes = writeFoodStore(second);
     saveFoodStoreFile(first);
 
@@ -221,7 +221,7 @@ TEST_F(StoreFile, AProcessKilledWhileSavingLeavesTheOldOrTheNewStore) {
         std::string onDisk = readWholeFile(path);
         ASSERT_TRUE(onDisk == firstBytes || onDisk == secondBytes) << "round " << round;
         replaced += onDisk == secondBytes;
-        FoodListState loaded = FoodListState::fromLayout();
+        FridgeContents loaded = FridgeContents::fromLayout();
         ASSERT_NO_THROW(readFoodStore(onDisk, loaded)) << "round " << round;
     }
     EXPECT_GT(replaced, 0); // the kills did not all come before the first save ended

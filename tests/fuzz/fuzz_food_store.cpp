@@ -9,16 +9,16 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace kivak;
-    FoodListState state = FoodListState::fromLayout();
+    FridgeContents state = FridgeContents::fromLayout();
     try {
         readFoodStore({reinterpret_cast<const char*>(data), size}, state);
     } catch (const Error&) {
         return 0;
     }
-    FoodListState again = FoodListState::fromLayout();
+    FridgeContents again = FridgeContents::fromLayout();
     // A design position of 0 is not stored, so reading it back keeps whatever the list had before.
     for (auto [read, reread] :
-         {std::pair{&state.imageList2, &again.imageList2}, {&state.imageList3, &again.imageList3}}) {
+         {std::pair{&state.icons32, &again.icons32}, {&state.icons16, &again.icons16}}) {
         if (read->designLeft == 0) reread->designLeft = 0;
         if (read->designTop == 0) reread->designTop = 0;
     }

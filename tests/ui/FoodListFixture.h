@@ -1,6 +1,7 @@
 #pragma once
 // The food list window in a temporary program directory, with small builders for foods and palette icons and
 // helpers that click rows the way a user does.
+#include <QAbstractItemModelTester>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QListView>
@@ -11,9 +12,10 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "UFoodList.h"
 #include "core/model.h"
 #include "core/text.h"
+#include "food_list_window.h"
+#include "fridge_document.h"
 
 namespace kivak::test {
 
@@ -21,16 +23,23 @@ inline Image solidImage(int size, uint32_t argb) {
     return {size, size, std::vector<uint32_t>(size_t(size) * size, argb)};
 }
 
-// A food as the list holds it; texts are UTF-8 here and code page 932 in the entry.
-inline ListItem foodEntry(const std::string& name, const std::string& purchase = "2024/01/01",
-                          const std::string& bestBefore = "-----", int icon = -1, int status = -1,
-                          const std::string& memo = "") {
-    ListItem item;
-    item.caption = text::toCp932(name);
-    item.subItems = {text::toCp932(purchase), text::toCp932(bestBefore), text::toCp932(memo)};
-    item.imageIndex = icon;
-    item.stateIndex = status;
-    return item;
+// A food as the list holds it; texts are UTF-8 here and code page 932 in the food.
+inline Food foodEntry(const std::string& name, const std::string& purchase = "2024/01/01",
+                      const std::string& bestBefore = "-----", int icon = -1, int status = -1,
+                      const std::string& memo = "") {
+    Food food;
+    food.name = text::toCp932(name);
+    food.purchaseText = text::toCp932(purchase);
+    food.bestBeforeText = text::toCp932(bestBefore);
+    food.memo = text::toCp932(memo);
+    food.icon = icon;
+    food.status = status;
+    return food;
+}
+
+// The purchase text, the best-before text and the memo, as the list shows them.
+inline std::vector<std::string> textsOf(const Food& food) {
+    return {food.purchaseText, food.bestBeforeText, food.memo};
 }
 
 // The colour of palette icon i: distinct per icon, so a picture tells which icon it is.
@@ -39,41 +48,57 @@ inline uint32_t iconColour(int i) {
 }
 
 // The layout's state with the given foods and `icons` palette icons captioned "icon0", "icon1", ...
-inline FoodListState stateWith(std::vector<ListItem> foods, int icons = 0) {
-    FoodListState state = FoodListState::fromLayout();
-    state.listView1.items = std::move(foods);
+inline FridgeContents stateWith(std::vector<Food> foods, int icons = 0) {
+    FridgeContents state = FridgeContents::fromLayout();
+    state.foods = std::move(foods);
     for (int i = 0; i < icons; ++i) {
-        state.imageList2.images.push_back(solidImage(32, iconColour(i)));
-        state.imageList3.images.push_back(solidImage(16, iconColour(i)));
-        ListItem icon;
-        icon.caption = "icon" + std::to_string(i);
-        icon.imageIndex = i;
-        state.listView2.items.push_back(icon);
+        state.icons32.images.push_back(solidImage(32, iconColour(i)));
+        state.icons16.images.push_back(solidImage(16, iconColour(i)));
+        state.palette.push_back({"icon" + std::to_string(i), i, -1, {}});
     }
     return state;
 }
 
 class FoodListTest : public TempDirTest {
 protected:
-    std::unique_ptr<TFoodList> list;
+    std::unique_ptr<ui::FridgeDocument> document;
+    std::unique_ptr<ui::FoodListWindow> list;
+    std::unique_ptr<QAbstractItemModelTester> foodModelTester;
+    std::unique_ptr<QAbstractItemModelTester> paletteModelTester;
     std::string savedDateFormat;
 
     void SetUp() override {
         TempDirTest::SetUp();
         savedDateFormat = shortDateFormat();
         setShortDateFormat("yyyy/mm/dd");
-        list = std::make_unique<TFoodList>();
+        makeWindow();
+    }
+    // A new document and window over the files as they are now. Both item models are checked throughout by
+    // Qt's model tester, which fails the test at the first notification that does not fit the change.
+    void makeWindow() {
+        foodModelTester.reset();
+        paletteModelTester.reset();
+        list.reset();
+        document = std::make_unique<ui::FridgeDocument>();
+        list = std::make_unique<ui::FoodListWindow>(*document);
+        foodModelTester = std::make_unique<QAbstractItemModelTester>(
+            list->foodView->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        paletteModelTester = std::make_unique<QAbstractItemModelTester>(
+            list->paletteView->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     }
     void TearDown() override {
+        foodModelTester.reset();
+        paletteModelTester.reset();
         list.reset();
+        document.reset();
         setShortDateFormat(savedDateFormat);
         setClockForTests({});
         TempDirTest::TearDown();
     }
 
-    // Puts the state in and shows the window (not modally, so the test keeps control).
-    void open(FoodListState state) {
-        list->replaceStateForTests(std::move(state));
+    // Puts the contents in and shows the window (not modally, so the test keeps control).
+    void open(FridgeContents state) {
+        document->replaceContents(std::move(state));
         list->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
     }
@@ -103,13 +128,13 @@ protected:
 
     std::vector<std::string> foodNames() const {
         std::vector<std::string> names;
-        for (const ListItem& food : list->foods())
-            names.push_back(text::fromCp932(food.caption));
+        for (const Food& food : document->foods())
+            names.push_back(text::fromCp932(food.name));
         return names;
     }
     std::vector<std::string> paletteCaptions() const {
         std::vector<std::string> captions;
-        QAbstractItemModel* model = list->ListView2->model();
+        QAbstractItemModel* model = list->paletteView->model();
         for (int row = 0; row < model->rowCount(); ++row)
             captions.push_back(model->index(row, 0).data().toString().toStdString());
         return captions;

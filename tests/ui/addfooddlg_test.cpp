@@ -7,6 +7,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -23,13 +24,15 @@
 #include "Cp932Limit.h"
 #include "DateEdit.h"
 #include "TestSupport.h"
-#include "UAddFoodDlg.h"
-#include "UFoodList.h"
 #include "core/platform.h"
 #include "core/text.h"
+#include "food_entry_dialog.h"
+#include "food_list_window.h"
+#include "fridge_document.h"
 
 namespace {
 
+namespace ui = kivak::ui;
 using kivak::DateValue;
 using kivak::ui::DateEdit;
 
@@ -53,7 +56,7 @@ const QString kErrorNoName = QStringLiteral("食品名が指定されていま�
 
 // The dialog's controls, found by their layout names.
 struct Controls {
-    explicit Controls(TAddFoodDlg* dialog)
+    explicit Controls(ui::FoodEntryDialog* dialog)
         : name(dialog->findChild<QComboBox*>("CBFoodName")), purchase(dialog->findChild<DateEdit*>("DateTimePicker1")),
           hasBestBefore(dialog->findChild<QCheckBox*>("CheckBox1")),
           bestBefore(dialog->findChild<DateEdit*>("DateTimePicker2")), memo(dialog->findChild<QLineEdit*>("EMemo")),
@@ -79,36 +82,39 @@ protected:
     // 2024-05-10 08:30 throughout.
     const DateValue kNow = kivak::encodeDate(2024, 5, 10) + 8.5 / 24;
     const DateValue kToday = kivak::encodeDate(2024, 5, 10);
-    std::unique_ptr<TFoodList> foodList;
+    std::unique_ptr<ui::FridgeDocument> document;
+    std::unique_ptr<ui::FoodListWindow> foodList;
 
     void SetUp() override {
         TempDirTest::SetUp();
         kivak::setClockForTests([this] { return kNow; });
         kivak::setShortDateFormat("yyyy/mm/dd");
-        foodList = std::make_unique<TFoodList>();
+        document = std::make_unique<ui::FridgeDocument>();
+        foodList = std::make_unique<ui::FoodListWindow>(*document);
     }
     void TearDown() override {
         foodList.reset();
+        document.reset();
         kivak::setShortDateFormat({});
         kivak::setClockForTests({});
         TempDirTest::TearDown();
     }
 
     // Shown and active, as the food list leaves it for the user.
-    static void showActive(TAddFoodDlg* dialog) {
+    static void showActive(ui::FoodEntryDialog* dialog) {
         dialog->show();
         QApplication::setActiveWindow(dialog);
         ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
     }
 
     // Destroys the dialog as its release after the modal loop does.
-    static void release(TAddFoodDlg* dialog) {
+    static void release(ui::FoodEntryDialog* dialog) {
         dialog->deleteLater();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     // Runs the dialog's modal loop with `user` acting inside it; returns the loop's result.
-    static int runModal(TAddFoodDlg* dialog, std::function<void(Controls&)> user) {
+    static int runModal(ui::FoodEntryDialog* dialog, std::function<void(Controls&)> user) {
         QTimer::singleShot(0, dialog, [dialog, user] {
             QApplication::setActiveWindow(dialog);
             Controls c(dialog);
@@ -118,10 +124,10 @@ protected:
     }
 
     QStringList foodRow(size_t index) const {
-        const kivak::ListItem& item = foodList->foods().at(index);
-        QStringList row{kivak::ui::fromCp932(item.caption)};
-        for (const std::string& sub : item.subItems)
-            row << kivak::ui::fromCp932(sub);
+        const kivak::Food& food = document->foods().at(index);
+        QStringList row{kivak::ui::fromCp932(food.name)};
+        for (const std::string* text : {&food.purchaseText, &food.bestBeforeText, &food.memo})
+            row << kivak::ui::fromCp932(*text);
         return row;
     }
 };
@@ -129,7 +135,7 @@ protected:
 // --- Add mode ---------------------------------------------------------------------------------------------
 
 TEST_F(AddFoodDlgTest, AddModeOpensWithTodayTheDefaultNameAndNoBestBefore) {
-    auto* dialog = new TAddFoodDlg(foodList.get());
+    auto* dialog = new ui::FoodEntryDialog(*document, foodList.get());
     Controls c(dialog);
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("食品の追加"));
     EXPECT_EQ(dialog->size(), QSize(312, 162));
@@ -157,7 +163,7 @@ TEST_F(AddFoodDlgTest, AddModeOpensWithTodayTheDefaultNameAndNoBestBefore) {
 }
 
 TEST_F(AddFoodDlgTest, AddingKeepsEveryFieldAndSelectsTheNameForTheNext) {
-    auto* dialog = new TAddFoodDlg(foodList.get());
+    auto* dialog = new ui::FoodEntryDialog(*document, foodList.get());
     Controls c(dialog);
     showActive(dialog);
 
@@ -169,10 +175,10 @@ TEST_F(AddFoodDlgTest, AddingKeepsEveryFieldAndSelectsTheNameForTheNext) {
     c.memo->setText(QStringLiteral("ﾄﾞｱﾎﾟｹｯﾄ"));
     c.add->click();
 
-    ASSERT_EQ(foodList->foods().size(), 1u);
+    ASSERT_EQ(document->foods().size(), 1u);
     EXPECT_EQ(foodRow(0), (QStringList{"牛乳", "2024/05/08", "2024/05/12", "ﾄﾞｱﾎﾟｹｯﾄ"}));
-    EXPECT_EQ(foodList->foods()[0].imageIndex, -1);
-    EXPECT_EQ(foodList->foods()[0].stateIndex, 1) << "two days ahead is near";
+    EXPECT_EQ(document->foods()[0].icon, -1);
+    EXPECT_EQ(document->foods()[0].status, 1) << "two days ahead is near";
 
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(c.name->currentText(), QStringLiteral("牛乳"));
@@ -187,7 +193,7 @@ TEST_F(AddFoodDlgTest, AddingKeepsEveryFieldAndSelectsTheNameForTheNext) {
 
     // Enter in the name box is the same press, and the same name goes in again.
     QTest::keyClick(c.name, Qt::Key_Return);
-    ASSERT_EQ(foodList->foods().size(), 2u);
+    ASSERT_EQ(document->foods().size(), 2u);
     EXPECT_EQ(foodRow(1), foodRow(0));
     EXPECT_EQ(c.history(), (QStringList{"牛乳", "牛乳"}));
     EXPECT_TRUE(dialog->isVisible());
@@ -195,28 +201,29 @@ TEST_F(AddFoodDlgTest, AddingKeepsEveryFieldAndSelectsTheNameForTheNext) {
 }
 
 TEST_F(AddFoodDlgTest, UntouchedDialogAddsTheDefaultNameWithoutBestBefore) {
-    auto* dialog = new TAddFoodDlg(foodList.get());
+    auto* dialog = new ui::FoodEntryDialog(*document, foodList.get());
     Controls c(dialog);
     // Ticked and unticked again: the picker still shows a date, but none is passed on.
     c.hasBestBefore->setChecked(true);
     c.hasBestBefore->setChecked(false);
     EXPECT_FALSE(c.bestBefore->isEnabled());
     c.add->click();
-    ASSERT_EQ(foodList->foods().size(), 1u);
+    ASSERT_EQ(document->foods().size(), 1u);
     EXPECT_EQ(foodRow(0), (QStringList{"食品名", "2024/05/10", "-----", ""}));
-    EXPECT_EQ(foodList->foods()[0].stateIndex, -1);
+    EXPECT_EQ(document->foods()[0].status, -1);
     EXPECT_EQ(c.history(), QStringList{"食品名"});
     release(dialog);
 }
 
 TEST_F(AddFoodDlgTest, EmptyNameShowsTheErrorAndChangesNothing) {
     writeFile("Kivak.ini", "DefFood0=Tea\r\n");
-    foodList->AddFood(-1, "Jam", kToday, -1.0, "");
+    document->addFood(-1, "Jam", kToday, -1.0, "");
     for (bool editMode : {false, true}) {
         SCOPED_TRACE(editMode ? "edit mode" : "add mode");
         recorder.clear();
-        auto* dialog =
-            editMode ? new TAddFoodDlg(foodList.get(), "Jam", kToday, -1.0, "") : new TAddFoodDlg(foodList.get());
+        auto* dialog = editMode ? new ui::FoodEntryDialog(*document, foodList.get(), foodList->selectedFoods(), "Jam",
+                                                          kToday, -1.0, "")
+                                : new ui::FoodEntryDialog(*document, foodList.get());
         Controls c(dialog);
         showActive(dialog);
         c.name->setEditText(QString());
@@ -228,7 +235,7 @@ TEST_F(AddFoodDlgTest, EmptyNameShowsTheErrorAndChangesNothing) {
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_EQ(QApplication::focusWidget(), c.name);
         EXPECT_EQ(c.history(), QStringList{"Tea"});
-        ASSERT_EQ(foodList->foods().size(), 1u);
+        ASSERT_EQ(document->foods().size(), 1u);
         EXPECT_EQ(foodRow(0), (QStringList{"Jam", "2024/05/10", "-----", ""}));
         release(dialog);
     }
@@ -236,13 +243,13 @@ TEST_F(AddFoodDlgTest, EmptyNameShowsTheErrorAndChangesNothing) {
 }
 
 TEST_F(AddFoodDlgTest, BlankNameIsNotEmpty) {
-    auto* dialog = new TAddFoodDlg(foodList.get());
+    auto* dialog = new ui::FoodEntryDialog(*document, foodList.get());
     Controls c(dialog);
     c.name->setEditText(QStringLiteral("  "));
     c.add->click();
     EXPECT_TRUE(recorder.boxes.empty());
-    ASSERT_EQ(foodList->foods().size(), 1u);
-    EXPECT_EQ(foodList->foods()[0].caption, "  ");
+    ASSERT_EQ(document->foods().size(), 1u);
+    EXPECT_EQ(document->foods()[0].name, "  ");
     release(dialog);
 }
 
@@ -263,7 +270,8 @@ TEST_F(AddFoodDlgTest, EditModeOpensWithTheFood) {
     };
     for (const Case& t : cases) {
         SCOPED_TRACE(t.label);
-        auto* dialog = new TAddFoodDlg(foodList.get(), cp932("卵"), purchase, t.bestBefore, cp932("10個"));
+        auto* dialog = new ui::FoodEntryDialog(*document, foodList.get(), foodList->selectedFoods(), cp932("卵"),
+                                               purchase, t.bestBefore, cp932("10個"));
         Controls c(dialog);
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("食品の編集"));
         EXPECT_EQ(c.add->text(), QStringLiteral("変更"));
@@ -279,13 +287,14 @@ TEST_F(AddFoodDlgTest, EditModeOpensWithTheFood) {
 
 TEST_F(AddFoodDlgTest, ChangeAppliesAndClosesWithOk) {
     writeFile("Kivak.ini", bytes("Left=3\r\nDefFood0=" + cp932("卵") + "\r\n"));
-    foodList->AddFood(-1, "Ham", kToday, -1.0, "");
-    foodList->AddFood(-1, cp932("卵"), kToday, -1.0, "");
-    foodList->ListView1->selectionModel()->select(foodList->ListView1->model()->index(1, 0),
-                                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    document->addFood(-1, "Ham", kToday, -1.0, "");
+    document->addFood(-1, cp932("卵"), kToday, -1.0, "");
+    foodList->foodView->selectionModel()->select(foodList->foodView->model()->index(1, 0),
+                                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 
-    AddFoodDlg = new TAddFoodDlg(foodList.get(), cp932("卵"), kToday, -1.0, "");
-    TAddFoodDlg* dialog = AddFoodDlg;
+    auto* dialog =
+        new ui::FoodEntryDialog(*document, foodList.get(), foodList->selectedFoods(), cp932("卵"), kToday, -1.0, "");
+    QPointer<ui::FoodEntryDialog> alive(dialog);
     const int result = runModal(dialog, [](Controls& c) {
         c.name->setEditText(QStringLiteral("ゆで卵"));
         c.hasBestBefore->setChecked(true);
@@ -293,18 +302,18 @@ TEST_F(AddFoodDlgTest, ChangeAppliesAndClosesWithOk) {
         c.memo->setText(QStringLiteral("半熟"));
         QTest::keyClick(c.memo, Qt::Key_Enter);
     });
-    EXPECT_EQ(result, TAddFoodDlg::ResultOk);
+    EXPECT_EQ(result, ui::FoodEntryDialog::ResultOk);
     EXPECT_FALSE(dialog->isVisible());
-    EXPECT_EQ(dialog->nameHistory().names(), (std::vector<std::string>{cp932("ゆで卵"), cp932("卵")}));
+    EXPECT_EQ(document->nameHistory().names(), (std::vector<std::string>{cp932("ゆで卵"), cp932("卵")}));
 
-    EXPECT_EQ(foodList->foods().size(), 2u);
+    EXPECT_EQ(document->foods().size(), 2u);
     EXPECT_EQ(foodRow(0), (QStringList{"Ham", "2024/05/10", "-----", ""}));
     EXPECT_EQ(foodRow(1), (QStringList{"ゆで卵", "2024/05/10", "2024/05/20", "半熟"}));
 
-    // Released once the caller is back in the event loop: the history is written, the global cleared.
-    EXPECT_EQ(AddFoodDlg, dialog);
+    // Released once the caller is back in the event loop, and the history is written then.
+    EXPECT_FALSE(alive.isNull());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(AddFoodDlg, nullptr);
+    EXPECT_TRUE(alive.isNull());
     EXPECT_EQ(readFile("Kivak.ini"),
               bytes("Left=3\r\nDefFood0=" + cp932("ゆで卵") + "\r\nDefFood1=" + cp932("卵") + "\r\n"));
 }
@@ -312,31 +321,32 @@ TEST_F(AddFoodDlgTest, ChangeAppliesAndClosesWithOk) {
 TEST_F(AddFoodDlgTest, ClosingChangesNoFood) {
     struct Case {
         const char* label;
-        std::function<void(TAddFoodDlg*, Controls&)> close;
+        std::function<void(ui::FoodEntryDialog*, Controls&)> close;
     };
     const Case cases[] = {
-        {"閉じる", [](TAddFoodDlg*, Controls& c) { c.close->click(); }},
-        {"Esc", [](TAddFoodDlg*, Controls& c) { QTest::keyClick(c.memo, Qt::Key_Escape); }},
-        {"close box", [](TAddFoodDlg* d, Controls&) { d->close(); }},
+        {"閉じる", [](ui::FoodEntryDialog*, Controls& c) { c.close->click(); }},
+        {"Esc", [](ui::FoodEntryDialog*, Controls& c) { QTest::keyClick(c.memo, Qt::Key_Escape); }},
+        {"close box", [](ui::FoodEntryDialog* d, Controls&) { d->close(); }},
     };
-    foodList->AddFood(-1, "Ham", kToday, -1.0, "");
-    foodList->ListView1->selectionModel()->select(foodList->ListView1->model()->index(0, 0),
-                                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    document->addFood(-1, "Ham", kToday, -1.0, "");
+    foodList->foodView->selectionModel()->select(foodList->foodView->model()->index(0, 0),
+                                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     for (const Case& t : cases) {
         for (bool editMode : {false, true}) {
             SCOPED_TRACE(std::string(t.label) + (editMode ? " in edit mode" : " in add mode"));
-            auto* dialog =
-                editMode ? new TAddFoodDlg(foodList.get(), "Ham", kToday, -1.0, "") : new TAddFoodDlg(foodList.get());
-            QPointer<TAddFoodDlg> alive(dialog);
+            auto* dialog = editMode ? new ui::FoodEntryDialog(*document, foodList.get(), foodList->selectedFoods(),
+                                                              "Ham", kToday, -1.0, "")
+                                    : new ui::FoodEntryDialog(*document, foodList.get());
+            QPointer<ui::FoodEntryDialog> alive(dialog);
             const int result = runModal(dialog, [&](Controls& c) {
                 c.name->setEditText(QStringLiteral("Bacon"));
                 c.memo->setText(QStringLiteral("x"));
                 t.close(dialog, c);
             });
-            EXPECT_EQ(result, TAddFoodDlg::ResultCancel);
+            EXPECT_EQ(result, ui::FoodEntryDialog::ResultCancel);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             EXPECT_TRUE(alive.isNull()) << "released after its modal loop";
-            ASSERT_EQ(foodList->foods().size(), 1u);
+            ASSERT_EQ(document->foods().size(), 1u);
             EXPECT_EQ(foodRow(0), (QStringList{"Ham", "2024/05/10", "-----", ""}));
         }
     }
@@ -367,7 +377,8 @@ TEST_F(AddFoodDlgTest, HistoryIsReadUpToTheFirstGap) {
         SCOPED_TRACE(t.label);
         QFile::remove(filePath("Kivak.ini"));
         if (!t.file.isNull()) writeFile("Kivak.ini", t.file);
-        auto* dialog = new TAddFoodDlg(foodList.get(), "Kept", kToday, -1.0, "");
+        auto* dialog =
+            new ui::FoodEntryDialog(*document, foodList.get(), foodList->selectedFoods(), "Kept", kToday, -1.0, "");
         Controls c(dialog);
         EXPECT_EQ(c.history(), t.names);
         EXPECT_EQ(c.name->currentText(), QStringLiteral("Kept")) << "loading leaves the name box alone";
@@ -379,7 +390,7 @@ TEST_F(AddFoodDlgTest, HistoryIsReadUpToTheFirstGap) {
 TEST_F(AddFoodDlgTest, HistoryKeepsTenNewestFirstAndIsWrittenAtDestruction) {
     writeFile("Kivak.ini", "Left=5\r\nDefFood0=n9\r\nDefFood1=n8\r\nDefFood2=n7\r\nDefFood3=n6\r\nDefFood4=n5\r\n"
                            "DefFood5=n4\r\nDefFood6=n3\r\nDefFood7=n2\r\nDefFood8=n1\r\nDefFood9=n0\r\nTop=6\r\n");
-    auto* dialog = new TAddFoodDlg(foodList.get());
+    auto* dialog = new ui::FoodEntryDialog(*document, foodList.get());
     Controls c(dialog);
     c.name->setEditText(QStringLiteral("n10"));
     c.add->click();
@@ -396,20 +407,20 @@ TEST_F(AddFoodDlgTest, HistoryKeepsTenNewestFirstAndIsWrittenAtDestruction) {
 
 TEST_F(AddFoodDlgTest, KeysAboveTheHistoryStayAndComeBackOnceTheGapIsFilled) {
     writeFile("Kivak.ini", "DefFood0=A\r\nDefFood2=C\r\nDefFood3=D\r\n");
-    auto* dialog = new TAddFoodDlg(foodList.get());
+    auto* dialog = new ui::FoodEntryDialog(*document, foodList.get());
     Controls c(dialog);
     c.name->setEditText(QStringLiteral("New"));
     c.add->click();
     release(dialog);
     EXPECT_EQ(readFile("Kivak.ini"), QByteArray("DefFood0=New\r\nDefFood2=C\r\nDefFood3=D\r\nDefFood1=A\r\n"));
 
-    dialog = new TAddFoodDlg(foodList.get());
+    dialog = new ui::FoodEntryDialog(*document, foodList.get());
     EXPECT_EQ(Controls(dialog).history(), (QStringList{"New", "A", "C", "D"}));
     release(dialog);
 }
 
 TEST_F(AddFoodDlgTest, OpenAndCloseWithoutFileLeavesAnEmptyFile) {
-    auto* dialog = new TAddFoodDlg(foodList.get());
+    auto* dialog = new ui::FoodEntryDialog(*document, foodList.get());
     EXPECT_FALSE(fileExists("Kivak.ini"));
     release(dialog);
     ASSERT_TRUE(fileExists("Kivak.ini"));
@@ -420,12 +431,11 @@ TEST_F(AddFoodDlgTest, OpenAndCloseWithoutFileLeavesAnEmptyFile) {
 TEST_F(AddFoodDlgTest, FailedHistoryWriteIsReportedAndTheDialogStillGoes) {
     // A directory where the settings file belongs: no file to read, and none can replace it.
     ASSERT_TRUE(QDir(dir.path()).mkdir("Kivak.ini"));
-    AddFoodDlg = new TAddFoodDlg(foodList.get());
-    QPointer<TAddFoodDlg> alive(AddFoodDlg);
-    Controls(AddFoodDlg).add->click();
-    release(AddFoodDlg);
+    auto* dialog = new ui::FoodEntryDialog(*document, foodList.get());
+    QPointer<ui::FoodEntryDialog> alive(dialog);
+    Controls(dialog).add->click();
+    release(dialog);
     EXPECT_TRUE(alive.isNull());
-    EXPECT_EQ(AddFoodDlg, nullptr);
     const QString path = QDir(dir.path()).absoluteFilePath("Kivak.ini");
     EXPECT_EQ(recorder.reports(), QStringList{QStringLiteral("ファイル %1 を作成できません.").arg(path)});
 }
@@ -433,7 +443,7 @@ TEST_F(AddFoodDlgTest, FailedHistoryWriteIsReportedAndTheDialogStillGoes) {
 // --- Keys -------------------------------------------------------------------------------------------------
 
 TEST_F(AddFoodDlgTest, AcceleratorsAndTabOrder) {
-    auto* dialog = new TAddFoodDlg(foodList.get());
+    auto* dialog = new ui::FoodEntryDialog(*document, foodList.get());
     Controls c(dialog);
     showActive(dialog);
 
@@ -463,12 +473,12 @@ TEST_F(AddFoodDlgTest, AcceleratorsAndTabOrder) {
         EXPECT_EQ(QApplication::focusWidget(), expected) << expected->objectName().toStdString();
     }
     EXPECT_EQ(c.name->lineEdit()->selectedText(), QStringLiteral("食品名")) << "tabbing in selects the name";
-    EXPECT_TRUE(foodList->foods().empty());
+    EXPECT_TRUE(document->foods().empty());
     release(dialog);
 }
 
 TEST_F(AddFoodDlgTest, EnterPressesAddFromEveryField) {
-    auto* dialog = new TAddFoodDlg(foodList.get());
+    auto* dialog = new ui::FoodEntryDialog(*document, foodList.get());
     Controls c(dialog);
     showActive(dialog);
     c.hasBestBefore->setChecked(true);
@@ -477,7 +487,7 @@ TEST_F(AddFoodDlgTest, EnterPressesAddFromEveryField) {
         field->setFocus();
         QTest::keyClick(field, Qt::Key_Return);
     }
-    EXPECT_EQ(foodList->foods().size(), static_cast<size_t>(fields.size()));
+    EXPECT_EQ(document->foods().size(), static_cast<size_t>(fields.size()));
     EXPECT_EQ(c.history().size(), fields.size());
     EXPECT_TRUE(dialog->isVisible());
     release(dialog);
@@ -519,7 +529,7 @@ TEST(Cp932Limit, CutsWhatWasJustInsertedNeverWhatStoodThere) {
 }
 
 TEST_F(AddFoodDlgTest, NameAndMemoHoldAtMost255BytesOfCodePage932) {
-    auto* dialog = new TAddFoodDlg(foodList.get());
+    auto* dialog = new ui::FoodEntryDialog(*document, foodList.get());
     Controls c(dialog);
     showActive(dialog);
     const QString kana = QString(127, QChar(u'あ'));
@@ -535,10 +545,10 @@ TEST_F(AddFoodDlgTest, NameAndMemoHoldAtMost255BytesOfCodePage932) {
         EXPECT_EQ(edit->text(), kana + "x");
     }
     c.add->click();
-    ASSERT_EQ(foodList->foods().size(), 1u);
-    EXPECT_EQ(foodList->foods()[0].caption.size(), 255u);
-    EXPECT_EQ(foodList->foods()[0].subItems.at(2).size(), 255u);
-    EXPECT_EQ(dialog->nameHistory().names().at(0).size(), 255u);
+    ASSERT_EQ(document->foods().size(), 1u);
+    EXPECT_EQ(document->foods()[0].name.size(), 255u);
+    EXPECT_EQ(document->foods()[0].memo.size(), 255u);
+    EXPECT_EQ(document->nameHistory().names().at(0).size(), 255u);
     release(dialog);
 }
 
@@ -567,7 +577,8 @@ TEST_F(AddFoodDlgTest, PickersShowTheSameTextsAsTheFoodList) {
     for (const char* format : {"m/d/yy", "yyyy/mm/dd", "dd.mm.yyyy", "d-m-yyyy"}) {
         kivak::setShortDateFormat(format);
         for (DateValue date : dates) {
-            auto* dialog = new TAddFoodDlg(foodList.get(), "x", date, date, "");
+            auto* dialog =
+                new ui::FoodEntryDialog(*document, foodList.get(), foodList->selectedFoods(), "x", date, date, "");
             Controls c(dialog);
             EXPECT_EQ(c.purchase->text(), kivak::ui::fromCp932(kivak::dateToStr(date))) << format;
             EXPECT_EQ(c.bestBefore->dateValue(), date);
@@ -610,7 +621,7 @@ protected:
     }
 
     // The rule on one dialog: closing without choosing keeps the date and sends none; a chosen date stays.
-    void checkRule(TAddFoodDlg* dialog) {
+    void checkRule(ui::FoodEntryDialog* dialog) {
         Controls c(dialog);
         c.hasBestBefore->setChecked(true);
         for (DateEdit* picker : {c.purchase, c.bestBefore}) {
@@ -664,15 +675,16 @@ protected:
 TEST_F(DatePickerRuleTest, HoldsInTheFirstDialogAndInEveryLaterOne) {
     for (int round = 1; round <= 3; ++round) {
         SCOPED_TRACE(round == 1 ? "first dialog" : "later dialog");
-        auto* dialog =
-            round == 2 ? new TAddFoodDlg(foodList.get(), "x", kToday, kToday, "") : new TAddFoodDlg(foodList.get());
+        auto* dialog = round == 2 ? new ui::FoodEntryDialog(*document, foodList.get(), foodList->selectedFoods(), "x",
+                                                            kToday, kToday, "")
+                                  : new ui::FoodEntryDialog(*document, foodList.get());
         showActive(dialog);
         checkRule(dialog);
         // What the pickers hold is what goes to the food list.
-        const size_t before = foodList->foods().size();
+        const size_t before = document->foods().size();
         if (round != 2) {
             Controls(dialog).add->click();
-            ASSERT_EQ(foodList->foods().size(), before + 1);
+            ASSERT_EQ(document->foods().size(), before + 1);
             EXPECT_EQ(foodRow(before).mid(1, 2), (QStringList{"2024/05/22", "2024/05/22"}));
         }
         release(dialog);
@@ -680,7 +692,7 @@ TEST_F(DatePickerRuleTest, HoldsInTheFirstDialogAndInEveryLaterOne) {
 }
 
 TEST_F(DatePickerRuleTest, KeyboardDropsTheCalendarDown) {
-    auto* dialog = new TAddFoodDlg(foodList.get());
+    auto* dialog = new ui::FoodEntryDialog(*document, foodList.get());
     Controls c(dialog);
     showActive(dialog);
     for (QKeyCombination key : {QKeyCombination(Qt::Key_F4), QKeyCombination(Qt::AltModifier, Qt::Key_Down)}) {

@@ -16,15 +16,15 @@
 
 #include "FoodListFixture.h"
 #include "Pixmaps.h"
-#include "UAddFoodDlg.h"
 #include "core/food_store.h"
 #include "core/platform.h"
+#include "food_entry_dialog.h"
 
 namespace kivak::test {
 namespace {
 
-std::vector<ListItem> tenFoods() {
-    std::vector<ListItem> foods;
+std::vector<Food> tenFoods() {
+    std::vector<Food> foods;
     for (int i = 0; i < 10; ++i)
         foods.push_back(foodEntry("f" + std::to_string(i)));
     return foods;
@@ -36,7 +36,7 @@ struct DialogProbe {
     std::vector<std::pair<QString, QString>> opened;
     void arm() {
         QTimer::singleShot(0, [this] {
-            auto* dialog = qobject_cast<TAddFoodDlg*>(QApplication::activeModalWidget());
+            auto* dialog = qobject_cast<ui::FoodEntryDialog*>(QApplication::activeModalWidget());
             if (!dialog) return;
             opened.emplace_back(dialog->findChild<QPushButton*>("AddBtn")->text(),
                                 dialog->findChild<QComboBox*>("CBFoodName")->currentText());
@@ -47,97 +47,97 @@ struct DialogProbe {
 
 TEST_F(FoodListTest, ToolbarFollowsTheSelection) {
     open(stateWith(tenFoods()));
-    EXPECT_FALSE(list->DelBtn->isEnabled());
-    EXPECT_FALSE(list->EditBtn->isEnabled());
+    EXPECT_FALSE(list->deleteButton->isEnabled());
+    EXPECT_FALSE(list->editButton->isEnabled());
     struct Case {
         std::vector<int> rows;
         bool del, edit;
     };
     for (const Case& c :
          {Case{{3}, true, true}, Case{{1, 4}, true, false}, Case{{2, 5, 7}, true, false}, Case{{6}, true, true}}) {
-        select(list->ListView1, c.rows);
-        EXPECT_EQ(list->DelBtn->isEnabled(), c.del) << c.rows.size();
-        EXPECT_EQ(list->EditBtn->isEnabled(), c.edit) << c.rows.size();
+        select(list->foodView, c.rows);
+        EXPECT_EQ(list->deleteButton->isEnabled(), c.del) << c.rows.size();
+        EXPECT_EQ(list->editButton->isEnabled(), c.edit) << c.rows.size();
     }
     // Clicking the empty area clears the selection, and both go off again.
-    QTest::mouseClick(list->ListView1->viewport(), Qt::LeftButton, {}, emptyArea(list->ListView1));
+    QTest::mouseClick(list->foodView->viewport(), Qt::LeftButton, {}, emptyArea(list->foodView));
     EXPECT_TRUE(list->selectedFoods().empty());
-    EXPECT_FALSE(list->DelBtn->isEnabled());
-    EXPECT_FALSE(list->EditBtn->isEnabled());
+    EXPECT_FALSE(list->deleteButton->isEnabled());
+    EXPECT_FALSE(list->editButton->isEnabled());
 }
 
 TEST_F(FoodListTest, DeletingRemovesExactlyTheSelectedEntries) {
     for (bool byKey : {false, true}) {
         SCOPED_TRACE(byKey ? "Delete key" : "DelBtn");
         open(stateWith(tenFoods()));
-        select(list->ListView1, {2, 5, 7});
+        select(list->foodView, {2, 5, 7});
         if (byKey)
-            QTest::keyClick(list->ListView1, Qt::Key_Delete);
+            QTest::keyClick(list->foodView, Qt::Key_Delete);
         else
-            QTest::mouseClick(list->DelBtn, Qt::LeftButton);
+            QTest::mouseClick(list->deleteButton, Qt::LeftButton);
         EXPECT_EQ(foodNames(), (std::vector<std::string>{"f0", "f1", "f3", "f4", "f6", "f8", "f9"}));
-        EXPECT_EQ(list->ListView1->model()->rowCount(), 7);
-        EXPECT_FALSE(list->DelBtn->isEnabled());
-        EXPECT_FALSE(list->EditBtn->isEnabled());
+        EXPECT_EQ(list->foodView->model()->rowCount(), 7);
+        EXPECT_FALSE(list->deleteButton->isEnabled());
+        EXPECT_FALSE(list->editButton->isEnabled());
         EXPECT_TRUE(recorder.boxes.empty());
     }
 }
 
 TEST_F(FoodListTest, DeleteKeyWhileRenamingBelongsToTheEditor) {
     open(stateWith(tenFoods()));
-    click(list->ListView1, 3);
-    QTest::keyClick(list->ListView1, Qt::Key_F2);
-    QWidget* editor = list->ListView1->indexWidget(list->ListView1->model()->index(3, 0));
+    click(list->foodView, 3);
+    QTest::keyClick(list->foodView, Qt::Key_F2);
+    QWidget* editor = list->foodView->indexWidget(list->foodView->model()->index(3, 0));
     ASSERT_NE(editor, nullptr);
     auto* line = qobject_cast<QLineEdit*>(editor);
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->selectedText(), QStringLiteral("f3"));
     QTest::keyClick(editor, Qt::Key_Delete); // erases the selected name in the box
-    QTest::keyClick(list->ListView1, Qt::Key_Delete);
-    EXPECT_EQ(list->foods().size(), 10u);
+    QTest::keyClick(list->foodView, Qt::Key_Delete);
+    EXPECT_EQ(document->foods().size(), 10u);
     EXPECT_EQ(line->text(), QString());
 
     // The edit itself goes through: the entry takes the typed name.
     line->insert(QStringLiteral("牛乳")); // typed through the input method
     QTest::keyClick(editor, Qt::Key_Return);
     QCoreApplication::processEvents(); // the delegate commits once the editor has seen the key
-    EXPECT_EQ(list->foods()[3].caption, text::toCp932("牛乳"));
+    EXPECT_EQ(document->foods()[3].name, text::toCp932("牛乳"));
 
     // Once the edit is over, Delete deletes again.
-    QTest::keyClick(list->ListView1, Qt::Key_Delete);
-    EXPECT_EQ(list->foods().size(), 9u);
+    QTest::keyClick(list->foodView, Qt::Key_Delete);
+    EXPECT_EQ(document->foods().size(), 9u);
 }
 
 TEST_F(FoodListTest, DoubleClickEditsOneAddsWithNoneAndIgnoresSeveral) {
     open(stateWith({foodEntry("bread"), foodEntry("milk"), foodEntry("eggs"), foodEntry("ham")}));
     DialogProbe probe;
-    QWidget* viewport = list->ListView1->viewport();
+    QWidget* viewport = list->foodView->viewport();
 
     // One entry: the dialog in edit mode for it. The entry was selected already, which a single click would
     // take for the start of renaming it: the double click must not leave a name editor behind.
-    click(list->ListView1, 1);
+    click(list->foodView, 1);
     probe.arm();
-    doubleClick(viewport, centreOf(list->ListView1, 1));
+    doubleClick(viewport, centreOf(list->foodView, 1));
     ASSERT_EQ(probe.opened.size(), 1u);
     EXPECT_EQ(probe.opened[0], std::make_pair(QStringLiteral("変更"), QStringLiteral("milk")));
     QTest::qWait(QApplication::doubleClickInterval() + 50);
-    EXPECT_EQ(list->ListView1->indexWidget(list->ListView1->model()->index(1, 0)), nullptr);
+    EXPECT_EQ(list->foodView->indexWidget(list->foodView->model()->index(1, 0)), nullptr);
 
     // Two or more: nothing.
-    click(list->ListView1, 0);
+    click(list->foodView, 0);
     probe.arm();
-    doubleClick(viewport, centreOf(list->ListView1, 2), Qt::ShiftModifier);
+    doubleClick(viewport, centreOf(list->foodView, 2), Qt::ShiftModifier);
     QCoreApplication::processEvents();
     EXPECT_EQ(list->selectedFoods().size(), 3u);
     EXPECT_EQ(probe.opened.size(), 1u);
 
     // The empty area: the selection goes and the dialog opens in add mode.
     probe.arm();
-    doubleClick(viewport, emptyArea(list->ListView1));
+    doubleClick(viewport, emptyArea(list->foodView));
     ASSERT_EQ(probe.opened.size(), 2u);
     EXPECT_EQ(probe.opened[1].first, QStringLiteral("追加"));
-    EXPECT_EQ(AddFoodDlg, nullptr); // released when its modal loop ended
-    EXPECT_EQ(list->foods().size(), 4u);
+    EXPECT_EQ(list->findChild<ui::FoodEntryDialog*>(), nullptr); // released when its modal loop ended
+    EXPECT_EQ(document->foods().size(), 4u);
     EXPECT_TRUE(recorder.boxes.empty());
 }
 
@@ -145,8 +145,8 @@ TEST_F(FoodListTest, EditReportsADateItCannotRead) {
     open(stateWith({foodEntry("bread", "31/31/31")}));
     DialogProbe probe;
     probe.arm();
-    click(list->ListView1, 0);
-    QTest::mouseClick(list->EditBtn, Qt::LeftButton);
+    click(list->foodView, 0);
+    QTest::mouseClick(list->editButton, Qt::LeftButton);
     QCoreApplication::processEvents();
     EXPECT_TRUE(probe.opened.empty());
     EXPECT_EQ(recorder.reports(), QStringList{QStringLiteral("'31/31/31' は日付ではありません.")});
@@ -156,15 +156,15 @@ TEST_F(FoodListTest, HeaderClickSortsAscendingAndStablyEveryTime) {
     // Dates compare as texts: "1/5/2003" < "10/1/2002" < "9/30/2002"; b and c are equal and keep their order.
     open(stateWith({foodEntry("b", "10/1/2002"), foodEntry("a", "9/30/2002"), foodEntry("c", "10/1/2002"),
                     foodEntry("d", "1/5/2003")}));
-    click(list->ListView1, 1); // "a"
-    QHeaderView* header = list->ListView1->header();
+    click(list->foodView, 1); // "a"
+    QHeaderView* header = list->foodView->header();
     const QPoint purchaseHeader(header->sectionViewportPosition(1) + 10, header->height() / 2);
     for (int round = 0; round < 2; ++round) {
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, purchaseHeader);
         EXPECT_EQ(foodNames(), (std::vector<std::string>{"d", "b", "c", "a"})) << round;
-        EXPECT_EQ(list->sortColumn(), 1);
+        EXPECT_EQ(document->sortColumn(), 1);
         EXPECT_EQ(list->selectedFoods(), std::vector<size_t>{3}) << "the selection follows its entry";
-        EXPECT_EQ(list->ListView1->model()->index(0, 0).data().toString(), QStringLiteral("d"));
+        EXPECT_EQ(list->foodView->model()->index(0, 0).data().toString(), QStringLiteral("d"));
     }
     EXPECT_FALSE(header->isSortIndicatorShown());
 }
@@ -182,17 +182,17 @@ TEST_F(FoodListTest, ShowingRecomputesUntilAnUnreadableDateAndStillOpens) {
         shown = list->isVisible();
         list->close();
     });
-    list->ShowModal();
+    list->showModal();
     EXPECT_TRUE(shown);
     EXPECT_FALSE(list->isVisible());
     EXPECT_EQ(recorder.reports(), QStringList{QStringLiteral("'junk' は日付ではありません.")});
     std::vector<int> statuses;
-    for (const ListItem& food : list->foods())
-        statuses.push_back(food.stateIndex);
+    for (const Food& food : document->foods())
+        statuses.push_back(food.status);
     EXPECT_EQ(statuses, (std::vector<int>{0, 1, -1, 0, 0}));
 
     // The view shows the new ball of the first entry.
-    const QPixmap decoration = qvariant_cast<QPixmap>(list->ListView1->model()->index(0, 0).data(Qt::DecorationRole));
+    const QPixmap decoration = qvariant_cast<QPixmap>(list->foodView->model()->index(0, 0).data(Qt::DecorationRole));
     EXPECT_EQ(decoration.toImage().copy(0, 0, 16, 16).convertToFormat(QImage::Format_ARGB32),
               ui::statusBallImage(0).convertToFormat(QImage::Format_ARGB32));
 }
@@ -200,102 +200,99 @@ TEST_F(FoodListTest, ShowingRecomputesUntilAnUnreadableDateAndStillOpens) {
 TEST_F(FoodListTest, DropFromThePaletteAddsFoodsAndNothingElseIsAccepted) {
     setClockForTests([] { return encodeDate(2024, 6, 10) + 0.75; });
     open(stateWith({foodEntry("x")}, 3));
-    select(list->ListView2, {2, 0});
+    select(list->paletteView, {2, 0});
     ASSERT_EQ(list->selectedIcons(), (std::vector<size_t>{0, 2}));
 
     // From anywhere else: refused, whether over the list or dropped on it.
-    EXPECT_FALSE(list->ListView1DragOver(list->AddBtn));
-    EXPECT_FALSE(list->ListView1DragOver(nullptr));
-    list->ListView1DragDrop(list->AddBtn);
-    std::unique_ptr<QMimeData> mime(list->ListView2->model()->mimeData({list->ListView2->model()->index(0, 0)}));
-    const QPoint at = emptyArea(list->ListView1);
+    EXPECT_FALSE(list->acceptsDrop(list->addButton));
+    EXPECT_FALSE(list->acceptsDrop(nullptr));
+    list->dropFrom(list->addButton);
+    std::unique_ptr<QMimeData> mime(list->paletteView->model()->mimeData({list->paletteView->model()->index(0, 0)}));
+    const QPoint at = emptyArea(list->foodView);
     QDragEnterEvent enter(at, Qt::CopyAction, mime.get(), Qt::LeftButton, {});
-    QCoreApplication::sendEvent(list->ListView1->viewport(), &enter);
+    QCoreApplication::sendEvent(list->foodView->viewport(), &enter);
     EXPECT_FALSE(enter.isAccepted());
     QDropEvent drop(QPointF(at), Qt::CopyAction, mime.get(), Qt::LeftButton, {});
-    QCoreApplication::sendEvent(list->ListView1->viewport(), &drop);
+    QCoreApplication::sendEvent(list->foodView->viewport(), &drop);
     EXPECT_FALSE(drop.isAccepted());
-    EXPECT_EQ(list->foods().size(), 1u);
-    EXPECT_EQ(list->sortColumn(), 0);
+    EXPECT_EQ(document->foods().size(), 1u);
+    EXPECT_EQ(document->sortColumn(), 0);
 
     // From the palette: one food per selected icon, at the end, in palette order.
-    EXPECT_TRUE(list->ListView1DragOver(list->ListView2));
-    list->ListView1DragDrop(list->ListView2);
+    EXPECT_TRUE(list->acceptsDrop(list->paletteView));
+    list->dropFrom(list->paletteView);
     EXPECT_EQ(foodNames(), (std::vector<std::string>{"x", "icon0", "icon2"}));
     const std::vector<std::string> expected{"2024/06/10", "-----", ""};
     for (size_t i : {1u, 2u}) {
-        EXPECT_EQ(list->foods()[i].subItems, expected);
-        EXPECT_EQ(list->foods()[i].stateIndex, -1);
+        EXPECT_EQ(textsOf(document->foods()[i]), expected);
+        EXPECT_EQ(document->foods()[i].status, -1);
     }
-    EXPECT_EQ(list->foods()[1].imageIndex, 0);
-    EXPECT_EQ(list->foods()[2].imageIndex, 2);
-    EXPECT_EQ(list->sortColumn(), -1);
-    EXPECT_EQ(list->ListView1->model()->rowCount(), 3);
+    EXPECT_EQ(document->foods()[1].icon, 0);
+    EXPECT_EQ(document->foods()[2].icon, 2);
+    EXPECT_EQ(document->sortColumn(), -1);
+    EXPECT_EQ(list->foodView->model()->rowCount(), 3);
 
     // Later foods still go to the end; a header click sorts normally again.
-    list->AddFood(-1, "a", encodeDate(2024, 6, 10), -1.0, "");
+    document->addFood(-1, "a", encodeDate(2024, 6, 10), -1.0, "");
     EXPECT_EQ(foodNames().back(), "a");
-    QHeaderView* header = list->ListView1->header();
+    QHeaderView* header = list->foodView->header();
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(10, header->height() / 2));
     EXPECT_EQ(foodNames(), (std::vector<std::string>{"a", "icon0", "icon2", "x"}));
-    EXPECT_EQ(list->sortColumn(), 0);
+    EXPECT_EQ(document->sortColumn(), 0);
 }
 
 TEST_F(FoodListTest, SavedWidthsAndFoodsComeBack) {
     open(stateWith({foodEntry("c"), foodEntry("a"), foodEntry("b")}));
-    list->ListView1->header()->resizeSection(0, 120);
-    list->ListView1->header()->resizeSection(3, 50);
-    list->Splitter1->setSizes({200, list->Splitter1->width() - 203});
-    ASSERT_EQ(list->ListView1->width(), 200);
-    list->SaveFoods();
+    list->foodView->header()->resizeSection(0, 120);
+    list->foodView->header()->resizeSection(3, 50);
+    list->splitter->setSizes({200, list->splitter->width() - 203});
+    ASSERT_EQ(list->foodView->width(), 200);
+    document->saveFoods();
 
     // Loaded and never shown, the window saves the widths it loaded, not those of unlaid widgets.
-    auto hidden = std::make_unique<TFoodList>();
-    EXPECT_EQ(hidden->state().listView1.width, 200);
-    hidden->AddFood(-1, "d", encodeDate(2024, 6, 10), -1.0, "");
-    hidden.reset(); // saves on the way out
+    makeWindow();
+    EXPECT_EQ(document->layout().foods.width, 200);
+    document->addFood(-1, "d", encodeDate(2024, 6, 10), -1.0, "");
+    list.reset(); // saves on the way out
 
-    TFoodList reloaded;
-    EXPECT_EQ(reloaded.state().listView1.width, 200);
+    makeWindow();
+    EXPECT_EQ(document->layout().foods.width, 200);
     std::vector<int> widths;
-    for (const ListColumn& column : reloaded.state().listView1.columns)
+    for (const ListColumn& column : document->layout().foods.columns)
         widths.push_back(column.width);
     EXPECT_EQ(widths, (std::vector<int>{120, 75, 75, 50}));
-    std::vector<std::string> names;
-    for (const ListItem& food : reloaded.foods())
-        names.push_back(food.caption);
-    EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "c", "d"}));
-    reloaded.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&reloaded));
-    EXPECT_EQ(reloaded.ListView1->width(), 200);
-    EXPECT_EQ(reloaded.ListView1->header()->sectionSize(0), 120);
-    EXPECT_EQ(reloaded.ListView1->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("賞味期限"));
+    EXPECT_EQ(foodNames(), (std::vector<std::string>{"a", "b", "c", "d"}));
+    list->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
+    EXPECT_EQ(list->foodView->width(), 200);
+    EXPECT_EQ(list->foodView->header()->sectionSize(0), 120);
+    EXPECT_EQ(list->foodView->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("賞味期限"));
     EXPECT_TRUE(recorder.boxes.empty());
 }
 
 TEST_F(FoodListTest, ABrokenStoreIsReportedAndTheWindowStillWorks) {
-    list.reset();
+    list.reset(); // its save on the way out would replace the file
     writeFile("Foods.kvk", "XXXX and more");
-    list = std::make_unique<TFoodList>();
+    makeWindow();
     EXPECT_EQ(recorder.reports(), QStringList{QStringLiteral("不正なストリーム フォーマット.")});
-    EXPECT_TRUE(list->foods().empty());
-    EXPECT_EQ(list->ListView1->model()->columnCount(), 4);
-    EXPECT_EQ(FoodList, list.get());
+    EXPECT_TRUE(document->foods().empty());
+    EXPECT_EQ(list->foodView->model()->columnCount(), 4);
+    EXPECT_TRUE(document->foodsLoaded());
 }
 
 TEST_F(FoodListTest, LayoutOfTheWindow) {
     open(stateWith({}));
     EXPECT_EQ(list->windowTitle(), QStringLiteral("食品リスト"));
     EXPECT_EQ(list->size(), QSize(578, 278));
-    EXPECT_EQ(QRect(list->ListView1->mapTo(list.get(), QPoint()), list->ListView1->size()), QRect(0, 40, 353, 238));
-    EXPECT_EQ(list->ListView2->mapTo(list.get(), QPoint()), QPoint(356, 40));
-    EXPECT_EQ(list->ListView2->width(), 222);
-    EXPECT_EQ(list->Splitter1->handleWidth(), 3);
-    EXPECT_EQ(list->AddBtn->toolTip(), QStringLiteral("ｱｲｺﾝ無しで追加"));
-    EXPECT_EQ(list->AddIconBtn->geometry(), QRect(112, 8, 25, 25));
+    EXPECT_EQ(QRect(list->foodView->mapTo(list.get(), QPoint()), list->foodView->size()), QRect(0, 40, 353, 238));
+    EXPECT_EQ(list->paletteView->mapTo(list.get(), QPoint()), QPoint(356, 40));
+    EXPECT_EQ(list->paletteView->width(), 222);
+    EXPECT_EQ(list->splitter->handleWidth(), 3);
+    EXPECT_EQ(list->addButton->toolTip(), QStringLiteral("ｱｲｺﾝ無しで追加"));
+    EXPECT_EQ(list->addIconButton->geometry(), QRect(112, 8, 25, 25));
     // The food list narrows down to 3 pixels and no further.
-    list->Splitter1->setSizes({0, 575});
-    EXPECT_EQ(list->ListView1->width(), 3);
+    list->splitter->setSizes({0, 575});
+    EXPECT_EQ(list->foodView->width(), 3);
 }
 
 } // namespace

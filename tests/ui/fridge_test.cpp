@@ -17,9 +17,10 @@
 #include "FoodListFixture.h"
 #include "Platform.h"
 #include "TestSupport.h"
-#include "UFoodList.h"
-#include "UMain.h"
 #include "core/food_store.h"
+#include "food_list_window.h"
+#include "fridge_document.h"
+#include "fridge_window.h"
 
 namespace kivak::test {
 namespace {
@@ -28,33 +29,48 @@ constexpr QPoint kBorder(1, 1);
 
 class FridgeTest : public TempDirTest {
 protected:
-    std::unique_ptr<TForm1> form;
-    std::unique_ptr<TFoodList> foodList;
+    std::unique_ptr<ui::FridgeDocument> document = std::make_unique<ui::FridgeDocument>();
+    std::unique_ptr<ui::FridgeWindow> form;
+    std::unique_ptr<ui::FoodListWindow> foodList;
 
     void TearDown() override {
         // The same order as the program's teardown: the food list saves, then the fridge goes.
         foodList.reset();
         form.reset();
+        document.reset();
         TempDirTest::TearDown();
     }
 
-    TForm1& makeForm() {
-        form = std::make_unique<TForm1>();
+    ui::FridgeWindow& makeForm() {
+        form.reset();
+        document = std::make_unique<ui::FridgeDocument>();
+        form = std::make_unique<ui::FridgeWindow>(*document);
         return *form;
     }
-    TFoodList& makeFoodList() {
-        foodList = std::make_unique<TFoodList>();
+    // The food list over the fridge's document, opened by the fridge's menu as the program wires it.
+    ui::FoodListWindow& makeFoodList() {
+        foodList = std::make_unique<ui::FoodListWindow>(*document);
+        if (form)
+            QObject::connect(form.get(), &ui::FridgeWindow::foodListRequested, foodList.get(),
+                             [this] { foodList->showModal(); });
         return *foodList;
+    }
+    // The fridge window while its constructor still runs, as a box shown during its making sees it.
+    static ui::FridgeWindow* fridgeBeingMade() {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* fridge = qobject_cast<ui::FridgeWindow*>(widget)) return fridge;
+        return nullptr;
     }
     void showForm() {
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     }
-    void writeStore(std::vector<ListItem> foods) {
+    void writeStore(std::vector<Food> foods) {
         const std::string bytes = writeFoodStore(stateWith(std::move(foods)));
         writeFile("Foods.kvk", QByteArray(bytes.data(), qsizetype(bytes.size())));
     }
     QString settingsPath() const { return filePath("Kivak.ini"); }
+    QAction* separator(const char* name) const { return form->menu->findChild<QAction*>(name); }
     // The standard report of "'%s' は整数ではありません".
     static QString notAnInteger(const QString& text) { return "'" + text + "' は整数ではありません."; }
 };
@@ -63,12 +79,12 @@ protected:
 
 TEST_F(FridgeTest, NoSettingsFileGivesA52x77ToolWindowAtTheOriginWithThePictureInsideTheBorder) {
     makeForm();
-    EXPECT_EQ(Form1, form.get());
+    EXPECT_EQ(form->objectName(), QStringLiteral("Form1"));
     EXPECT_EQ(form->pos(), QPoint(0, 0));
     EXPECT_EQ(form->size(), QSize(52, 77));
     EXPECT_TRUE(form->windowFlags().testFlag(Qt::Tool));
     EXPECT_TRUE(form->windowFlags().testFlag(Qt::FramelessWindowHint));
-    EXPECT_EQ(form->Image1->geometry(), QRect(kBorder, QSize(50, 75)));
+    EXPECT_EQ(form->picture->geometry(), QRect(kBorder, QSize(50, 75)));
     showForm();
     EXPECT_EQ(form->frameGeometry(), QRect(0, 0, 52, 77));
     EXPECT_TRUE(recorder.boxes.empty());
@@ -197,7 +213,7 @@ TEST_F(FridgeTest, PositionComesFromTheSettingsFileOrIsReportedAndStartUpGoesOn)
         EXPECT_EQ(recorder.reports(), c.reports);
         // The window was built completely all the same.
         EXPECT_EQ(form->size(), QSize(52, 77));
-        EXPECT_TRUE(form->Timer1->isActive());
+        EXPECT_TRUE(form->noticeTimer->isActive());
         form.reset();
     }
 }
@@ -230,12 +246,12 @@ TEST_F(FridgeTest, APressRecordsTheLeftButtonsClientPointOnly) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QTest::mouseClick(form.get(), Qt::LeftButton, {}, QPoint(5, 6) + kBorder);
-        ASSERT_EQ(QPoint(form->DownX, form->DownY), QPoint(5, 6));
+        ASSERT_EQ(QPoint(form->pressedAt.x(), form->pressedAt.y()), QPoint(5, 6));
         if (c.doubleClick)
             QTest::mouseDClick(form.get(), c.button, {}, c.client + kBorder);
         else
             QTest::mouseClick(form.get(), c.button, {}, c.client + kBorder);
-        EXPECT_EQ(QPoint(form->DownX, form->DownY), c.recorded);
+        EXPECT_EQ(QPoint(form->pressedAt.x(), form->pressedAt.y()), c.recorded);
     }
 }
 
@@ -266,7 +282,7 @@ TEST_F(FridgeTest, DraggingWithTheLeftButtonKeepsThePressedPixelUnderThePointer)
             QTest::mouseMove(form.get(), form->mapFromGlobal(pressGlobal + step));
         EXPECT_EQ(form->pos() - start, c.windowMoved);
         QTest::mouseRelease(form.get(), c.button, {}, form->mapFromGlobal(pressGlobal + c.pointerSteps.last()));
-        form->PopupMenu1->close();
+        form->menu->close();
         form.reset();
     }
 }
@@ -286,19 +302,20 @@ TEST_F(FridgeTest, AMoveWithTheLeftButtonHeldUsesTheLastPressWhichIsTheOriginBef
 
 TEST_F(FridgeTest, MenuHasItsItemsInOrderWithTheShortcutShown) {
     makeForm();
-    const QList<QAction*> actions = form->PopupMenu1->actions();
+    const QList<QAction*> actions = form->menu->actions();
     ASSERT_EQ(actions.size(), 5);
-    const QList<QAction*> expected = {form->MList, form->N1, form->MAbout, form->N2, form->MExit1};
+    const QList<QAction*> expected = {form->foodListAction, separator("N1"), form->aboutAction, separator("N2"),
+                                      form->exitAction};
     EXPECT_EQ(actions, expected);
-    EXPECT_EQ(form->MList->text(), "食品リスト(&L)");
-    EXPECT_EQ(form->MAbout->text(), "ﾊﾞｰｼﾞｮﾝ情報(&V)");
-    EXPECT_EQ(form->MExit1->text(), "終了(&X)");
-    EXPECT_TRUE(form->N1->isSeparator());
-    EXPECT_TRUE(form->N2->isSeparator());
-    EXPECT_EQ(form->MList->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_L));
-    EXPECT_TRUE(form->actions().contains(form->MList));
-    EXPECT_EQ(form->MAbout->shortcut(), QKeySequence());
-    EXPECT_EQ(form->MExit1->shortcut(), QKeySequence());
+    EXPECT_EQ(form->foodListAction->text(), "食品リスト(&L)");
+    EXPECT_EQ(form->aboutAction->text(), "ﾊﾞｰｼﾞｮﾝ情報(&V)");
+    EXPECT_EQ(form->exitAction->text(), "終了(&X)");
+    EXPECT_TRUE(separator("N1")->isSeparator());
+    EXPECT_TRUE(separator("N2")->isSeparator());
+    EXPECT_EQ(form->foodListAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_L));
+    EXPECT_TRUE(form->actions().contains(form->foodListAction));
+    EXPECT_EQ(form->aboutAction->shortcut(), QKeySequence());
+    EXPECT_EQ(form->exitAction->shortcut(), QKeySequence());
 }
 
 TEST_F(FridgeTest, RightClickOpensTheMenuAtThePointer) {
@@ -308,10 +325,10 @@ TEST_F(FridgeTest, RightClickOpensTheMenuAtThePointer) {
     const QPoint local = QPoint(10, 30) + kBorder;
     // Through the window, as the window system delivers it, so Qt makes the context-menu request itself.
     QTest::mouseClick(form->windowHandle(), Qt::RightButton, {}, local);
-    QTRY_VERIFY(form->PopupMenu1->isVisible());
-    EXPECT_EQ(form->PopupMenu1->pos(), form->mapToGlobal(local));
+    QTRY_VERIFY(form->menu->isVisible());
+    EXPECT_EQ(form->menu->pos(), form->mapToGlobal(local));
     EXPECT_EQ(form->pos(), QPoint(40, 50));
-    form->PopupMenu1->close();
+    form->menu->close();
 }
 
 TEST_F(FridgeTest, MenuItemAndCtrlLOpenTheSameFoodListModally) {
@@ -322,7 +339,7 @@ TEST_F(FridgeTest, MenuItemAndCtrlLOpenTheSameFoodListModally) {
         const char* name;
         std::function<void()> choose;
     } ways[] = {
-        {"menu item", [&] { form->MList->trigger(); }},
+        {"menu item", [&] { form->foodListAction->trigger(); }},
         {"Ctrl+L", [&] { QTest::keyClick(form.get(), Qt::Key_L, Qt::ControlModifier); }},
     };
     for (const auto& way : ways) {
@@ -335,14 +352,14 @@ TEST_F(FridgeTest, MenuItemAndCtrlLOpenTheSameFoodListModally) {
             if (shown) shown->close();
         });
         way.choose();
-        EXPECT_EQ(shown, FoodList);
-        EXPECT_FALSE(FoodList->isVisible());
+        EXPECT_EQ(shown, foodList.get());
+        EXPECT_FALSE(foodList->isVisible());
     }
 }
 
 TEST_F(FridgeTest, VersionMessageIsOnePlainBoxOfExactlyTwoLines) {
     makeForm();
-    form->MAbout->trigger();
+    form->aboutAction->trigger();
     ASSERT_EQ(recorder.boxes.size(), 1u);
     EXPECT_EQ(recorder.boxes[0].kind, RecordedBox::Message);
     const QStringList lines = recorder.boxes[0].text.split('\n');
@@ -414,14 +431,14 @@ TEST_F(FridgeTest, EndOfSessionSavesWithoutClosingAndAnswersWhetherItMayEnd) {
     makeFoodList();
     showForm();
     form->move(3, 4);
-    EXPECT_TRUE(form->WMQueryEndSession());
+    EXPECT_TRUE(form->saveForSessionEnd());
     EXPECT_EQ(readFile("Kivak.ini"), "Left=3\r\nTop=4\r\n");
     EXPECT_TRUE(fileExists("Foods.kvk"));
     EXPECT_TRUE(form->isVisible());
 
     QFile::remove(settingsPath());
     ASSERT_TRUE(QDir(dir.path()).mkdir("Kivak.ini"));
-    EXPECT_FALSE(form->WMQueryEndSession());
+    EXPECT_FALSE(form->saveForSessionEnd());
     EXPECT_EQ(recorder.reports().size(), 1);
     EXPECT_TRUE(form->isVisible());
 }
@@ -437,7 +454,7 @@ TEST_F(FridgeTest, NoticesNameNearAndExpiredFoodsInListOrderFromTheStoredStatuse
     // Every best-before text is "-----": a recomputed status would be -1, so a notice proves it was stored.
     const struct {
         const char* name;
-        std::vector<ListItem> foods;
+        std::vector<Food> foods;
         QStringList notices;
     } cases[] = {
         {"2, 0, 1",
@@ -460,12 +477,12 @@ TEST_F(FridgeTest, NoticesNameNearAndExpiredFoodsInListOrderFromTheStoredStatuse
         makeForm();
         makeFoodList();
         showForm();
-        QTRY_VERIFY_WITH_TIMEOUT(!form->Timer1->isActive(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!form->noticeTimer->isActive(), 3000);
         EXPECT_EQ(recorder.messages(), c.notices);
         EXPECT_TRUE(recorder.reports().isEmpty());
         // Nothing keeps ticking once the notices are done.
         EXPECT_FALSE(hasTimers(form.get()));
-        EXPECT_FALSE(hasTimers(form->Timer1));
+        EXPECT_FALSE(hasTimers(form->noticeTimer));
         foodList.reset();
         form.reset();
     }
@@ -480,10 +497,10 @@ TEST_F(FridgeTest, NoticesComeOncePerRun) {
     form->hide();
     form->show();
     QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
-    form->MList->trigger();
+    form->foodListAction->trigger();
     QTest::qWait(350);
     EXPECT_EQ(recorder.messages().size(), 1);
-    EXPECT_FALSE(form->Timer1->isActive());
+    EXPECT_FALSE(form->noticeTimer->isActive());
 }
 
 TEST_F(FridgeTest, TicksWaitForTheFoodListAndForTheVisibleFridge) {
@@ -491,18 +508,18 @@ TEST_F(FridgeTest, TicksWaitForTheFoodListAndForTheVisibleFridge) {
     makeForm();
     showForm();
     QTest::qWait(350);
-    EXPECT_TRUE(form->Timer1->isActive()) << "no food list yet";
+    EXPECT_TRUE(form->noticeTimer->isActive()) << "no food list yet";
     EXPECT_TRUE(recorder.boxes.empty());
 
     form->hide();
     makeFoodList();
     QTest::qWait(350);
-    EXPECT_TRUE(form->Timer1->isActive()) << "fridge not visible";
+    EXPECT_TRUE(form->noticeTimer->isActive()) << "fridge not visible";
     EXPECT_TRUE(recorder.boxes.empty());
 
     showForm();
     QTRY_COMPARE_WITH_TIMEOUT(recorder.messages(), QStringList{"aの賞味期限が近づいています｡"}, 3000);
-    EXPECT_FALSE(form->Timer1->isActive());
+    EXPECT_FALSE(form->noticeTimer->isActive());
 }
 
 TEST_F(FridgeTest, TicksInsideTheBadPositionReportLetStartUpGoOnAndTheNoticesComeLater) {
@@ -512,7 +529,7 @@ TEST_F(FridgeTest, TicksInsideTheBadPositionReportLetStartUpGoOnAndTheNoticesCom
     recorder.onShow = [&](const RecordedBox& box) {
         if (box.kind != RecordedBox::ExceptionReport) return;
         // A real box runs its own event loop here; several ticks come while the user reads it.
-        QObject::connect(Form1->Timer1, &QTimer::timeout, [&] { ++ticksDuringReport; });
+        QObject::connect(fridgeBeingMade()->noticeTimer, &QTimer::timeout, [&] { ++ticksDuringReport; });
         QTest::qWait(350);
     };
     makeForm();
@@ -520,7 +537,7 @@ TEST_F(FridgeTest, TicksInsideTheBadPositionReportLetStartUpGoOnAndTheNoticesCom
     EXPECT_GE(ticksDuringReport, 2);
     EXPECT_EQ(recorder.reports(), QStringList{notAnInteger("x")});
     EXPECT_TRUE(recorder.messages().isEmpty());
-    EXPECT_TRUE(form->Timer1->isActive());
+    EXPECT_TRUE(form->noticeTimer->isActive());
 
     makeFoodList();
     showForm();

@@ -16,13 +16,13 @@ QString refusal(const QString& name) {
 }
 
 // The colour the food list shows as the food's small icon (right half of its row picture).
-uint32_t shownIconColour(TFoodList& list, int row) {
-    const QPixmap picture = qvariant_cast<QPixmap>(list.ListView1->model()->index(row, 0).data(Qt::DecorationRole));
+uint32_t shownIconColour(ui::FoodListWindow& list, int row) {
+    const QPixmap picture = qvariant_cast<QPixmap>(list.foodView->model()->index(row, 0).data(Qt::DecorationRole));
     return picture.toImage().convertToFormat(QImage::Format_ARGB32).pixel(24, 8);
 }
 
-uint32_t shownPaletteColour(TFoodList& list, int row) {
-    const QPixmap picture = qvariant_cast<QPixmap>(list.ListView2->model()->index(row, 0).data(Qt::DecorationRole));
+uint32_t shownPaletteColour(ui::FoodListWindow& list, int row) {
+    const QPixmap picture = qvariant_cast<QPixmap>(list.paletteView->model()->index(row, 0).data(Qt::DecorationRole));
     return picture.toImage().convertToFormat(QImage::Format_ARGB32).pixel(16, 16);
 }
 
@@ -33,13 +33,13 @@ protected:
 
     void SetUp() override {
         FoodListTest::SetUp();
-        TFoodList::setIconFileChooserForTests([this](QWidget*) {
+        ui::FoodListWindow::setIconFileChooserForTests([this](QWidget*) {
             ++chooserRuns;
             return chosen;
         });
     }
     void TearDown() override {
-        TFoodList::setIconFileChooserForTests({});
+        ui::FoodListWindow::setIconFileChooserForTests({});
         FoodListTest::TearDown();
     }
     QString copyIcon(const char* fixture, const QString& name) {
@@ -52,7 +52,7 @@ protected:
 TEST_F(PaletteTest, DeletingIconsKeepsEveryPictureInPlace) {
     struct Case {
         const char* what;
-        std::vector<ListItem> foods;
+        std::vector<Food> foods;
         std::vector<int> selected;
         QStringList messages;
         std::vector<std::string> captions;
@@ -86,63 +86,63 @@ TEST_F(PaletteTest, DeletingIconsKeepsEveryPictureInPlace) {
         SCOPED_TRACE(c.what);
         recorder.clear();
         open(stateWith(c.foods, 5));
-        select(list->ListView2, c.selected);
-        ASSERT_TRUE(list->DelIconBtn->isEnabled());
-        QTest::mouseClick(list->DelIconBtn, Qt::LeftButton);
+        select(list->paletteView, c.selected);
+        ASSERT_TRUE(list->deleteIconButton->isEnabled());
+        QTest::mouseClick(list->deleteIconButton, Qt::LeftButton);
 
         EXPECT_EQ(recorder.messages(), c.messages);
         EXPECT_EQ(recorder.boxes.size(), size_t(c.messages.size()));
         EXPECT_EQ(paletteCaptions(), c.captions);
         std::vector<int> foodIcons;
-        for (const ListItem& food : list->foods())
-            foodIcons.push_back(food.imageIndex);
+        for (const Food& food : document->foods())
+            foodIcons.push_back(food.icon);
         EXPECT_EQ(foodIcons, c.foodIcons);
         EXPECT_EQ(list->selectedIcons(), c.stillSelected);
-        EXPECT_EQ(list->DelIconBtn->isEnabled(), !c.stillSelected.empty());
+        EXPECT_EQ(list->deleteIconButton->isEnabled(), !c.stillSelected.empty());
 
-        const FoodListState& state = list->state();
-        ASSERT_EQ(state.imageList2.images.size(), c.captions.size());
-        ASSERT_EQ(state.imageList3.images.size(), c.captions.size());
+        const FridgeContents& state = document->contents();
+        ASSERT_EQ(state.icons32.images.size(), c.captions.size());
+        ASSERT_EQ(state.icons16.images.size(), c.captions.size());
         for (size_t i = 0; i < c.captions.size(); ++i) {
-            EXPECT_EQ(state.listView2.items[i].imageIndex, int(i));
+            EXPECT_EQ(state.palette[i].icon, int(i));
             const int original = std::stoi(c.captions[i].substr(4));
             EXPECT_EQ(shownPaletteColour(*list, int(i)), iconColour(original)) << c.captions[i];
         }
         // Every food still shows the picture it had.
         for (size_t row = 0; row < c.foods.size(); ++row) {
-            if (c.foods[row].imageIndex < 0) continue;
-            EXPECT_EQ(shownIconColour(*list, int(row)), iconColour(c.foods[row].imageIndex)) << row;
+            if (c.foods[row].icon < 0) continue;
+            EXPECT_EQ(shownIconColour(*list, int(row)), iconColour(c.foods[row].icon)) << row;
         }
     }
 }
 
 TEST_F(PaletteTest, DeleteKeyWhileEditingACaptionBelongsToTheEditor) {
     open(stateWith({}, 3));
-    click(list->ListView2, 1);
-    QTest::keyClick(list->ListView2, Qt::Key_F2);
-    QWidget* editor = list->ListView2->indexWidget(list->ListView2->model()->index(1, 0));
+    click(list->paletteView, 1);
+    QTest::keyClick(list->paletteView, Qt::Key_F2);
+    QWidget* editor = list->paletteView->indexWidget(list->paletteView->model()->index(1, 0));
     ASSERT_NE(editor, nullptr);
     QTest::keyClick(editor, Qt::Key_Delete);
-    QTest::keyClick(list->ListView2, Qt::Key_Delete);
-    EXPECT_EQ(list->state().listView2.items.size(), 3u);
+    QTest::keyClick(list->paletteView, Qt::Key_Delete);
+    EXPECT_EQ(document->contents().palette.size(), 3u);
     qobject_cast<QLineEdit*>(editor)->setText(QStringLiteral("りんご"));
     QTest::keyClick(editor, Qt::Key_Return);
     QCoreApplication::processEvents(); // the delegate commits once the editor has seen the key
-    EXPECT_EQ(list->state().listView2.items[1].caption, text::toCp932("りんご"));
+    EXPECT_EQ(document->contents().palette[1].caption, text::toCp932("りんご"));
 
-    QTest::keyClick(list->ListView2, Qt::Key_Delete);
+    QTest::keyClick(list->paletteView, Qt::Key_Delete);
     EXPECT_EQ(paletteCaptions(), (std::vector<std::string>{"icon0", "icon2"}));
-    EXPECT_FALSE(list->DelIconBtn->isEnabled());
+    EXPECT_FALSE(list->deleteIconButton->isEnabled());
 }
 
 TEST_F(PaletteTest, DoubleClickOpensTheFileDialogOnlyWithNothingSelected) {
     open(stateWith({}, 2));
-    QWidget* viewport = list->ListView2->viewport();
-    doubleClick(viewport, centreOf(list->ListView2, 1));
+    QWidget* viewport = list->paletteView->viewport();
+    doubleClick(viewport, centreOf(list->paletteView, 1));
     EXPECT_EQ(chooserRuns, 0);
-    doubleClick(viewport, emptyArea(list->ListView2));
+    doubleClick(viewport, emptyArea(list->paletteView));
     EXPECT_EQ(chooserRuns, 1);
-    EXPECT_EQ(list->state().listView2.items.size(), 2u); // cancelled: nothing added
+    EXPECT_EQ(document->contents().palette.size(), 2u); // cancelled: nothing added
     EXPECT_TRUE(recorder.boxes.empty());
 }
 
@@ -151,20 +151,20 @@ TEST_F(PaletteTest, AddingIconsStopsAtTheFirstBadFile) {
     writeFile("broken.ico", "not an icon at all");
     chosen = {copyIcon("bmp32.ico", "apple.ico"), copyIcon("png.ico", "my.apple.ico"), copyIcon("bmp8.ico", ".ico"),
               filePath("broken.ico"), copyIcon("bmp24.ico", "late.ico")};
-    QTest::mouseClick(list->AddIconBtn, Qt::LeftButton);
+    QTest::mouseClick(list->addIconButton, Qt::LeftButton);
 
     EXPECT_EQ(chooserRuns, 1);
     EXPECT_EQ(recorder.reports(), QStringList{QStringLiteral("アイコンイメージが不正です.")});
     EXPECT_EQ(paletteCaptions(), (std::vector<std::string>{"icon0", "apple", "my.apple", ""}));
-    const FoodListState& state = list->state();
-    ASSERT_EQ(state.imageList2.images.size(), 4u);
-    ASSERT_EQ(state.imageList3.images.size(), 4u);
+    const FridgeContents& state = document->contents();
+    ASSERT_EQ(state.icons32.images.size(), 4u);
+    ASSERT_EQ(state.icons16.images.size(), 4u);
     for (size_t i = 1; i < 4; ++i) {
-        EXPECT_EQ(state.listView2.items[i].imageIndex, int(i));
-        EXPECT_EQ(state.imageList2.images[i].width, 32);
-        EXPECT_EQ(state.imageList3.images[i].width, 16);
+        EXPECT_EQ(state.palette[i].icon, int(i));
+        EXPECT_EQ(state.icons32.images[i].width, 32);
+        EXPECT_EQ(state.icons16.images[i].width, 16);
     }
-    EXPECT_FALSE(list->ListView2->model()->index(3, 0).data(Qt::DecorationRole).value<QPixmap>().isNull());
+    EXPECT_FALSE(list->paletteView->model()->index(3, 0).data(Qt::DecorationRole).value<QPixmap>().isNull());
 }
 
 } // namespace

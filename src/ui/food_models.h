@@ -1,6 +1,6 @@
 #pragma once
-// The food list window's two lists as Qt sees them: item models over the core's food list state, and the two
-// views, which differ from Qt's own only in reporting a double click wherever it lands.
+// The food list window's two lists as Qt sees them: item models over the document, and the two views, which
+// differ from Qt's own only in reporting a double click wherever it lands.
 #include <QAbstractListModel>
 #include <QAbstractTableModel>
 #include <QHash>
@@ -18,45 +18,13 @@ namespace kivak::ui {
 // The mime type of a drag that starts in the icon palette; it carries the dragged palette rows.
 inline const QString kPaletteIconsMimeType = QStringLiteral("application/x-zumelto-palette-icons");
 
-// What both models share: they show the state in place, and every change the core makes to it runs through
-// one of these so that the views hear of it.
-template <class Base> class StateModel : public Base {
-public:
-    // Rows appended at the end.
-    void appendRows(int count, const std::function<void()>& change) {
-        forgetPictures();
-        if (count <= 0) return change();
-        const int first = this->rowCount();
-        this->beginInsertRows({}, first, first + count - 1);
-        change();
-        this->endInsertRows();
-    }
-    // Any change that moves or removes rows.
-    void replaceAll(const std::function<void()>& change) {
-        this->beginResetModel();
-        forgetPictures();
-        try {
-            change();
-        } catch (...) {
-            this->endResetModel();
-            throw;
-        }
-        this->endResetModel();
-    }
-
-protected:
-    StateModel(FoodListState& state, QObject* parent) : Base(parent), state_(state) {}
-    // Drops the cached pictures, whose image indexes may now mean other images.
-    virtual void forgetPictures() = 0;
-
-    FoodListState& state_;
-};
+class FridgeDocument;
 
 // The foods, one row each: the name with the status ball and small icon, then the purchase text, the
-// best-before text and the memo. Only the name can be edited in place.
-class FoodTableModel : public StateModel<QAbstractTableModel> {
+// best-before text and the memo. Only the name can be edited in place. Rows follow the document's signals.
+class FoodTableModel : public QAbstractTableModel {
 public:
-    FoodTableModel(FoodListState& state, QObject* parent);
+    FoodTableModel(FridgeDocument& document, QObject* parent);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -68,23 +36,18 @@ public:
     // The column 0 picture: status ball and small icon side by side, each 16x16, transparent where absent.
     static QSize decorationSize() { return {32, 16}; }
 
-    // Reorders the rows; whatever is selected or current follows its food.
-    void rearrange(const std::function<void(std::vector<ListItem>&)>& sort);
-    void rowsChanged(int first, int last); // texts, status or icon of existing rows
-    void allRowsChanged();
-    void iconsChanged(); // the small icons were renumbered or replaced
-
 private:
-    void forgetPictures() override { decorations_.clear(); }
-    QPixmap decoration(const ListItem& food) const;
+    void reorder(const std::vector<size_t>& oldRows);
+    QPixmap decoration(const Food& food) const;
 
+    FridgeDocument& document_;
     mutable QHash<qint64, QPixmap> decorations_;
 };
 
 // The palette icons in a row-wrapping icon view: the 32x32 icon with its caption, which can be edited in place.
-class PaletteModel : public StateModel<QAbstractListModel> {
+class PaletteModel : public QAbstractListModel {
 public:
-    PaletteModel(FoodListState& state, QObject* parent);
+    PaletteModel(FridgeDocument& document, QObject* parent);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -95,8 +58,7 @@ public:
     Qt::DropActions supportedDragActions() const override;
 
 private:
-    void forgetPictures() override { icons_.clear(); }
-
+    FridgeDocument& document_;
     mutable QHash<int, QPixmap> icons_;
 };
 

@@ -3,23 +3,29 @@
 #include <QDialog>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/foods.h"
 #include "core/platform.h"
 
 namespace Ui {
-class TAddFoodDlg;
+class FoodEntryDialog;
 }
 
-class TAddFoodDlg : public QDialog {
+namespace kivak::ui {
+
+class FridgeDocument;
+
+class FoodEntryDialog : public QDialog {
     Q_OBJECT
 public:
     // Add mode: today in both pickers, best-before unticked.
-    explicit TAddFoodDlg(QWidget* owner);
-    // Edit mode: the entry's texts (code page 932) and dates; bestBefore < 0 leaves the box unticked.
-    TAddFoodDlg(QWidget* owner, const std::string& name, kivak::DateValue purchase, kivak::DateValue bestBefore,
-                const std::string& memo);
-    ~TAddFoodDlg() override; // writes the name history into the settings file
+    FoodEntryDialog(FridgeDocument& document, QWidget* owner);
+    // Edit mode for the selected food: its texts (code page 932) and dates; bestBefore < 0 leaves the box
+    // unticked.
+    FoodEntryDialog(FridgeDocument& document, QWidget* owner, std::vector<size_t> selected, const std::string& name,
+                    DateValue purchase, DateValue bestBefore, const std::string& memo);
+    ~FoodEntryDialog() override; // writes the name history into the settings file
 
     // The modal results: "変更" ends the loop with Ok; "閉じる", Esc and the close box with Cancel.
     static constexpr int ResultOk = 1;
@@ -30,9 +36,6 @@ public:
     // is harmless.
     int exec() override;
 
-    // The names offered by the name box, newest first, code page 932.
-    const kivak::foods::NameHistory& nameHistory() const { return history_; }
-
 public slots:
     void reject() override;
 
@@ -41,19 +44,17 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void buildForm(QWidget* owner);
+    void buildForm();
     void showHistory();
+    void bestBeforeToggled();
+    void addOrChange();
+    void selectName();
 
-    void FormCreate();
-    void FormDestroy();
-    void CheckBox1Click();
-    void AddBtnClick();
-    void CBFoodNameEnter();
-
-    std::unique_ptr<Ui::TAddFoodDlg> ui_;
-    bool AddMode = true;
+    FridgeDocument& document_;
+    std::unique_ptr<Ui::FoodEntryDialog> ui_;
+    bool addMode_ = true;
+    std::vector<size_t> selected_; // the food being changed
     bool centred_ = false;
-    kivak::foods::NameHistory history_;
 };
 
-extern TAddFoodDlg* AddFoodDlg;
+} // namespace kivak::ui

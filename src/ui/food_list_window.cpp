@@ -1,0 +1,398 @@
+#include "food_list_window.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QListView>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QToolButton>
+#include <QTreeView>
+#include <algorithm>
+
+#include "AppServices.h"
+#include "IconFile.h"
+#include "Pixmaps.h"
+#include "Platform.h"
+#include "food_entry_dialog.h"
+#include "food_models.h"
+#include "fridge_document.h"
+#include "ui_food_list_window.h"
+
+namespace kivak::ui {
+
+namespace {
+
+FoodListWindow::IconFileChooser& iconFileChooser() {
+    static FoodListWindow::IconFileChooser chooser;
+    return chooser;
+}
+
+QStringList chooseIconFiles(QWidget* parent) {
+    if (iconFileChooser()) return iconFileChooser()(parent);
+    QFileDialog dialog(parent, QStringLiteral("ｱｲｺﾝの追加"));
+    dialog.setObjectName(QStringLiteral("OPDlg"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setNameFilter(QStringLiteral("ｱｲｺﾝ (*.ico)"));
+    dialog.setDefaultSuffix(QStringLiteral("ico"));
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
+}
+
+std::vector<size_t> selectedRowsOf(const QAbstractItemView* view) {
+    std::vector<size_t> rows;
+    if (!view->selectionModel()) return rows;
+    for (const QItemSelectionRange& range : view->selectionModel()->selection())
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows.push_back(size_t(row));
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+// 0, 1, or 2 for "two or more": all that the toolbar needs, without listing a large selection.
+int selectedRowsUpToTwo(const QAbstractItemView* view) {
+    if (!view->selectionModel()) return 0;
+    int first = -1;
+    for (const QItemSelectionRange& range : view->selectionModel()->selection())
+        for (int row = range.top(); row <= range.bottom(); ++row) {
+            if (first < 0)
+                first = row;
+            else if (row != first)
+                return 2;
+        }
+    return first < 0 ? 0 : 1;
+}
+
+// Holds a view's painting back while a change runs through many rows, as the list's updating is suspended.
+class SuspendedUpdates {
+public:
+    explicit SuspendedUpdates(QWidget* widget) : widget_(widget), wasEnabled_(widget->updatesEnabled()) {
+        widget_->setUpdatesEnabled(false);
+    }
+    ~SuspendedUpdates() { widget_->setUpdatesEnabled(wasEnabled_); }
+    SuspendedUpdates(const SuspendedUpdates&) = delete;
+    SuspendedUpdates& operator=(const SuspendedUpdates&) = delete;
+
+private:
+    QWidget* widget_;
+    bool wasEnabled_;
+};
+
+} // namespace
+
+FoodListWindow::FoodListWindow(FridgeDocument& document, QWidget* parent)
+    : QDialog(parent), document_(document), ui_(std::make_unique<Ui::FoodListWindow>()) {
+    buildWidgets();
+    foodModel_ = new FoodTableModel(document_, this);
+    paletteModel_ = new PaletteModel(document_, this);
+    foodView->setModel(foodModel_);
+    paletteView->setModel(paletteModel_);
+
+    // Every change of the food list, not only of its selection, brings the toolbar up to date.
+    connect(foodView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &FoodListWindow::updateFoodButtons);
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(foodModel_, signal, this, &FoodListWindow::updateFoodButtons);
+    connect(foodModel_, &QAbstractItemModel::modelReset, this, &FoodListWindow::updateFoodButtons);
+    connect(foodModel_, &QAbstractItemModel::layoutChanged, this, &FoodListWindow::updateFoodButtons);
+    connect(paletteView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &FoodListWindow::updateIconButtons);
+    connect(paletteModel_, &QAbstractItemModel::rowsInserted, this, &FoodListWindow::updateIconButtons);
+    connect(paletteModel_, &QAbstractItemModel::modelReset, this, &FoodListWindow::updateIconButtons);
+    connect(&document_, &FridgeDocument::aboutToSaveFoods, this, &FoodListWindow::handOverLayout);
+    // A store read again brings its own column widths.
+    connect(&document_, &FridgeDocument::foodsReplaced, this, &FoodListWindow::applyColumnWidths);
+
+    // Whatever the store applied before a failure stays, and the lists show it either way.
+    guarded([this] { document_.loadFoods(); });
+    updateFoodButtons();
+    updateIconButtons();
+}
+
+FoodListWindow::~FoodListWindow() {
+    guarded([this] { document_.saveFoods(); });
+    disconnect(&document_, nullptr, this, nullptr);
+}
+
+void FoodListWindow::buildWidgets() {
+    ui_->setupUi(this);
+    toolbar = ui_->Panel1;
+    addButton = ui_->AddBtn;
+    deleteButton = ui_->DelBtn;
+    editButton = ui_->EditBtn;
+    toolbarSeparator = ui_->Bevel1;
+    addIconButton = ui_->AddIconBtn;
+    deleteIconButton = ui_->DelIconBtn;
+    splitter = ui_->Splitter1;
+    foodView = ui_->ListView1;
+    paletteView = ui_->ListView2;
+
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFont(japaneseUiFont());
+    resize(578, 278);
+
+    addButton->setIcon(toolbarGlyph(ToolbarGlyph::AddBtn));
+    deleteButton->setIcon(toolbarGlyph(ToolbarGlyph::DelBtn));
+    editButton->setIcon(toolbarGlyph(ToolbarGlyph::EditBtn));
+    addIconButton->setIcon(toolbarGlyph(ToolbarGlyph::AddIconBtn));
+    deleteIconButton->setIcon(toolbarGlyph(ToolbarGlyph::DelIconBtn));
+
+    // The food list keeps its width when the window is resized; the palette takes the rest.
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+
+    QHeaderView* header = foodView->header();
+    header->setSectionsClickable(true);
+    header->setSectionsMovable(false);
+    header->setSortIndicatorShown(false);
+    header->setStretchLastSection(false);
+    header->setMinimumSectionSize(0);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    foodView->setItemDelegate(new CaptionDelegate(foodView));
+    paletteView->setItemDelegate(new CaptionDelegate(paletteView));
+    foodView->installEventFilter(this);
+    foodView->viewport()->installEventFilter(this);
+    paletteView->installEventFilter(this);
+    ui_->ListView1->onDoubleClick = [this] { foodViewDoubleClicked(); };
+    ui_->ListView2->onDoubleClick = [this] { paletteDoubleClicked(); };
+
+    connect(addButton, &QToolButton::clicked, this, &FoodListWindow::addFood);
+    connect(deleteButton, &QToolButton::clicked, this, &FoodListWindow::deleteSelectedFoods);
+    connect(editButton, &QToolButton::clicked, this, &FoodListWindow::editSelectedFood);
+    connect(addIconButton, &QToolButton::clicked, this, &FoodListWindow::addIcons);
+    connect(deleteIconButton, &QToolButton::clicked, this, &FoodListWindow::deleteSelectedIcons);
+    connect(header, &QHeaderView::sectionClicked, this, &FoodListWindow::sortByColumn);
+}
+
+// ---- the window's life
+
+void FoodListWindow::applyColumnWidths() {
+    // Sizing the header's sections makes it measure its captions, which loads the font database: several
+    // megabytes that a fridge whose food list is never opened has no need of. So the widths wait for the
+    // first showing and stand in the document until then.
+    if (!laidOut_) return;
+    QHeaderView* header = foodView->header();
+    const std::vector<ListColumn>& columns = document_.layout().foods.columns;
+    for (size_t i = 0; i < columns.size() && int(i) < header->count(); ++i)
+        header->resizeSection(int(i), std::max(0, columns[i].width));
+}
+
+void FoodListWindow::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (laidOut_) return;
+    // The splitter has its real width only now; until then the stored width stands in the document.
+    laidOut_ = true;
+    applyColumnWidths();
+    const int foodWidth = std::max(0, document_.layout().foods.width);
+    const int rest = splitter->width() - splitter->handleWidth() - foodWidth;
+    splitter->setSizes({foodWidth, std::max(0, rest)});
+}
+
+void FoodListWindow::keyPressEvent(QKeyEvent* event) {
+    // The window has no cancel button: Escape does not close it.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->ignore();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+int FoodListWindow::showModal() {
+    guarded([this] { document_.recomputeStatuses(); });
+    return exec();
+}
+
+void FoodListWindow::handOverLayout() {
+    if (!laidOut_) return;
+    ListLayout layout = document_.layout();
+    QHeaderView* header = foodView->header();
+    for (size_t i = 0; i < layout.foods.columns.size() && int(i) < header->count(); ++i)
+        layout.foods.columns[i].width = header->sectionSize(int(i));
+    auto copyBounds = [this](const QWidget* view, ListGeometry& into) {
+        const QPoint topLeft = view->mapTo(this, QPoint(0, 0));
+        into.left = topLeft.x();
+        into.top = topLeft.y();
+        into.width = view->width();
+        into.height = view->height();
+    };
+    copyBounds(foodView, layout.foods);
+    copyBounds(paletteView, layout.palette);
+    document_.setLayout(std::move(layout));
+}
+
+void FoodListWindow::setIconFileChooserForTests(IconFileChooser chooser) {
+    iconFileChooser() = std::move(chooser);
+}
+
+std::vector<size_t> FoodListWindow::selectedFoods() const {
+    return selectedRowsOf(foodView);
+}
+
+std::vector<size_t> FoodListWindow::selectedIcons() const {
+    return selectedRowsOf(paletteView);
+}
+
+// ---- foods
+
+void FoodListWindow::updateFoodButtons() {
+    const int selected = selectedRowsUpToTwo(foodView);
+    deleteButton->setEnabled(selected != 0);
+    editButton->setEnabled(selected == 1);
+}
+
+void FoodListWindow::runFoodDialog(FoodEntryDialog* created) {
+    // Released as soon as its modal loop ends, so there is never more than one.
+    std::unique_ptr<FoodEntryDialog> dialog(created);
+    dialog->exec();
+}
+
+void FoodListWindow::addFood() {
+    guarded([this] { runFoodDialog(new FoodEntryDialog(document_, this)); });
+}
+
+void FoodListWindow::editSelectedFood() {
+    guarded([this] {
+        const std::vector<size_t> selected = selectedFoods();
+        if (selected.size() != 1) return;
+        const Food& food = document_.foods()[selected[0]];
+        const DateValue purchase = foods::purchaseOf(food);
+        const DateValue bestBefore = foods::bestBeforeOf(food);
+        runFoodDialog(new FoodEntryDialog(document_, this, selected, food.name, purchase, bestBefore, food.memo));
+    });
+}
+
+void FoodListWindow::deleteSelectedFoods() {
+    guarded([this] {
+        const std::vector<size_t> selected = selectedFoods();
+        if (selected.empty()) return;
+        SuspendedUpdates suspended(foodView);
+        const int scrolled = foodView->verticalScrollBar()->value();
+        document_.deleteFoods(selected);
+        foodView->verticalScrollBar()->setValue(scrolled);
+        // The focus stays where the first deleted food was, as a list view keeps it.
+        const int current = std::min(int(selected.front()), foodModel_->rowCount() - 1);
+        if (current >= 0)
+            foodView->selectionModel()->setCurrentIndex(foodModel_->index(current, 0), QItemSelectionModel::NoUpdate);
+    });
+}
+
+void FoodListWindow::foodViewDoubleClicked() {
+    switch (selectedRowsUpToTwo(foodView)) {
+    case 0:
+        addFood();
+        break;
+    case 1:
+        editSelectedFood();
+        break;
+    default:
+        break;
+    }
+}
+
+void FoodListWindow::sortByColumn(int column) {
+    guarded([this, column] { document_.sortFoods(column); });
+}
+
+bool FoodListWindow::acceptsDrop(const QObject* source) const {
+    return source != nullptr && source == paletteView;
+}
+
+void FoodListWindow::dropFrom(const QObject* source) {
+    guarded([this, source] {
+        if (acceptsDrop(source)) document_.dropIcons(selectedIcons());
+    });
+}
+
+// ---- the icon palette
+
+void FoodListWindow::updateIconButtons() {
+    deleteIconButton->setEnabled(selectedRowsUpToTwo(paletteView) != 0);
+}
+
+void FoodListWindow::addIcons() {
+    guarded([this] {
+        const QStringList files = chooseIconFiles(this);
+        // One file at a time: a file that fails stops the rest, and the ones before it stay added.
+        for (const QString& path : files) {
+            LoadedIcon icon = loadIconFile(QFile::encodeName(path).toStdString());
+            document_.addIcon(std::move(icon.large), std::move(icon.small),
+                              foods::iconCaptionFromFileName(toCp932(QDir::toNativeSeparators(path))));
+        }
+    });
+}
+
+void FoodListWindow::deleteSelectedIcons() {
+    guarded([this] {
+        const std::vector<size_t> selected = selectedIcons();
+        if (selected.empty()) return;
+        SuspendedUpdates suspendFoods(foodView);
+        SuspendedUpdates suspendPalette(paletteView);
+        const foods::IconDeletion deletion = document_.deleteIcons(selected);
+        for (const std::string& refusal : deletion.refusals)
+            dialogs().showMessage(fromCp932(refusal));
+        // The icons a food uses stay, and stay selected.
+        QItemSelection stillSelected;
+        for (size_t row : deletion.stillSelected) {
+            const QModelIndex index = paletteModel_->index(int(row), 0);
+            stillSelected.select(index, index);
+        }
+        paletteView->selectionModel()->select(stillSelected, QItemSelectionModel::ClearAndSelect);
+    });
+}
+
+void FoodListWindow::paletteDoubleClicked() {
+    if (selectedRowsUpToTwo(paletteView) == 0) addIcons();
+}
+
+// ---- events
+
+bool FoodListWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Delete) {
+            if (watched == foodView && !ui_->ListView1->isEditing()) {
+                deleteSelectedFoods();
+                return true;
+            }
+            if (watched == paletteView && !ui_->ListView2->isEditing()) {
+                deleteSelectedIcons();
+                return true;
+            }
+        }
+    }
+    if (watched == foodView->viewport()) {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            if (acceptsDrop(drag->source())) {
+                drag->setDropAction(Qt::CopyAction);
+                drag->accept();
+            } else {
+                drag->ignore();
+            }
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            if (!acceptsDrop(drop->source())) {
+                drop->ignore();
+                return true;
+            }
+            drop->setDropAction(Qt::CopyAction);
+            drop->accept();
+            dropFrom(drop->source());
+            return true;
+        }
+        default:
+            break;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+} // namespace kivak::ui

@@ -1,0 +1,95 @@
+#pragma once
+// The food list window: foods on the left, the icon palette on the right, a toolbar above. It shows the
+// document through two item models and turns the user's gestures into the document's operations.
+#include <QDialog>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QFrame;
+class QKeyEvent;
+class QListView;
+class QSplitter;
+class QToolButton;
+class QTreeView;
+
+namespace Ui {
+class FoodListWindow;
+}
+
+namespace kivak::ui {
+
+class FoodEntryDialog;
+class FoodTableModel;
+class FridgeDocument;
+class PaletteModel;
+
+class FoodListWindow : public QDialog {
+    Q_OBJECT
+public:
+    // Loads the food store into the document (a failure is reported, and what was read stays).
+    explicit FoodListWindow(FridgeDocument& document, QWidget* parent = nullptr);
+    // Writes the food store once more (a failure is reported).
+    ~FoodListWindow() override;
+
+    // Shows the window modally, every status brought up to today first; closing only hides it.
+    int showModal();
+
+    // The icon file dialog, replaceable so that tests can choose files without a modal loop. It returns the
+    // chosen paths in the dialog's order, or nothing when the user cancels.
+    using IconFileChooser = std::function<QStringList(QWidget* parent)>;
+    static void setIconFileChooserForTests(IconFileChooser chooser); // empty restores the real dialog
+
+    // The selected rows of each list, ascending.
+    std::vector<size_t> selectedFoods() const;
+    std::vector<size_t> selectedIcons() const;
+
+    // Drag and drop onto the food list; `source` is the widget the drag started from (null when it came from
+    // outside the program). Only the palette's icons are taken.
+    bool acceptsDrop(const QObject* source) const;
+    void dropFrom(const QObject* source);
+
+    // The window's widgets; their object names are the layout's.
+    QWidget* toolbar = nullptr;
+    QToolButton* addButton = nullptr;
+    QToolButton* deleteButton = nullptr;
+    QToolButton* editButton = nullptr;
+    QFrame* toolbarSeparator = nullptr;
+    QToolButton* addIconButton = nullptr;
+    QToolButton* deleteIconButton = nullptr;
+    QSplitter* splitter = nullptr;
+    QTreeView* foodView = nullptr;
+    QListView* paletteView = nullptr;
+
+public slots:
+    void addFood();
+    void deleteSelectedFoods();
+    void editSelectedFood();
+    void sortByColumn(int column);
+    void addIcons();
+    void deleteSelectedIcons();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void buildWidgets();
+    void updateFoodButtons();
+    void updateIconButtons();
+    void foodViewDoubleClicked();
+    void paletteDoubleClicked();
+    void applyColumnWidths();
+    void handOverLayout();
+    void runFoodDialog(FoodEntryDialog* dialog);
+
+    FridgeDocument& document_;
+    std::unique_ptr<Ui::FoodListWindow> ui_;
+    bool laidOut_ = false; // the widgets' geometry means something only once the window has been shown
+    FoodTableModel* foodModel_ = nullptr;
+    PaletteModel* paletteModel_ = nullptr;
+};
+
+} // namespace kivak::ui

@@ -1,0 +1,203 @@
+#include "food_models.h"
+
+#include <QDataStream>
+#include <QIODevice>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPainter>
+
+#include "AppServices.h"
+#include "Cp932Limit.h"
+#include "Pixmaps.h"
+#include "fridge_document.h"
+
+namespace kivak::ui {
+
+namespace {
+
+constexpr int kStoredTextLimit = 255; // bytes of code page 932
+
+QPixmap pixmapOf(const ImageList& list, int index) {
+    if (index < 0 || size_t(index) >= list.images.size()) return {};
+    return QPixmap::fromImage(toQImage(list.images[size_t(index)]));
+}
+
+} // namespace
+
+// ---- foods
+
+FoodTableModel::FoodTableModel(FridgeDocument& document, QObject* parent)
+    : QAbstractTableModel(parent), document_(document) {
+    connect(&document, &FridgeDocument::foodsAboutToBeAppended, this,
+            [this](int first, int last) { beginInsertRows({}, first, last); });
+    connect(&document, &FridgeDocument::foodsAppended, this, [this] { endInsertRows(); });
+    connect(&document, &FridgeDocument::foodsAboutToBeReplaced, this, [this] { beginResetModel(); });
+    connect(&document, &FridgeDocument::foodsReplaced, this, [this] { endResetModel(); });
+    connect(&document, &FridgeDocument::foodsAboutToBeReordered, this,
+            [this] { emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint); });
+    connect(&document, &FridgeDocument::foodsReordered, this, &FoodTableModel::reorder);
+    connect(&document, &FridgeDocument::foodsChanged, this, [this](int first, int last) {
+        if (columnCount() > 0) emit dataChanged(index(first, 0), index(last, columnCount() - 1));
+    });
+    // Icon numbers may now mean other pictures; the rows that show them hear of it through foodsChanged.
+    connect(&document, &FridgeDocument::iconsReplaced, this, [this] { decorations_.clear(); });
+}
+
+int FoodTableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(document_.foods().size());
+}
+
+int FoodTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(document_.layout().foods.columns.size());
+}
+
+QVariant FoodTableModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || size_t(index.row()) >= document_.foods().size()) return {};
+    const Food& food = document_.foods()[size_t(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return fromCp932(foods::columnText(food, index.column()));
+    case Qt::DecorationRole:
+        if (index.column() == foods::NameColumn) return decoration(food);
+        return {};
+    default:
+        return {};
+    }
+}
+
+bool FoodTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::EditRole || !index.isValid() || index.column() != foods::NameColumn ||
+        size_t(index.row()) >= document_.foods().size())
+        return false;
+    document_.renameFood(size_t(index.row()), toCp932(value.toString()));
+    return true;
+}
+
+QVariant FoodTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    const std::vector<ListColumn>& columns = document_.layout().foods.columns;
+    if (orientation != Qt::Horizontal || section < 0 || size_t(section) >= columns.size()) return {};
+    if (role == Qt::DisplayRole) return fromCp932(columns[size_t(section)].caption);
+    if (role == Qt::TextAlignmentRole) return int(Qt::AlignLeft | Qt::AlignVCenter);
+    return {};
+}
+
+Qt::ItemFlags FoodTableModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (index.column() == foods::NameColumn) result |= Qt::ItemIsEditable;
+    return result;
+}
+
+void FoodTableModel::reorder(const std::vector<size_t>& oldRows) {
+    if (!oldRows.empty()) {
+        // Whatever is selected or current follows its food.
+        std::vector<int> newRowOf(oldRows.size());
+        for (size_t row = 0; row < oldRows.size(); ++row)
+            newRowOf[oldRows[row]] = int(row);
+        const QModelIndexList before = persistentIndexList();
+        QModelIndexList after;
+        after.reserve(before.size());
+        for (const QModelIndex& index : before)
+            after.append(this->index(newRowOf[size_t(index.row())], index.column()));
+        changePersistentIndexList(before, after);
+    }
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+QPixmap FoodTableModel::decoration(const Food& food) const {
+    const ImageList& icons = document_.icons16();
+    const int icon = food.icon >= 0 && size_t(food.icon) < icons.images.size() ? food.icon : -1;
+    const int status = food.status >= 0 && food.status < kStatusBallCount ? food.status : -1;
+    const qint64 key = (qint64(icon) << 8) | qint64(status + 1);
+    if (auto found = decorations_.constFind(key); found != decorations_.constEnd()) return *found;
+
+    QPixmap composed(decorationSize());
+    composed.fill(Qt::transparent);
+    {
+        QPainter painter(&composed);
+        if (status >= 0) painter.drawPixmap(0, 0, statusBall(status));
+        if (icon >= 0) painter.drawImage(QRect(16, 0, 16, 16), toQImage(icons.images[size_t(icon)]));
+    }
+    decorations_.insert(key, composed);
+    return composed;
+}
+
+// ---- palette
+
+PaletteModel::PaletteModel(FridgeDocument& document, QObject* parent)
+    : QAbstractListModel(parent), document_(document) {
+    connect(&document, &FridgeDocument::iconsAboutToBeAppended, this,
+            [this](int first, int last) { beginInsertRows({}, first, last); });
+    connect(&document, &FridgeDocument::iconsAppended, this, [this] { endInsertRows(); });
+    connect(&document, &FridgeDocument::iconsAboutToBeReplaced, this, [this] { beginResetModel(); });
+    connect(&document, &FridgeDocument::iconsReplaced, this, [this] {
+        icons_.clear();
+        endResetModel();
+    });
+    connect(&document, &FridgeDocument::iconChanged, this, [this](int row) {
+        emit dataChanged(index(row, 0), index(row, 0), {Qt::DisplayRole, Qt::EditRole});
+    });
+}
+
+int PaletteModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(document_.palette().size());
+}
+
+QVariant PaletteModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || size_t(index.row()) >= document_.palette().size()) return {};
+    const PaletteIcon& icon = document_.palette()[size_t(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return fromCp932(icon.caption);
+    case Qt::DecorationRole: {
+        if (auto found = icons_.constFind(icon.icon); found != icons_.constEnd()) return *found;
+        QPixmap pixmap = pixmapOf(document_.icons32(), icon.icon);
+        icons_.insert(icon.icon, pixmap);
+        return pixmap;
+    }
+    default:
+        return {};
+    }
+}
+
+bool PaletteModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::EditRole || !index.isValid() || size_t(index.row()) >= document_.palette().size()) return false;
+    document_.renameIcon(size_t(index.row()), toCp932(value.toString()));
+    return true;
+}
+
+Qt::ItemFlags PaletteModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsDragEnabled;
+}
+
+QStringList PaletteModel::mimeTypes() const {
+    return {kPaletteIconsMimeType};
+}
+
+QMimeData* PaletteModel::mimeData(const QModelIndexList& indexes) const {
+    QByteArray rows;
+    QDataStream stream(&rows, QIODevice::WriteOnly);
+    for (const QModelIndex& index : indexes)
+        if (index.isValid()) stream << qint32(index.row());
+    auto* mime = new QMimeData;
+    mime->setData(kPaletteIconsMimeType, rows);
+    return mime;
+}
+
+Qt::DropActions PaletteModel::supportedDragActions() const {
+    return Qt::CopyAction;
+}
+
+// ---- in-place editing
+
+QWidget* CaptionDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                       const QModelIndex& index) const {
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) limitToCp932Bytes(line, kStoredTextLimit);
+    return editor;
+}
+
+} // namespace kivak::ui

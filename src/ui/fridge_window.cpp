@@ -1,0 +1,164 @@
+#include "fridge_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+#include <string>
+
+#include "AppServices.h"
+#include "Platform.h"
+#include "core/foods.h"
+#include "fridge_document.h"
+
+namespace kivak::ui {
+
+namespace {
+
+const QString kVersionMessage =
+    QStringLiteral("Zumelto Ver 0.32\n") +
+    QStringLiteral("Copyright (C) 2026 Zumelto 開発チーム  冷蔵庫の中身は自分の目でお確かめください");
+
+// A thin Windows border is drawn in the window-frame colour, black by default.
+const QColor kBorderColour = Qt::black;
+
+} // namespace
+
+FridgeWindow::FridgeWindow(FridgeDocument& document, QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint), document_(document) {
+    buildWidgets();
+    guarded([this] { placeFromSettings(); });
+}
+
+void FridgeWindow::buildWidgets() {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("冷蔵庫"));
+    setFont(japaneseUiFont());
+    // The border and the picture cover every pixel: no background to clear first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+
+    picture = new QLabel(this);
+    picture->setObjectName(QStringLiteral("Image1"));
+    picture->setPixmap(QPixmap(QStringLiteral(":/fridge.xpm"), "XPM"));
+    picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    picture->setGeometry(1, 1, kFridgeClientWidth, kFridgeClientHeight);
+    picture->setAttribute(Qt::WA_OpaquePaintEvent);
+    // Presses on the picture are presses on the window, in the same client coordinates.
+    picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("PopupMenu1"));
+    foodListAction = menu->addAction(QStringLiteral("食品リスト(&L)"));
+    foodListAction->setObjectName(QStringLiteral("MList"));
+    foodListAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    menu->addSeparator()->setObjectName(QStringLiteral("N1"));
+    aboutAction = menu->addAction(QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報(&V)"));
+    aboutAction->setObjectName(QStringLiteral("MAbout"));
+    menu->addSeparator()->setObjectName(QStringLiteral("N2"));
+    exitAction = menu->addAction(QStringLiteral("終了(&X)"));
+    exitAction->setObjectName(QStringLiteral("MExit1"));
+    // The shortcut must work while the fridge is the active window, not only while the menu is open.
+    addAction(foodListAction);
+    connect(foodListAction, &QAction::triggered, this, &FridgeWindow::foodListRequested);
+    connect(aboutAction, &QAction::triggered, this, [this] { guarded([this] { showVersion(); }); });
+    connect(exitAction, &QAction::triggered, this, &FridgeWindow::close);
+
+    noticeTimer = new QTimer(this);
+    noticeTimer->setObjectName(QStringLiteral("Timer1"));
+    noticeTimer->setInterval(100);
+    connect(noticeTimer, &QTimer::timeout, this, [this] { guarded([this] { showStartupNotices(); }); });
+    noticeTimer->start();
+
+    // The window exists from here on, so the taskbar hint is in place before it is first mapped.
+    winId();
+    setSkipTaskbarBeforeMapping(this);
+}
+
+void FridgeWindow::placeFromSettings() {
+    setFixedSize(kFridgeClientWidth + 2, kFridgeClientHeight + 2);
+    // Where a pop-up window without a position of its own appears; then each value that the settings file
+    // gives takes effect as soon as it is read, so a bad Top leaves the new Left in place.
+    struct Follow {
+        FridgeWindow* window;
+        ~Follow() { window->move(window->document_.position()); }
+    } follow{this};
+    document_.setPosition({0, 0});
+    document_.loadSettings();
+}
+
+void FridgeWindow::saveAll() {
+    document_.setPosition(pos());
+    document_.saveAll();
+}
+
+bool FridgeWindow::saveForSessionEnd() {
+    return guarded([this] { saveAll(); });
+}
+
+void FridgeWindow::showVersion() {
+    dialogs().showMessage(kVersionMessage);
+}
+
+void FridgeWindow::showStartupNotices() {
+    // The food list window loads the store after this window is made; a tick that comes before (inside a box
+    // shown while this window was being made) simply waits for the next one.
+    if (!document_.foodsLoaded() || !isVisible()) return;
+    noticeTimer->stop();
+    for (const std::string& notice : foods::startupNotices(document_.foods())) {
+        if (ending_) break;
+        dialogs().showMessage(fromCp932(notice));
+    }
+}
+
+void FridgeWindow::closeEvent(QCloseEvent* event) {
+    // A failed save keeps the program and its fridge running, so the user can try again.
+    if (!guarded([this] { saveAll(); })) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    QCoreApplication::quit();
+}
+
+void FridgeWindow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setPen(kBorderColour);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    if (!mappedSinceShow_) {
+        // A paint means the window is mapped: the window manager now sees the taskbar request too.
+        mappedSinceShow_ = true;
+        requestSkipTaskbar(this);
+    }
+}
+
+void FridgeWindow::showEvent(QShowEvent* event) {
+    // A window manager drops the state of a window that was withdrawn; this runs before mapping again.
+    setSkipTaskbarBeforeMapping(this);
+    mappedSinceShow_ = false;
+    QWidget::showEvent(event);
+}
+
+void FridgeWindow::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    // Client coordinates start inside the one-pixel border.
+    pressedAt = event->position().toPoint() - QPoint(1, 1);
+}
+
+void FridgeWindow::mouseMoveEvent(QMouseEvent* event) {
+    if (!(event->buttons() & Qt::LeftButton)) return;
+    // While the button is held the window keeps the pointer (an implicit grab), so the screen point is
+    // reliable even when a fast drag has left the window behind.
+    const QPoint screen = event->globalPosition().toPoint();
+    move(screen - pressedAt - QPoint(1, 1));
+}
+
+void FridgeWindow::contextMenuEvent(QContextMenuEvent* event) {
+    menu->popup(event->globalPos());
+}
+
+} // namespace kivak::ui

@@ -1,0 +1,66 @@
+#pragma once
+// The fridge window: the program's main window with its picture, dragging, menu, saving at the end and the
+// start-up notices.
+#include <QWidget>
+
+class QMenu;
+class QAction;
+class QTimer;
+class QLabel;
+
+namespace kivak::ui {
+
+class FridgeDocument;
+
+// The fridge picture's size; the window is one pixel larger on every side.
+inline constexpr int kFridgeClientWidth = 50;
+inline constexpr int kFridgeClientHeight = 75;
+
+class FridgeWindow : public QWidget {
+    Q_OBJECT
+public:
+    // Reads the settings file through the document and stands where it says (a failure is reported).
+    explicit FridgeWindow(FridgeDocument& document, QWidget* parent = nullptr);
+
+    // Hands its position to the document and saves everything. Throws on failure.
+    void saveAll();
+    // The end-of-session answer: saves and returns true, or reports the failure and returns false.
+    bool saveForSessionEnd();
+    // Set once the program has been told to end: no notice opens any more.
+    void setEnding() { ending_ = true; }
+
+    QMenu* menu = nullptr;
+    QAction* foodListAction = nullptr;
+    QAction* aboutAction = nullptr;
+    QAction* exitAction = nullptr;
+    QTimer* noticeTimer = nullptr;
+    QLabel* picture = nullptr;
+    // Where the left button last went down, in client coordinates.
+    QPoint pressedAt;
+
+signals:
+    // The menu's "食品リスト(&L)" or Ctrl+L.
+    void foodListRequested();
+
+public slots:
+    void showVersion();
+    void showStartupNotices();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void buildWidgets();
+    void placeFromSettings();
+
+    FridgeDocument& document_;
+    bool mappedSinceShow_ = false;
+    bool ending_ = false;
+};
+
+} // namespace kivak::ui
