@@ -3,18 +3,19 @@
 // worst moment of one load). The hostile files are to cost no more per megabyte than a normal icon does.
 #include <benchmark/benchmark.h>
 
-#include <QByteArray>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "IconFile.h"
-#include "core/byte_cursor.h"
-#include "core/dib.h"
+#include "../tests/core/icon_file_fixtures.h"
+#include "core/icon_file.h"
+
+using namespace kivak::icon_fixtures;
 
 namespace {
 
@@ -51,46 +52,12 @@ void operator delete(void* pointer, size_t) noexcept {
 
 namespace {
 
-// A square picture as icon files hold it, all pixels 0: black, and for 32 bits with every alpha byte 0, so
-// that a reader looking for alpha has to go through all of it.
-std::string bmpImage(int32_t side, uint16_t bitCount) {
-    std::string out;
-    for (uint32_t field : {40u, static_cast<uint32_t>(side), static_cast<uint32_t>(2 * side)})
-        kivak::appendLittleEndian(out, field);
-    kivak::appendLittleEndian(out, uint16_t{1});
-    kivak::appendLittleEndian(out, bitCount);
-    out.append(24, '\0'); // uncompressed, sizes, resolution, colours used and important: 0
-    if (bitCount <= 8) out.append(4u << bitCount, '\0');
-    out.append(kivak::dib::rowStride(side, bitCount) * side, '\0');
-    out.append(kivak::dib::rowStride(side, 1) * side, '\0');
-    return out;
-}
-
-// `entries` directory entries; entry i points at images[i % images.size()], each image stored once.
-std::string iconFile(const std::vector<std::string>& images, size_t entries) {
-    std::string out;
-    for (uint16_t field : {uint16_t{0}, uint16_t{1}, static_cast<uint16_t>(entries)})
-        kivak::appendLittleEndian(out, field);
-    std::vector<uint32_t> offsets;
-    uint32_t offset = static_cast<uint32_t>(6 + 16 * entries);
-    for (const std::string& image : images) {
-        offsets.push_back(offset);
-        offset += static_cast<uint32_t>(image.size());
-    }
-    for (size_t i = 0; i < entries; ++i) {
-        out.append(8, '\0'); // sizes, colours, planes, bit count: only hints
-        kivak::appendLittleEndian(out, static_cast<uint32_t>(images[i % images.size()].size()));
-        kivak::appendLittleEndian(out, offsets[i % images.size()]);
-    }
-    for (const std::string& image : images)
-        out += image;
-    return out;
-}
-
+// The core's whole share of loading an icon: directory, choice and decoding of both cells' pictures. None of
+// these files holds a PNG image, which the ui would decode.
 void loadOnce(const std::string& file) {
-    kivak::ui::LoadedIcon icon =
-        kivak::ui::loadIconBytes(QByteArray::fromRawData(file.data(), static_cast<qsizetype>(file.size())));
-    benchmark::DoNotOptimize(icon.large.pixels.data());
+    kivak::icon_file::BestImages best =
+        kivak::icon_file::readBestImages(file, [](const kivak::icon_file::ImageEntry&) { return std::nullopt; });
+    benchmark::DoNotOptimize(best.large.pixels.data());
 }
 
 void measure(benchmark::State& state, const std::string& file) {

@@ -16,12 +16,12 @@
 
 #include "AppServices.h"
 #include "FoodModels.h"
-#include "IconFile.h"
 #include "Pixmaps.h"
 #include "Platform.h"
 #include "UAddFoodDlg.h"
 #include "core/food_store.h"
 #include "core/foods.h"
+#include "icon_loader.h"
 #include "ui_UFoodList.h"
 
 TFoodList* FoodList = nullptr;
