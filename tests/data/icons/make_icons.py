@@ -1,16 +1,18 @@
 #!/usr/bin/env python3
-"""Writes the .ico fixtures of the icon loader tests (standard library only).
+"""Writes the .ico fixtures of the icon loader tests and the icon fuzz target's regression inputs (standard
+library only).
 
 Every picture is a solid colour whose top-left corner (an eighth of its width and height, 4x4 at 32x32) is
 transparent, so a test can tell which image of a file was taken (by the colour) and whether transparency
 survived, also through scaling (by the corner). Run from any directory;
-the files land beside this script.
+the fixtures land beside this script, the regression inputs in ../fuzz/icon_file.
 """
 import os
 import struct
 import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+FUZZ_CORPUS = os.path.join(HERE, "..", "fuzz", "icon_file")
 
 # Colours (R, G, B) that tell the images of one file apart.
 RED = (200, 30, 30)
@@ -101,9 +103,26 @@ def icon_file(*images):
     return out + body
 
 
-def write(name, data):
-    with open(os.path.join(HERE, name), "wb") as f:
+def shared_picture_icon(entries, image):
+    """A directory of `entries` entries that all point at the one image (bytes, bpp) stored after it."""
+    data, bpp = image
+    offset = 6 + 16 * entries
+    entry = struct.pack("<BBBBHHII", 0, 0, 0, 0, 1, bpp, len(data), offset)
+    return struct.pack("<HHH", 0, 1, entries) + entry * entries + data
+
+
+def write(name, data, directory=HERE):
+    with open(os.path.join(directory, name), "wb") as f:
         f.write(data)
+
+
+def write_fuzz_regressions():
+    """Files that once cost far more than their size, kept small: the full-size ones are in the benchmark."""
+    # Every entry was read in full and its 32-bit picture scanned for alpha, which all of it lacks: seconds.
+    write("many-entries-one-picture.ico",
+          shared_picture_icon(8192, bmp_entry(128, 128, 32, PURPLE, zero_alpha=True)), FUZZ_CORPUS)
+    # Every entry's colour table was held at once: about a hundred times the file in memory.
+    write("many-8bit-entries-colour-tables.ico", shared_picture_icon(8192, bmp_entry(32, 32, 8, GREEN)), FUZZ_CORPUS)
 
 
 def main():
@@ -142,6 +161,8 @@ def main():
     huge[6] = 0
     huge[6 + 16 + 4:6 + 16 + 8] = struct.pack("<i", 60000)
     write("huge_width.ico", bytes(huge))
+
+    write_fuzz_regressions()
 
 
 if __name__ == "__main__":
