@@ -15,7 +15,9 @@
 #include "UFoodList.h"
 #include "core/food_store.h"
 #include "core/foods.h"
-#include "core/platform.h"
+#include "core/clock.h"
+#include "core/dates.h"
+#include "core/paths.h"
 #include "core/text.h"
 
 using namespace kivak;

@@ -5,7 +5,8 @@
 #include <string>
 
 #include "core/foods.h"
-#include "core/platform.h"
+#include "core/clock.h"
+#include "core/paths.h"
 
 namespace Ui {
 class TAddFoodDlg;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/model.h"
-#include "core/platform.h"
+#include "core/dates.h"
 
 class QFrame;
 class QKeyEvent;

@@ -18,7 +18,8 @@
 #include "UFoodList.h"
 #include "core/files.h"
 #include "core/foods.h"
-#include "core/platform.h"
+#include "core/integers.h"
+#include "core/paths.h"
 #include "core/settings.h"
 
 TForm1* Form1 = nullptr;

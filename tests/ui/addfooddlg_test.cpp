@@ -25,7 +25,8 @@
 #include "TestSupport.h"
 #include "UAddFoodDlg.h"
 #include "UFoodList.h"
-#include "core/platform.h"
+#include "core/clock.h"
+#include "core/dates.h"
 #include "core/text.h"
 
 namespace {

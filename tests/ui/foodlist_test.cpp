@@ -18,7 +18,8 @@
 #include "Pixmaps.h"
 #include "UAddFoodDlg.h"
 #include "core/food_store.h"
-#include "core/platform.h"
+#include "core/clock.h"
+#include "core/dates.h"
 
 namespace kivak::test {
 namespace {

@@ -1,30 +1,13 @@
 #pragma once
-// What the program needs of its platform that is not a window: where its files live, integer and date
-// conversions, the clock and the user's short date format.
-#include <cstdint>
-#include <functional>
+// Date values and the user's short date format: reading and writing date texts.
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace kivak {
 
-// Directory of the running executable with its trailing separator (native bytes, UTF-8 on Linux).
-std::string executableDirectory();
-// Tests only: puts the program's two files somewhere else. Empty restores the real directory.
-void setExecutableDirectoryForTests(std::string directoryWithTrailingSeparator);
-std::string settingsFilePath(); // executableDirectory() + "Kivak.ini"
-std::string foodStorePath();    // executableDirectory() + "Foods.kvk"
-
-// Leading blanks, optional sign, decimal digits, or hexadecimal after "$" / "0x" / "0X"; anything else,
-// an empty text or a value outside 32 bits throws "'%s' は整数ではありません".
-int32_t strToInt(std::string_view cp932);
-
 // Days since 1899-12-30, the fraction being the time of day.
 using DateValue = double;
-DateValue now();
-// Tests only: a fixed clock. An empty function restores the real one.
-void setClockForTests(std::function<DateValue()> clock);
 
 // The user's short date format in the letters d, dd, m, mm, yy, yyyy and a separator, as read from the
 // locale (LC_TIME) at first use; fallback "m/d/yy".
