@@ -15,19 +15,86 @@ namespace {
 struct ConverterCloser {
     void operator()(UConverter* c) const { ucnv_close(c); }
 };
+using ConverterPtr = std::unique_ptr<UConverter, ConverterCloser>;
+
+ConverterPtr openCp932() {
+    UErrorCode status = U_ZERO_ERROR;
+    ConverterPtr c(ucnv_open("windows-31j", &status));
+    if (U_FAILURE(status)) std::abort();
+    return c;
+}
 
 // One converter for the whole run; the program has one thread, tests and tools may have more.
 UConverter* cp932() {
-    static std::unique_ptr<UConverter, ConverterCloser> converter = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<UConverter, ConverterCloser> c(ucnv_open("windows-31j", &status));
-        if (U_FAILURE(status)) std::abort();
+    static ConverterPtr converter = [] {
+        ConverterPtr c = openCp932();
         // An unencodable character becomes "?", as the ANSI conversion gives it.
-        status = U_ZERO_ERROR;
+        UErrorCode status = U_ZERO_ERROR;
         ucnv_setSubstChars(c.get(), "?", 1, &status);
         return c;
     }();
     return converter.get();
+}
+
+// The same table, but a character it cannot hold stops the conversion instead of becoming "?".
+UConverter* strictCp932() {
+    static ConverterPtr converter = [] {
+        ConverterPtr c = openCp932();
+        UErrorCode status = U_ZERO_ERROR;
+        ucnv_setFromUCallBack(c.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+        return c;
+    }();
+    return converter.get();
+}
+
+// Input methods on Linux type these signs as the JIS tables map them; code page 932 holds the same signs
+// at the code points Microsoft's table gives them. Anything else stays as it is.
+char16_t microsoftSign(char16_t c) {
+    switch (c) {
+    case u'\u301C': // WAVE DASH -> FULLWIDTH TILDE
+        return u'\uFF5E';
+    case u'\u2016': // DOUBLE VERTICAL LINE -> PARALLEL TO
+        return u'\u2225';
+    case u'\u2212': // MINUS SIGN -> FULLWIDTH HYPHEN-MINUS
+        return u'\uFF0D';
+    case u'\u00A2': // CENT SIGN -> FULLWIDTH CENT SIGN
+        return u'\uFFE0';
+    case u'\u00A3': // POUND SIGN -> FULLWIDTH POUND SIGN
+        return u'\uFFE1';
+    case u'\u00AC': // NOT SIGN -> FULLWIDTH NOT SIGN
+        return u'\uFFE2';
+    case u'\u2014': // EM DASH -> HORIZONTAL BAR
+        return u'\u2015';
+    case u'\u00A6': // BROKEN BAR -> FULLWIDTH BROKEN BAR
+        return u'\uFFE4';
+    // The single-byte yen sign and overline of JIS X 0201 are a backslash and a tilde in code page 932;
+    // their double-byte forms keep the sign the user typed.
+    case u'\u00A5': // YEN SIGN -> FULLWIDTH YEN SIGN
+        return u'\uFFE5';
+    case u'\u203E': // OVERLINE -> FULLWIDTH MACRON
+        return u'\uFFE3';
+    default:
+        return c;
+    }
+}
+
+std::u16string withMicrosoftSigns(std::u16string_view chars) {
+    std::u16string out(chars);
+    for (char16_t& c : out)
+        c = microsoftSign(c);
+    return out;
+}
+
+// The caller holds the converter's lock. False when the converter stopped at a character it cannot hold.
+bool convertFromUtf16(UConverter* c, std::u16string_view chars, std::string& out) {
+    ucnv_resetFromUnicode(c);
+    out.assign(chars.size() * 2 + 1, '\0');
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t n =
+        ucnv_fromUChars(c, out.data(), static_cast<int32_t>(out.size()), reinterpret_cast<const UChar*>(chars.data()),
+                        static_cast<int32_t>(chars.size()), &status);
+    out.resize(U_SUCCESS(status) ? static_cast<size_t>(n) : 0);
+    return U_SUCCESS(status);
 }
 
 std::mutex& converterMutex() {
@@ -196,16 +263,18 @@ std::u16string cp932ToUtf16(std::string_view bytes) {
 
 std::string utf16ToCp932(std::u16string_view chars) {
     if (chars.empty()) return {};
+    const std::u16string mapped = withMicrosoftSigns(chars);
+    std::string out;
     std::lock_guard lock(converterMutex());
-    UConverter* c = cp932();
-    ucnv_resetFromUnicode(c);
-    std::string out(chars.size() * 2 + 1, '\0');
-    UErrorCode status = U_ZERO_ERROR;
-    int32_t n =
-        ucnv_fromUChars(c, out.data(), static_cast<int32_t>(out.size()), reinterpret_cast<const UChar*>(chars.data()),
-                        static_cast<int32_t>(chars.size()), &status);
-    out.resize(U_SUCCESS(status) ? static_cast<size_t>(n) : 0);
+    convertFromUtf16(cp932(), mapped, out);
     return out;
+}
+
+bool cp932CanHold(std::u16string_view chars) {
+    const std::u16string mapped = withMicrosoftSigns(chars);
+    std::string out;
+    std::lock_guard lock(converterMutex());
+    return convertFromUtf16(strictCp932(), mapped, out);
 }
 
 std::string toCp932(std::string_view utf8) {

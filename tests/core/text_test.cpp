@@ -42,6 +42,55 @@ TEST(Cp932, UnencodableCharacterBecomesQuestionMark) {
     EXPECT_EQ(toCp932("\xC3\xA9"), "?"); // e with acute accent
 }
 
+// Input methods on Linux type these signs at their JIS code points; the file holds them where code page 932
+// has them, and they read back as the code page's own signs.
+TEST(Cp932, SignsTypedByTheJisTableAreStoredAsTheCodePageHoldsThem) {
+    struct Case {
+        const char* typed;
+        std::string cp932;
+        const char* readBack;
+    } cases[] = {
+        {"\u301C", "\x81\x60", "\uFF5E"}, // wave dash
+        {"\u2016", "\x81\x61", "\u2225"}, // double vertical line
+        {"\u2212", "\x81\x7C", "\uFF0D"}, // minus sign
+        {"\u00A2", "\x81\x91", "\uFFE0"}, // cent
+        {"\u00A3", "\x81\x92", "\uFFE1"}, // pound
+        {"\u00AC", "\x81\xCA", "\uFFE2"}, // not sign
+        {"\u2014", "\x81\x5C", "\u2015"}, // dash
+        {"\u00A6", "\xFA\x55", "\uFFE4"}, // broken bar
+        {"\u00A5", "\x81\x8F", "\uFFE5"}, // yen sign: not the backslash 0x5C
+        {"\u203E", "\x81\x50", "\uFFE3"}, // overline: not the tilde 0x7E
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(toCp932(c.typed), c.cp932) << c.typed;
+        EXPECT_EQ(fromCp932(c.cp932), c.readBack) << c.typed;
+        EXPECT_TRUE(cp932CanHold(cp932ToUtf16(c.cp932)));
+    }
+    EXPECT_EQ(fromCp932(toCp932("ハム\u301Cチーズ")), "ハム\uFF5Eチーズ");
+    const std::u16string typed = u"ハム\u301Cチーズ \u2212 5\u00A3";
+    EXPECT_TRUE(cp932CanHold(typed));
+    EXPECT_EQ(utf16ToCp932(typed).size(), 2 * 8 + 3u); // the mapped signs take two bytes each, as stored
+}
+
+TEST(Cp932, TellsWhatTheCodePageCannotHold) {
+    struct Case {
+        std::u16string text;
+        bool held;
+    } cases[] = {
+        {u"", true},
+        {u"冷蔵庫 ｱｲｺﾝ ① ～ ? a=b", true},
+        {u"caf\u00E9", false},              // e with acute accent
+        {u"\U0001F34E", false},             // an apple emoji
+        {u"a\U0001F34Eb", false},           // among characters that are held
+        {u"\u00A0", false},                 // no-break space
+        {u"\u00B5", false},                 // micro sign
+        {u"\u30FB\u00B7", false},           // the katakana middle dot is held, the Latin one is not
+        {std::u16string(1, 0xD83C), false}, // a lone surrogate
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(cp932CanHold(c.text), c.held) << fromCp932(utf16ToCp932(c.text));
+}
+
 TEST_F(JapaneseCollation, TellsKanaTypeWidthAndCaseApart) {
     const char* distinct[][2] = {
         {"あ", "ア"}, // hiragana, katakana

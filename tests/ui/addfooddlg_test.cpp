@@ -67,6 +67,17 @@ struct Controls {
     QPushButton* add;
     QPushButton* close;
 
+    // The name box and the memo in turn, focused and emptied, each with the line edit holding its text.
+    void forEachEmptiedTextBox(const std::function<void(QWidget* box, QLineEdit* edit)>& check) const {
+        for (QWidget* box : {static_cast<QWidget*>(name), static_cast<QWidget*>(memo)}) {
+            SCOPED_TRACE(box->objectName().toStdString());
+            QLineEdit* edit = box == name ? name->lineEdit() : memo;
+            box->setFocus();
+            edit->clear();
+            check(box, edit);
+        }
+    }
+
     QStringList history() const {
         QStringList items;
         for (int i = 0; i < name->count(); ++i)
@@ -503,8 +514,11 @@ TEST(Cp932Limit, CutsWhatWasJustInsertedNeverWhatStoodThere) {
         {"half-width katakana take one byte", kana127, 127, "ｱｲ", kana127 + "ｱ"},
         {"a paste in the middle keeps the tail", "ab" + a253, 1, "XYZ", "ab" + a253},
         {"a long paste keeps its beginning", QString(), 0, QString(300, QChar(u'字')), QString(127, QChar(u'字'))},
-        {"a character outside the code page counts as '?'", a253, 253, QStringLiteral("😀😀😀"),
-         a253 + QStringLiteral("😀😀")},
+        {"a character outside the code page is refused", a253, 253, QStringLiteral("😀😀😀"), a253},
+        {"é is refused, the text around the cursor stays", "ab", 1, QStringLiteral("é"), "ab"},
+        {"a paste keeps what the code page holds", "[]", 1, QStringLiteral("a😀bé\u00A0c"), "[abc]"},
+        {"a sign the code page holds elsewhere takes its two bytes", a253, 253, QStringLiteral("\u301C\u2212"),
+         a253 + QStringLiteral("\u301C")},
     };
     kivak::ui::Cp932LimitValidator validator(255, nullptr);
     for (const Case& t : cases) {
@@ -519,22 +533,50 @@ TEST(Cp932Limit, CutsWhatWasJustInsertedNeverWhatStoodThere) {
     }
 }
 
+TEST(Cp932Limit, TheCursorStaysAfterWhatWasKept) {
+    kivak::ui::Cp932LimitValidator validator(255, nullptr);
+    QLineEdit edit;
+    edit.setValidator(&validator);
+    edit.setText("ab");
+    edit.setCursorPosition(1);
+    edit.insert(QStringLiteral("x😀y"));
+    EXPECT_EQ(edit.text(), "axyb");
+    EXPECT_EQ(edit.cursorPosition(), 3);
+}
+
+TEST_F(AddFoodDlgTest, WhatTheCodePageCannotHoldIsRefusedWhereItIsTyped) {
+    auto* dialog = new TAddFoodDlg(foodList.get());
+    Controls c(dialog);
+    showActive(dialog);
+    // A wave dash as Linux input methods type it, then an emoji (one key, two UTF-16 units) and an é.
+    const QString typed = QStringLiteral("ハム\u301Cチーズ");
+    c.forEachEmptiedTextBox([&](QWidget* box, QLineEdit* edit) {
+        type(box, typed);
+        for (const QString& key : {QStringLiteral("😀"), QStringLiteral("é")}) {
+            QTest::sendKeyEvent(QTest::Press, box, Qt::Key_unknown, key, Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, box, Qt::Key_unknown, key, Qt::NoModifier);
+        }
+        EXPECT_EQ(edit->text(), typed);
+    });
+    c.add->click();
+    ASSERT_EQ(foodList->foods().size(), 1u);
+    EXPECT_EQ(foodList->foods()[0].caption, cp932("ハム～チーズ"));
+    EXPECT_EQ(foodList->foods()[0].subItems.at(2), cp932("ハム～チーズ"));
+    release(dialog);
+}
+
 TEST_F(AddFoodDlgTest, NameAndMemoHoldAtMost255BytesOfCodePage932) {
     auto* dialog = new TAddFoodDlg(foodList.get());
     Controls c(dialog);
     showActive(dialog);
     const QString kana = QString(127, QChar(u'あ'));
-    for (QWidget* box : {static_cast<QWidget*>(c.name), static_cast<QWidget*>(c.memo)}) {
-        SCOPED_TRACE(box->objectName().toStdString());
-        QLineEdit* edit = box == c.name ? c.name->lineEdit() : c.memo;
-        box->setFocus();
-        edit->clear();
+    c.forEachEmptiedTextBox([&](QWidget* box, QLineEdit* edit) {
         type(box, kana);
         type(box, QStringLiteral("い"));
         EXPECT_EQ(edit->text(), kana) << "a character that does not fit is refused";
         QTest::keyClicks(box, QStringLiteral("x"));
         EXPECT_EQ(edit->text(), kana + "x");
-    }
+    });
     c.add->click();
     ASSERT_EQ(foodList->foods().size(), 1u);
     EXPECT_EQ(foodList->foods()[0].caption.size(), 255u);
