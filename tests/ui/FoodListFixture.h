@@ -12,6 +12,7 @@
 
 #include "TestSupport.h"
 #include "UFoodList.h"
+#include "core/clock.h"
 #include "core/model.h"
 #include "core/text.h"
 
