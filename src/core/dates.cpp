@@ -49,7 +49,7 @@ int daysInMonth(int year, int month) {
     return month == 2 && isLeapYear(year) ? 29 : days[month - 1];
 }
 
-const char* const kFallbackDateFormat = "m/d/yy";
+const char* const kFallbackDateFormat = "m/d/yyyy";
 
 } // namespace
 

@@ -10,11 +10,12 @@ namespace kivak {
 using DateValue = double;
 
 // The user's short date format in the letters d, dd, m, mm, yy, yyyy and a separator, as read from the
-// locale (LC_TIME) at first use; fallback "m/d/yy".
+// locale (LC_TIME) at first use; fallback "m/d/yyyy", whose four-digit years keep every date the program
+// keeps (two-digit ones would turn a best-before date of 2080 into 1980).
 std::string shortDateFormat();
 // An empty format goes back to the locale's.
 void setShortDateFormat(std::string format);
-// A locale's strftime date pattern (D_FMT, e.g. "%d.%m.%Y") in those letters; "m/d/yy" when it has no day,
+// A locale's strftime date pattern (D_FMT, e.g. "%d.%m.%Y") in those letters; "m/d/yyyy" when it has no day,
 // month and year.
 std::string shortDateFormatFromStrftime(std::string_view pattern);
 

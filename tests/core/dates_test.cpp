@@ -173,6 +173,21 @@ TEST(ShortDateFormat, FallsBackWithoutAChosenLocale) {
     EXPECT_EQ(shortDateFormat(), format);
 }
 
+// The fallback's dates read back as the same day, however far from now; texts written with two-digit years
+// before the fallback had four still read, within fifty years of now.
+TEST_F(DateFixture, FallbackFormatKeepsTheCentury) {
+    setShortDateFormat(shortDateFormatFromStrftime(""));
+    EXPECT_EQ(shortDateFormat(), "m/d/yyyy");
+    for (const DateValue date :
+         {encodeDate(2080, 1, 2), encodeDate(1950, 12, 31), encodeDate(2025, 6, 15), 0.0, encodeDate(9999, 12, 31)}) {
+        const std::string text = dateToStr(date);
+        EXPECT_EQ(strToDate(text), date) << text;
+    }
+    EXPECT_EQ(dateToStr(encodeDate(2080, 1, 2)), "1/2/2080");
+    EXPECT_EQ(strToDate("1/2/80"), encodeDate(1980, 1, 2));
+    EXPECT_EQ(strToDate("1/2/74"), encodeDate(2074, 1, 2));
+}
+
 TEST(ShortDateFormat, ReadFromTheLocalesPattern) {
     struct Case {
         const char* pattern;
@@ -186,8 +201,8 @@ TEST(ShortDateFormat, ReadFromTheLocalesPattern) {
         {"%F", "yyyy-mm-dd"},
         {"%D", "mm/dd/yy"},
         {"%e/%m/%Y", "d/mm/yyyy"},
-        {"%a %b %e %Y", "m/d/yy"}, // no numeric month: fallback
-        {"", "m/d/yy"},
+        {"%a %b %e %Y", "m/d/yyyy"}, // no numeric month: fallback
+        {"", "m/d/yyyy"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(shortDateFormatFromStrftime(text::fromCp932(text::toCp932(c.pattern))), c.format) << c.pattern;
