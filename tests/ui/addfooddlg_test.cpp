@@ -619,6 +619,34 @@ TEST_F(AddFoodDlgTest, PickersShowTheSameTextsAsTheFoodList) {
     }
 }
 
+// Date value 0.0 is the earliest date the program keeps; anything before it is "no date".
+TEST_F(AddFoodDlgTest, PickersGoBackNoFurtherThanTheEarliestKeptDate) {
+    kivak::setShortDateFormat("yyyy/mm/dd");
+    auto* dialog = new TAddFoodDlg(foodList.get());
+    Controls c(dialog);
+    showActive(dialog);
+    c.hasBestBefore->setChecked(true);
+    for (DateEdit* picker : {c.purchase, c.bestBefore}) {
+        SCOPED_TRACE(picker->objectName().toStdString());
+        EXPECT_EQ(picker->minimumDate(), QDate(1899, 12, 30));
+        EXPECT_EQ(picker->calendarWidget()->minimumDate(), QDate(1899, 12, 30));
+        picker->setDateValue(kivak::encodeDate(1800, 1, 1));
+        EXPECT_EQ(picker->dateValue(), 0.0);
+        // A year back by key from 1900 stops at the earliest date.
+        picker->setDateValue(kivak::encodeDate(1900, 3, 1));
+        picker->setFocus();
+        picker->setCurrentSection(QDateTimeEdit::YearSection);
+        QTest::keyClick(picker, Qt::Key_Down);
+        QTest::keyClick(picker, Qt::Key_Down);
+        EXPECT_GE(picker->dateValue(), 0.0);
+        picker->setDateValue(0.0);
+    }
+    c.add->click();
+    ASSERT_EQ(foodList->foods().size(), 1u);
+    EXPECT_EQ(foodRow(0).mid(1, 2), (QStringList{"1899/12/30", "1899/12/30"}));
+    release(dialog);
+}
+
 class DatePickerRuleTest : public AddFoodDlgTest {
 protected:
     // Drops the calendar down by a click on the picker's arrow, as the user does.
