@@ -150,6 +150,10 @@ CollatorPtr openCollator(const std::string& icuLocaleName) {
     ucol_setStrength(c.get(), UCOL_IDENTICAL);
     status = U_ZERO_ERROR;
     ucol_setAttribute(c.get(), UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
+    // A word sort: hyphens, apostrophes, blanks and other punctuation count only after the letters, on the
+    // quaternary level, so "co-op" stands next to "coop" and "-x" next to "x".
+    status = U_ZERO_ERROR;
+    ucol_setAttribute(c.get(), UCOL_ALTERNATE_HANDLING, UCOL_SHIFTED, &status);
     return c;
 }
 

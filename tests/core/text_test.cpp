@@ -132,6 +132,45 @@ TEST_F(JapaneseCollation, OrdersLikeADictionaryNotByBytes) {
     EXPECT_LT(compareText("", "a"), 0);
 }
 
+// Names in the order the list shows them, each before the next. Punctuation counts only after the letters
+// (of two names apart only by it, the one with it comes first); case, width and kana type still tell texts
+// apart.
+TEST(Collation, SortsNamesAsAWordSort) {
+    const std::vector<std::vector<const char*>> orders = {
+        {"", "-----", "a", "B"},
+        {"apple", "Banana", "cherry"},
+        {"10/1/2002", "9/30/2002"},       // dates compare as texts
+        {"co-op", "coop", "cooperation"}, // a hyphen does not split a word from its kin
+        {"w", "-x", "x", "y"},
+        {"can't", "cant", "canto"},
+        {"a b", "ab", "abc"},
+        {"a", "A", "Ａ"},
+    };
+    const std::vector<std::vector<const char*>> japaneseOrders = {
+        {"あ", "ア", "ｱ"},
+        {"りんご", "リンゴ", "ﾘﾝｺﾞ"},
+        {"とう-ふ", "とうふ", "とうふう"},
+    };
+    auto checkOrder = [](const std::vector<const char*>& order) {
+        for (size_t i = 0; i + 1 < order.size(); ++i) {
+            const std::string a = toCp932(order[i]), b = toCp932(order[i + 1]);
+            EXPECT_LT(compareText(a, b), 0) << order[i] << " < " << order[i + 1];
+            EXPECT_GT(compareText(b, a), 0) << order[i + 1] << " > " << order[i];
+            EXPECT_LT(sortKey(a), sortKey(b)) << order[i] << " < " << order[i + 1];
+        }
+    };
+    for (const char* locale : {"ja_JP", "en_US", "C"}) {
+        SCOPED_TRACE(locale);
+        setCollationLocale(locale);
+        for (const auto& order : orders)
+            checkOrder(order);
+        if (std::string(locale) == "ja_JP")
+            for (const auto& order : japaneseOrders)
+                checkOrder(order);
+    }
+    setCollationLocale("");
+}
+
 TEST_F(JapaneseCollation, IgnoringCaseKeepsWidthAndKanaType) {
     EXPECT_TRUE(sameTextIgnoringCase("Left", "left"));
     EXPECT_TRUE(sameTextIgnoringCase("LEFT", "lEfT"));
