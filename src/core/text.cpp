@@ -245,6 +245,9 @@ std::string_view SortKeys::operator[](size_t i) const {
 
 bool sameTextIgnoringCase(std::string_view a, std::string_view b) {
     if (a == b) return true;
+    // Converting a long text only to find it differs would cost as much as the text is long.
+    if (a.size() > longestTextSameIgnoringCase(b.size()) || b.size() > longestTextSameIgnoringCase(a.size()))
+        return false;
     // Folding first ignores case alone: width and kana type still count, as they do for the case-sensitive
     // comparison.
     return compareWide(foldCase(cp932ToUtf16(a)), foldCase(cp932ToUtf16(b))) == 0;

@@ -41,6 +41,12 @@ private:
 };
 // Locale-aware comparison with letter case ignored, as setting names are matched.
 bool sameTextIgnoringCase(std::string_view a, std::string_view b);
+// The longest code page 932 text that sameTextIgnoringCase can find the same as one of so many bytes. Texts
+// are the same only when their case-folded, decomposed forms are: a byte gives at most one UTF-16 unit and
+// two bytes at least one, and folding and decomposing at most double a character of the code page.
+constexpr size_t longestTextSameIgnoringCase(size_t cp932Bytes) {
+    return 4 * cp932Bytes;
+}
 
 // The locale of comparisons: the user's (LC_ALL/LC_COLLATE/LANG) unless a test sets one, e.g. "ja_JP";
 // an empty name goes back to the user's.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <unicode/unorm2.h>
+#include <unicode/ustring.h>
 #include <vector>
 
 using namespace kivak::text;
@@ -181,6 +183,34 @@ TEST_F(JapaneseCollation, IgnoringCaseKeepsWidthAndKanaType) {
     EXPECT_FALSE(sameTextIgnoringCase(toCp932("Left"), toCp932("Ｌｅｆｔ")));
     EXPECT_FALSE(sameTextIgnoringCase(toCp932("あ"), toCp932("ア")));
     EXPECT_FALSE(sameTextIgnoringCase(toCp932("ア"), toCp932("ｱ")));
+}
+
+// The bound that lets a long setting name be told apart without converting it: no character of the code page
+// grows beyond two UTF-16 units by folding its case and decomposing it.
+TEST(Collation, NoCharacterOfTheCodePageMoreThanDoublesWhenFoldedAndDecomposed) {
+    UErrorCode status = U_ZERO_ERROR;
+    const UNormalizer2* nfd = unorm2_getNFDInstance(&status);
+    ASSERT_TRUE(U_SUCCESS(status));
+    auto check = [&](const std::string& bytes) {
+        const std::u16string wide = cp932ToUtf16(bytes);
+        ASSERT_LE(wide.size(), bytes.size());
+        ASSERT_GE(wide.size() * 2, bytes.size());
+        UChar folded[16], decomposed[32];
+        status = U_ZERO_ERROR;
+        const int32_t foldedLength = u_strFoldCase(folded, 16, reinterpret_cast<const UChar*>(wide.data()),
+                                                   static_cast<int32_t>(wide.size()), U_FOLD_CASE_DEFAULT, &status);
+        const int32_t length = unorm2_normalize(nfd, folded, foldedLength, decomposed, 32, &status);
+        ASSERT_TRUE(U_SUCCESS(status));
+        EXPECT_LE(static_cast<size_t>(length), 2 * wide.size()) << fromCp932(bytes);
+    };
+    for (int lead = 0; lead < 0x100; ++lead) {
+        check(std::string(1, static_cast<char>(lead)));
+        if (isLeadByte(static_cast<unsigned char>(lead)))
+            for (int trail = 0x40; trail <= 0xFC; ++trail)
+                check(std::string{static_cast<char>(lead), static_cast<char>(trail)});
+    }
+    EXPECT_TRUE(sameTextIgnoringCase(toCp932("ＬＥＦＴ"), toCp932("ｌｅｆｔ")));
+    EXPECT_FALSE(sameTextIgnoringCase(std::string(longestTextSameIgnoringCase(4) + 1, 'x'), "xxxx"));
 }
 
 TEST(Collation, WorksWithoutAJapaneseLocale) {
