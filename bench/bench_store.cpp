@@ -8,7 +8,7 @@
 
 #include "core/files.h"
 #include "core/food_store.h"
-#include "core/platform.h"
+#include "core/paths.h"
 #include "core/text.h"
 
 using namespace kivak;

@@ -7,7 +7,7 @@
 #include "core/files.h"
 #include "core/foods.h"
 #include "core/imagelist_stream.h"
-#include "core/platform.h"
+#include "core/paths.h"
 #include "core/text.h"
 
 namespace kivak {

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "core/model.h"
-#include "core/platform.h"
+#include "core/clock.h"
+#include "core/dates.h"
 
 namespace kivak {
 

@@ -7,39 +7,70 @@ namespace kivak {
 
 namespace {
 
-// The name of a Name=Value line; a line without "=" has none and so never matches.
-bool nameMatches(std::string_view line, std::string_view name) {
-    const size_t equals = line.find('=');
-    return equals != std::string_view::npos && text::sameTextIgnoringCase(line.substr(0, equals), name);
-}
+constexpr std::string_view kLineEnd = "\r\n";
 
-} // namespace
-
-void SettingsList::parse(std::string_view bytes) {
-    bytes = bytes.substr(0, bytes.find('\0'));
-    lines_.clear();
+// Calls `line` for each line of the bytes: a line ends at CR, LF or CR LF; LF CR is two line ends.
+template <class LineFunction> void forEachLine(std::string_view bytes, LineFunction line) {
     size_t pos = 0;
     while (pos < bytes.size()) {
-        const size_t end = bytes.find_first_of("\r\n", pos);
+        const size_t end = bytes.find_first_of(kLineEnd, pos);
         if (end == std::string_view::npos) {
-            lines_.emplace_back(bytes.substr(pos));
-            break;
+            line(bytes.substr(pos));
+            return;
         }
-        lines_.emplace_back(bytes.substr(pos, end - pos));
-        // One CR, then one LF: LF CR is two line ends.
+        line(bytes.substr(pos, end - pos));
         pos = end;
         if (bytes[pos] == '\r') ++pos;
         if (pos < bytes.size() && bytes[pos] == '\n') ++pos;
     }
 }
 
-std::string SettingsList::serialize() const {
-    std::string bytes;
-    for (const std::string& line : lines_) {
-        bytes += line;
-        bytes += "\r\n";
+// Where one line of the text starts and where its CR LF starts.
+struct LineSpan {
+    size_t begin = std::string::npos;
+    size_t end = std::string::npos;
+};
+
+// The name of a Name=Value line; a line without "=" has none and so never matches. A name too long to be
+// the same as the one looked for is no match, whatever it holds: only that much of a line is searched.
+bool nameMatches(std::string_view line, std::string_view name) {
+    const size_t longest = text::longestTextSameIgnoringCase(name.size());
+    const size_t equals = line.substr(0, longest + 1).find('=');
+    return equals != std::string_view::npos && text::sameTextIgnoringCase(line.substr(0, equals), name);
+}
+
+LineSpan findLine(std::string_view text, std::string_view name) {
+    for (size_t pos = 0; pos < text.size();) {
+        const size_t end = text.find(kLineEnd, pos);
+        if (nameMatches(text.substr(pos, end - pos), name)) return {pos, end};
+        pos = end + kLineEnd.size();
     }
-    return bytes;
+    return {};
+}
+
+} // namespace
+
+void SettingsList::parse(std::string_view bytes) {
+    bytes = bytes.substr(0, bytes.find('\0'));
+    size_t size = 0;
+    forEachLine(bytes, [&](std::string_view line) { size += line.size() + kLineEnd.size(); });
+    text_.clear();
+    text_.shrink_to_fit();
+    text_.reserve(size);
+    forEachLine(bytes, [&](std::string_view line) {
+        text_ += line;
+        text_ += kLineEnd;
+    });
+}
+
+std::string SettingsList::serialize() const {
+    return text_;
+}
+
+std::vector<std::string> SettingsList::lines() const {
+    std::vector<std::string> lines;
+    forEachLine(text_, [&](std::string_view line) { lines.emplace_back(line); });
+    return lines;
 }
 
 void SettingsList::loadFromFile(const std::string& path) {
@@ -47,28 +78,29 @@ void SettingsList::loadFromFile(const std::string& path) {
 }
 
 void SettingsList::saveToFile(const std::string& path) const {
-    writeWholeFile(path, serialize());
+    writeWholeFile(path, text_);
 }
 
 std::string SettingsList::value(std::string_view name) const {
-    for (const std::string& line : lines_)
-        if (nameMatches(line, name)) return line.substr(line.find('=') + 1);
-    return {};
+    const LineSpan line = findLine(text_, name);
+    if (line.begin == std::string::npos) return {};
+    const size_t valueBegin = text_.find('=', line.begin) + 1;
+    return text_.substr(valueBegin, line.end - valueBegin);
 }
 
 void SettingsList::setValue(std::string_view name, std::string_view value) {
-    auto line = lines_.begin();
-    while (line != lines_.end() && !nameMatches(*line, name))
-        ++line;
+    const LineSpan line = findLine(text_, name);
     if (value.empty()) {
-        if (line != lines_.end()) lines_.erase(line);
+        if (line.begin != std::string::npos) text_.erase(line.begin, line.end + kLineEnd.size() - line.begin);
         return;
     }
     std::string replacement = std::string(name) + '=' + std::string(value);
-    if (line != lines_.end())
-        *line = std::move(replacement);
-    else
-        lines_.push_back(std::move(replacement));
+    if (line.begin != std::string::npos) {
+        text_.replace(line.begin, line.end - line.begin, replacement);
+    } else {
+        text_ += replacement;
+        text_ += kLineEnd;
+    }
 }
 
 } // namespace kivak

@@ -21,10 +21,13 @@ public:
     // Non-empty: replaces the first matching line by name=value, or appends it. Empty: removes it.
     void setValue(std::string_view name, std::string_view value);
 
-    const std::vector<std::string>& lines() const { return lines_; }
+    // A copy of the lines, for checks; the program itself reads by name.
+    std::vector<std::string> lines() const;
 
 private:
-    std::vector<std::string> lines_;
+    // The lines each followed by CR LF, as written: one block of bytes, so that a file of many short lines
+    // costs no more than twice its size.
+    std::string text_;
 };
 
 } // namespace kivak

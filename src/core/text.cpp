@@ -1,5 +1,7 @@
 #include "core/text.h"
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -15,19 +17,86 @@ namespace {
 struct ConverterCloser {
     void operator()(UConverter* c) const { ucnv_close(c); }
 };
+using ConverterPtr = std::unique_ptr<UConverter, ConverterCloser>;
+
+ConverterPtr openCp932() {
+    UErrorCode status = U_ZERO_ERROR;
+    ConverterPtr c(ucnv_open("windows-31j", &status));
+    if (U_FAILURE(status)) std::abort();
+    return c;
+}
 
 // One converter for the whole run; the program has one thread, tests and tools may have more.
 UConverter* cp932() {
-    static std::unique_ptr<UConverter, ConverterCloser> converter = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<UConverter, ConverterCloser> c(ucnv_open("windows-31j", &status));
-        if (U_FAILURE(status)) std::abort();
+    static ConverterPtr converter = [] {
+        ConverterPtr c = openCp932();
         // An unencodable character becomes "?", as the ANSI conversion gives it.
-        status = U_ZERO_ERROR;
+        UErrorCode status = U_ZERO_ERROR;
         ucnv_setSubstChars(c.get(), "?", 1, &status);
         return c;
     }();
     return converter.get();
+}
+
+// The same table, but a character it cannot hold stops the conversion instead of becoming "?".
+UConverter* strictCp932() {
+    static ConverterPtr converter = [] {
+        ConverterPtr c = openCp932();
+        UErrorCode status = U_ZERO_ERROR;
+        ucnv_setFromUCallBack(c.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+        return c;
+    }();
+    return converter.get();
+}
+
+// Input methods on Linux type these signs as the JIS tables map them; code page 932 holds the same signs
+// at the code points Microsoft's table gives them. Anything else stays as it is.
+char16_t microsoftSign(char16_t c) {
+    switch (c) {
+    case u'\u301C': // WAVE DASH -> FULLWIDTH TILDE
+        return u'\uFF5E';
+    case u'\u2016': // DOUBLE VERTICAL LINE -> PARALLEL TO
+        return u'\u2225';
+    case u'\u2212': // MINUS SIGN -> FULLWIDTH HYPHEN-MINUS
+        return u'\uFF0D';
+    case u'\u00A2': // CENT SIGN -> FULLWIDTH CENT SIGN
+        return u'\uFFE0';
+    case u'\u00A3': // POUND SIGN -> FULLWIDTH POUND SIGN
+        return u'\uFFE1';
+    case u'\u00AC': // NOT SIGN -> FULLWIDTH NOT SIGN
+        return u'\uFFE2';
+    case u'\u2014': // EM DASH -> HORIZONTAL BAR
+        return u'\u2015';
+    case u'\u00A6': // BROKEN BAR -> FULLWIDTH BROKEN BAR
+        return u'\uFFE4';
+    // The single-byte yen sign and overline of JIS X 0201 are a backslash and a tilde in code page 932;
+    // their double-byte forms keep the sign the user typed.
+    case u'\u00A5': // YEN SIGN -> FULLWIDTH YEN SIGN
+        return u'\uFFE5';
+    case u'\u203E': // OVERLINE -> FULLWIDTH MACRON
+        return u'\uFFE3';
+    default:
+        return c;
+    }
+}
+
+std::u16string withMicrosoftSigns(std::u16string_view chars) {
+    std::u16string out(chars);
+    for (char16_t& c : out)
+        c = microsoftSign(c);
+    return out;
+}
+
+// The caller holds the converter's lock. False when the converter stopped at a character it cannot hold.
+bool convertFromUtf16(UConverter* c, std::u16string_view chars, std::string& out) {
+    ucnv_resetFromUnicode(c);
+    out.assign(chars.size() * 2 + 1, '\0');
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t n =
+        ucnv_fromUChars(c, out.data(), static_cast<int32_t>(out.size()), reinterpret_cast<const UChar*>(chars.data()),
+                        static_cast<int32_t>(chars.size()), &status);
+    out.resize(U_SUCCESS(status) ? static_cast<size_t>(n) : 0);
+    return U_SUCCESS(status);
 }
 
 std::mutex& converterMutex() {
@@ -124,8 +193,54 @@ int compareWide(const std::u16string& a, const std::u16string& b) {
 
 } // namespace
 
+namespace {
+
+// A word sort: hyphens and apostrophes count only once everything else is equal, so "co-op" stands next to
+// "coop" and "-x" next to "x". Every other sign keeps its place, so "1/5/2003" still sorts before
+// "10/1/2002". (Ignoring all punctuation, as ICU's "shifted" handling does, would also drop the slashes of
+// dates and the blanks between words.) A text is therefore compared as the text without those two signs and
+// then, among equals, as a row of marks, one per byte: a sign sorts before anything else, and a text that
+// ends sorts before one that goes on, so "co-op" comes before "coop" and "" before "-----".
+struct WordSortParts {
+    std::string letters; // the text without hyphens and apostrophes
+    std::string marks;
+};
+
+bool isWordSortSign(char c) {
+    return c == '-' || c == '\'';
+}
+
+// Neither sign is ever the second byte of a double-byte character (those are 0x40 and above).
+WordSortParts wordSortParts(std::string_view cp932) {
+    constexpr char kSign = '\x01', kOther = '\x03';
+    WordSortParts parts;
+    parts.marks.reserve(cp932.size());
+    if (std::none_of(cp932.begin(), cp932.end(), isWordSortSign)) {
+        parts.letters = cp932;
+        parts.marks.assign(cp932.size(), kOther);
+        return parts;
+    }
+    parts.letters.reserve(cp932.size());
+    for (char c : cp932) {
+        if (isWordSortSign(c)) {
+            // Between the sign's mark and the next, so that an apostrophe and a hyphen still differ.
+            parts.marks.push_back(kSign);
+            parts.marks.push_back(c == '\'' ? '\x01' : '\x02');
+        } else {
+            parts.letters.push_back(c);
+            parts.marks.push_back(kOther);
+        }
+    }
+    return parts;
+}
+
+} // namespace
+
 int compareText(std::string_view a, std::string_view b) {
-    return compareWide(cp932ToUtf16(a), cp932ToUtf16(b));
+    const WordSortParts first = wordSortParts(a), second = wordSortParts(b);
+    if (int r = compareWide(cp932ToUtf16(first.letters), cp932ToUtf16(second.letters)); r != 0) return r;
+    const int r = first.marks.compare(second.marks);
+    return r < 0 ? -1 : r > 0 ? 1 : 0;
 }
 
 namespace {
@@ -148,9 +263,23 @@ void appendSortKey(const UCollator* c, const std::u16string& wide, std::string& 
 
 } // namespace
 
+namespace {
+
+// The letters' collation key, a zero byte (which no key holds, so a shorter key still sorts first), then the
+// marks: byte order is the order of compareText.
+void appendWordSortKey(const UCollator* c, const WordSortParts& parts, const std::u16string& wideLetters,
+                       std::string& out) {
+    appendSortKey(c, wideLetters, out);
+    out.push_back('\0');
+    out.append(parts.marks);
+}
+
+} // namespace
+
 std::string sortKey(std::string_view cp932Text) {
     std::string key;
-    appendSortKey(collator(), cp932ToUtf16(cp932Text), key);
+    const WordSortParts parts = wordSortParts(cp932Text);
+    appendWordSortKey(collator(), parts, cp932ToUtf16(parts.letters), key);
     return key;
 }
 
@@ -161,8 +290,9 @@ SortKeys::SortKeys(const std::vector<std::string_view>& cp932Texts) {
     std::u16string wide;
     std::lock_guard lock(converterMutex());
     for (std::string_view text : cp932Texts) {
-        convertToUtf16(text, wide);
-        appendSortKey(c, wide, bytes_);
+        const WordSortParts parts = wordSortParts(text);
+        convertToUtf16(parts.letters, wide);
+        appendWordSortKey(c, parts, wide, bytes_);
         ends_.push_back(bytes_.size());
     }
 }
@@ -174,6 +304,9 @@ std::string_view SortKeys::operator[](size_t i) const {
 
 bool sameTextIgnoringCase(std::string_view a, std::string_view b) {
     if (a == b) return true;
+    // Converting a long text only to find it differs would cost as much as the text is long.
+    if (a.size() > longestTextSameIgnoringCase(b.size()) || b.size() > longestTextSameIgnoringCase(a.size()))
+        return false;
     // Folding first ignores case alone: width and kana type still count, as they do for the case-sensitive
     // comparison.
     return compareWide(foldCase(cp932ToUtf16(a)), foldCase(cp932ToUtf16(b))) == 0;
@@ -196,16 +329,18 @@ std::u16string cp932ToUtf16(std::string_view bytes) {
 
 std::string utf16ToCp932(std::u16string_view chars) {
     if (chars.empty()) return {};
+    const std::u16string mapped = withMicrosoftSigns(chars);
+    std::string out;
     std::lock_guard lock(converterMutex());
-    UConverter* c = cp932();
-    ucnv_resetFromUnicode(c);
-    std::string out(chars.size() * 2 + 1, '\0');
-    UErrorCode status = U_ZERO_ERROR;
-    int32_t n =
-        ucnv_fromUChars(c, out.data(), static_cast<int32_t>(out.size()), reinterpret_cast<const UChar*>(chars.data()),
-                        static_cast<int32_t>(chars.size()), &status);
-    out.resize(U_SUCCESS(status) ? static_cast<size_t>(n) : 0);
+    convertFromUtf16(cp932(), mapped, out);
     return out;
+}
+
+bool cp932CanHold(std::u16string_view chars) {
+    const std::u16string mapped = withMicrosoftSigns(chars);
+    std::string out;
+    std::lock_guard lock(converterMutex());
+    return convertFromUtf16(strictCp932(), mapped, out);
 }
 
 std::string toCp932(std::string_view utf8) {

@@ -7,7 +7,9 @@
 
 namespace kivak::text {
 
-// UTF-8 -> code page 932; a character code page 932 cannot hold becomes "?".
+// UTF-8 -> code page 932. The signs that the JIS and Microsoft tables put at different code points (the wave
+// dash U+301C, U+2016, U+2212, U+00A2, U+00A3, U+00AC, U+2014, U+00A6, U+00A5, U+203E) become the code
+// page's own (U+FF5E ...); any other character code page 932 cannot hold becomes "?".
 std::string toCp932(std::string_view utf8);
 // The first byte of a double-byte code page 932 character; the byte after it is never a character of its own.
 constexpr bool isLeadByte(unsigned char byte) {
@@ -17,7 +19,9 @@ constexpr bool isLeadByte(unsigned char byte) {
 // Code page 932 -> UTF-8; bytes that are not valid code page 932 become U+FFFD.
 std::string fromCp932(std::string_view cp932);
 std::u16string cp932ToUtf16(std::string_view cp932);
-std::string utf16ToCp932(std::u16string_view utf16);
+std::string utf16ToCp932(std::u16string_view utf16); // as toCp932
+// Whether utf16ToCp932 keeps every character of the text, the differing signs counting as kept.
+bool cp932CanHold(std::u16string_view utf16);
 
 // Locale-aware, case-sensitive comparison of two code page 932 texts (<0, 0, >0), as sorting uses it.
 // Tells hiragana from katakana and full width from half width.
@@ -37,6 +41,12 @@ private:
 };
 // Locale-aware comparison with letter case ignored, as setting names are matched.
 bool sameTextIgnoringCase(std::string_view a, std::string_view b);
+// The longest code page 932 text that sameTextIgnoringCase can find the same as one of so many bytes. Texts
+// are the same only when their case-folded, decomposed forms are: a byte gives at most one UTF-16 unit and
+// two bytes at least one, and folding and decomposing at most double a character of the code page.
+constexpr size_t longestTextSameIgnoringCase(size_t cp932Bytes) {
+    return 4 * cp932Bytes;
+}
 
 // The locale of comparisons: the user's (LC_ALL/LC_COLLATE/LANG) unless a test sets one, e.g. "ja_JP";
 // an empty name goes back to the user's.

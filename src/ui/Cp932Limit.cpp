@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "AppServices.h"
+#include "core/text.h"
 
 namespace kivak::ui {
 
@@ -25,6 +26,40 @@ qsizetype longestFittingPrefix(QStringView text, qsizetype budget) {
     return low;
 }
 
+bool cp932CanHold(QStringView text) {
+    return text::cp932CanHold(std::u16string_view(text.utf16(), static_cast<size_t>(text.size())));
+}
+
+// Appends the characters of the piece that code page 932 holds. Halving only the pieces that hold something
+// else keeps a long paste with a few such characters cheap.
+void appendHeldCharacters(QStringView piece, QString& out) {
+    if (piece.isEmpty()) return;
+    if (cp932CanHold(piece)) {
+        out += piece;
+        return;
+    }
+    const bool onePair = piece.size() == 2 && piece[0].isHighSurrogate() && piece[1].isLowSurrogate();
+    if (piece.size() == 1 || onePair) return;
+    qsizetype middle = piece.size() / 2;
+    if (piece[middle - 1].isHighSurrogate() && piece[middle].isLowSurrogate()) --middle;
+    if (middle == 0) middle = 2;
+    appendHeldCharacters(piece.first(middle), out);
+    appendHeldCharacters(piece.sliced(middle), out);
+}
+
+// What cannot be stored is refused where it is typed, so the text on screen is the text saved.
+void dropCharactersNotHeld(QString& input, int& pos) {
+    if (cp932CanHold(input)) return;
+    pos = std::clamp(pos, 0, static_cast<int>(input.size()));
+    QString held;
+    held.reserve(input.size());
+    appendHeldCharacters(QStringView(input).first(pos), held);
+    const auto heldPos = static_cast<int>(held.size());
+    appendHeldCharacters(QStringView(input).sliced(pos), held);
+    input = held;
+    pos = heldPos;
+}
+
 } // namespace
 
 qsizetype cp932Length(QStringView text) {
@@ -35,6 +70,7 @@ Cp932LimitValidator::Cp932LimitValidator(qsizetype maxBytes, QObject* parent)
     : QValidator(parent), maxBytes_(maxBytes) {}
 
 QValidator::State Cp932LimitValidator::validate(QString& input, int& pos) const {
+    dropCharactersNotHeld(input, pos);
     if (cp932Length(input) <= maxBytes_) return Acceptable;
     pos = std::clamp(pos, 0, static_cast<int>(input.size()));
     const qsizetype tailBytes = cp932Length(QStringView(input).sliced(pos));

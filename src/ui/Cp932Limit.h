@@ -8,11 +8,12 @@ class QLineEdit;
 
 namespace kivak::ui {
 
-// Bytes the text takes in code page 932 (a character it cannot hold counts as the one byte of "?").
+// Bytes the text takes in code page 932 as stored (a character it cannot hold counts as the one byte of "?").
 qsizetype cp932Length(QStringView text);
 
-// Accepts any text within the limit. A longer one is cut back by dropping the characters just before the
-// cursor, i.e. the ones just typed, pasted or dropped, so what stood there before stays whole.
+// Drops the characters code page 932 cannot hold (an emoji, "é"), then accepts any text within the limit. A longer one
+// is cut back by dropping the characters just before the cursor, i.e. the ones just typed, pasted or dropped, so what
+// stood there before stays whole.
 class Cp932LimitValidator : public QValidator {
     Q_OBJECT
 public:

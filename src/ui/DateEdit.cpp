@@ -13,8 +13,9 @@ namespace kivak::ui {
 
 namespace {
 
-// The range of the program's date values that a QDate can hold and a QDateEdit accepts.
-const QDate kFirstDate(100, 1, 1);
+// The dates the program keeps: any value below 0.0 (30 December 1899) means "no date", so an earlier day
+// offered here would be lost on the way to the food list.
+const QDate kFirstDate(1899, 12, 30);
 const QDate kLastDate(9999, 12, 31);
 
 } // namespace

@@ -4,7 +4,7 @@
 #include <QDateEdit>
 #include <string_view>
 
-#include "core/platform.h"
+#include "core/dates.h"
 
 namespace kivak::ui {
 

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "core/foods.h"
-#include "core/platform.h"
+#include "core/clock.h"
+#include "core/paths.h"
 
 namespace Ui {
 class FoodEntryDialog;

@@ -13,12 +13,12 @@
 #include <algorithm>
 
 #include "AppServices.h"
-#include "IconFile.h"
 #include "Pixmaps.h"
 #include "Platform.h"
 #include "food_entry_dialog.h"
 #include "food_models.h"
 #include "fridge_document.h"
+#include "icon_loader.h"
 #include "ui_food_list_window.h"
 
 namespace kivak::ui {

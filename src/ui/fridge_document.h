@@ -10,7 +10,10 @@
 
 #include "core/foods.h"
 #include "core/model.h"
-#include "core/platform.h"
+#include "core/dates.h"
+#include "core/clock.h"
+#include "core/paths.h"
+#include "core/integers.h"
 
 namespace kivak::ui {
 

@@ -89,6 +89,19 @@ TEST(SettingsList, SetReplacesTheFirstMatchAppendsOrRemoves) {
     EXPECT_EQ(list.lines(), (Lines{"; a note", "", "Left=20", "Top=7", "DefFood0=a=b", "DefFood1=  blanks  "}));
 }
 
+// A name far longer than the one looked for is passed over without being read whole; a long name looked for
+// is still found.
+TEST(SettingsList, LongNamesAreNoMatchForShortOnes) {
+    const std::string longName(5000, 'x');
+    const SettingsList list = parsed(longName + "=long\r\n" + std::string(3000, 'y') + "\r\nLEFT=2\r\n" +
+                                     kivak::text::toCp932("ＴＯＰ=3") + "\r\n");
+    EXPECT_EQ(list.value("Left"), "2");
+    EXPECT_EQ(list.value(std::string(5000, 'X')), "long");
+    EXPECT_EQ(list.value(longName.substr(1)), "");
+    EXPECT_EQ(list.value(kivak::text::toCp932("ｔｏｐ")), "3");
+    EXPECT_EQ(list.value("Top"), "");
+}
+
 TEST(SettingsList, JapaneseNamesAndValuesStayByteExact) {
     const std::string name = kivak::text::toCp932("食品");
     const std::string value = kivak::text::toCp932("ｷｬﾍﾞﾂ=表");

@@ -17,7 +17,7 @@
 
 #include "core/files.h"
 #include "core/food_store.h"
-#include "core/platform.h"
+#include "core/paths.h"
 #include "core/text.h"
 #include "store_test_util.h"
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <unicode/unorm2.h>
+#include <unicode/ustring.h>
 #include <vector>
 
 using namespace kivak::text;
@@ -40,6 +42,55 @@ TEST(Cp932, UnencodableCharacterBecomesQuestionMark) {
                       "b"),
               "a?b");                    // an apple emoji
     EXPECT_EQ(toCp932("\xC3\xA9"), "?"); // e with acute accent
+}
+
+// Input methods on Linux type these signs at their JIS code points; the file holds them where code page 932
+// has them, and they read back as the code page's own signs.
+TEST(Cp932, SignsTypedByTheJisTableAreStoredAsTheCodePageHoldsThem) {
+    struct Case {
+        const char* typed;
+        std::string cp932;
+        const char* readBack;
+    } cases[] = {
+        {"\u301C", "\x81\x60", "\uFF5E"}, // wave dash
+        {"\u2016", "\x81\x61", "\u2225"}, // double vertical line
+        {"\u2212", "\x81\x7C", "\uFF0D"}, // minus sign
+        {"\u00A2", "\x81\x91", "\uFFE0"}, // cent
+        {"\u00A3", "\x81\x92", "\uFFE1"}, // pound
+        {"\u00AC", "\x81\xCA", "\uFFE2"}, // not sign
+        {"\u2014", "\x81\x5C", "\u2015"}, // dash
+        {"\u00A6", "\xFA\x55", "\uFFE4"}, // broken bar
+        {"\u00A5", "\x81\x8F", "\uFFE5"}, // yen sign: not the backslash 0x5C
+        {"\u203E", "\x81\x50", "\uFFE3"}, // overline: not the tilde 0x7E
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(toCp932(c.typed), c.cp932) << c.typed;
+        EXPECT_EQ(fromCp932(c.cp932), c.readBack) << c.typed;
+        EXPECT_TRUE(cp932CanHold(cp932ToUtf16(c.cp932)));
+    }
+    EXPECT_EQ(fromCp932(toCp932("ハム\u301Cチーズ")), "ハム\uFF5Eチーズ");
+    const std::u16string typed = u"ハム\u301Cチーズ \u2212 5\u00A3";
+    EXPECT_TRUE(cp932CanHold(typed));
+    EXPECT_EQ(utf16ToCp932(typed).size(), 2 * 8 + 3u); // the mapped signs take two bytes each, as stored
+}
+
+TEST(Cp932, TellsWhatTheCodePageCannotHold) {
+    struct Case {
+        std::u16string text;
+        bool held;
+    } cases[] = {
+        {u"", true},
+        {u"冷蔵庫 ｱｲｺﾝ ① ～ ? a=b", true},
+        {u"caf\u00E9", false},              // e with acute accent
+        {u"\U0001F34E", false},             // an apple emoji
+        {u"a\U0001F34Eb", false},           // among characters that are held
+        {u"\u00A0", false},                 // no-break space
+        {u"\u00B5", false},                 // micro sign
+        {u"\u30FB\u00B7", false},           // the katakana middle dot is held, the Latin one is not
+        {std::u16string(1, 0xD83C), false}, // a lone surrogate
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(cp932CanHold(c.text), c.held) << fromCp932(utf16ToCp932(c.text));
 }
 
 TEST_F(JapaneseCollation, TellsKanaTypeWidthAndCaseApart) {
@@ -83,6 +134,45 @@ TEST_F(JapaneseCollation, OrdersLikeADictionaryNotByBytes) {
     EXPECT_LT(compareText("", "a"), 0);
 }
 
+// Names in the order the list shows them, each before the next. Punctuation counts only after the letters
+// (of two names apart only by it, the one with it comes first); case, width and kana type still tell texts
+// apart.
+TEST(Collation, SortsNamesAsAWordSort) {
+    const std::vector<std::vector<const char*>> orders = {
+        {"", "-----", "a", "B"},
+        {"apple", "Banana", "cherry"},
+        {"10/1/2002", "9/30/2002"},       // dates compare as texts
+        {"co-op", "coop", "cooperation"}, // a hyphen does not split a word from its kin
+        {"w", "-x", "x", "y"},
+        {"can't", "cant", "canto"},
+        {"a b", "ab", "abc"},
+        {"a", "A", "Ａ"},
+    };
+    const std::vector<std::vector<const char*>> japaneseOrders = {
+        {"あ", "ア", "ｱ"},
+        {"りんご", "リンゴ", "ﾘﾝｺﾞ"},
+        {"とう-ふ", "とうふ", "とうふう"},
+    };
+    auto checkOrder = [](const std::vector<const char*>& order) {
+        for (size_t i = 0; i + 1 < order.size(); ++i) {
+            const std::string a = toCp932(order[i]), b = toCp932(order[i + 1]);
+            EXPECT_LT(compareText(a, b), 0) << order[i] << " < " << order[i + 1];
+            EXPECT_GT(compareText(b, a), 0) << order[i + 1] << " > " << order[i];
+            EXPECT_LT(sortKey(a), sortKey(b)) << order[i] << " < " << order[i + 1];
+        }
+    };
+    for (const char* locale : {"ja_JP", "en_US", "C"}) {
+        SCOPED_TRACE(locale);
+        setCollationLocale(locale);
+        for (const auto& order : orders)
+            checkOrder(order);
+        if (std::string(locale) == "ja_JP")
+            for (const auto& order : japaneseOrders)
+                checkOrder(order);
+    }
+    setCollationLocale("");
+}
+
 TEST_F(JapaneseCollation, IgnoringCaseKeepsWidthAndKanaType) {
     EXPECT_TRUE(sameTextIgnoringCase("Left", "left"));
     EXPECT_TRUE(sameTextIgnoringCase("LEFT", "lEfT"));
@@ -93,6 +183,34 @@ TEST_F(JapaneseCollation, IgnoringCaseKeepsWidthAndKanaType) {
     EXPECT_FALSE(sameTextIgnoringCase(toCp932("Left"), toCp932("Ｌｅｆｔ")));
     EXPECT_FALSE(sameTextIgnoringCase(toCp932("あ"), toCp932("ア")));
     EXPECT_FALSE(sameTextIgnoringCase(toCp932("ア"), toCp932("ｱ")));
+}
+
+// The bound that lets a long setting name be told apart without converting it: no character of the code page
+// grows beyond two UTF-16 units by folding its case and decomposing it.
+TEST(Collation, NoCharacterOfTheCodePageMoreThanDoublesWhenFoldedAndDecomposed) {
+    UErrorCode status = U_ZERO_ERROR;
+    const UNormalizer2* nfd = unorm2_getNFDInstance(&status);
+    ASSERT_TRUE(U_SUCCESS(status));
+    auto check = [&](const std::string& bytes) {
+        const std::u16string wide = cp932ToUtf16(bytes);
+        ASSERT_LE(wide.size(), bytes.size());
+        ASSERT_GE(wide.size() * 2, bytes.size());
+        UChar folded[16], decomposed[32];
+        status = U_ZERO_ERROR;
+        const int32_t foldedLength = u_strFoldCase(folded, 16, reinterpret_cast<const UChar*>(wide.data()),
+                                                   static_cast<int32_t>(wide.size()), U_FOLD_CASE_DEFAULT, &status);
+        const int32_t length = unorm2_normalize(nfd, folded, foldedLength, decomposed, 32, &status);
+        ASSERT_TRUE(U_SUCCESS(status));
+        EXPECT_LE(static_cast<size_t>(length), 2 * wide.size()) << fromCp932(bytes);
+    };
+    for (int lead = 0; lead < 0x100; ++lead) {
+        check(std::string(1, static_cast<char>(lead)));
+        if (isLeadByte(static_cast<unsigned char>(lead)))
+            for (int trail = 0x40; trail <= 0xFC; ++trail)
+                check(std::string{static_cast<char>(lead), static_cast<char>(trail)});
+    }
+    EXPECT_TRUE(sameTextIgnoringCase(toCp932("ＬＥＦＴ"), toCp932("ｌｅｆｔ")));
+    EXPECT_FALSE(sameTextIgnoringCase(std::string(longestTextSameIgnoringCase(4) + 1, 'x'), "xxxx"));
 }
 
 TEST(Collation, WorksWithoutAJapaneseLocale) {

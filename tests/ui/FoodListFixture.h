@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "core/clock.h"
 #include "core/model.h"
 #include "core/text.h"
 #include "food_list_window.h"

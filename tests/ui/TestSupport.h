@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "AppServices.h"
-#include "core/platform.h"
+#include "core/paths.h"
 
 // Failures show Qt texts as text, not as a list of bytes.
 inline void PrintTo(const QString& text, std::ostream* out) {

@@ -24,7 +24,8 @@
 #include "Cp932Limit.h"
 #include "DateEdit.h"
 #include "TestSupport.h"
-#include "core/platform.h"
+#include "core/clock.h"
+#include "core/dates.h"
 #include "core/text.h"
 #include "food_entry_dialog.h"
 #include "food_list_window.h"
@@ -68,6 +69,17 @@ struct Controls {
     QLineEdit* memo;
     QPushButton* add;
     QPushButton* close;
+
+    // The name box and the memo in turn, focused and emptied, each with the line edit holding its text.
+    void forEachEmptiedTextBox(const std::function<void(QWidget* box, QLineEdit* edit)>& check) const {
+        for (QWidget* box : {static_cast<QWidget*>(name), static_cast<QWidget*>(memo)}) {
+            SCOPED_TRACE(box->objectName().toStdString());
+            QLineEdit* edit = box == name ? name->lineEdit() : memo;
+            box->setFocus();
+            edit->clear();
+            check(box, edit);
+        }
+    }
 
     QStringList history() const {
         QStringList items;
@@ -512,8 +524,11 @@ TEST(Cp932Limit, CutsWhatWasJustInsertedNeverWhatStoodThere) {
         {"half-width katakana take one byte", kana127, 127, "ｱｲ", kana127 + "ｱ"},
         {"a paste in the middle keeps the tail", "ab" + a253, 1, "XYZ", "ab" + a253},
         {"a long paste keeps its beginning", QString(), 0, QString(300, QChar(u'字')), QString(127, QChar(u'字'))},
-        {"a character outside the code page counts as '?'", a253, 253, QStringLiteral("😀😀😀"),
-         a253 + QStringLiteral("😀😀")},
+        {"a character outside the code page is refused", a253, 253, QStringLiteral("😀😀😀"), a253},
+        {"é is refused, the text around the cursor stays", "ab", 1, QStringLiteral("é"), "ab"},
+        {"a paste keeps what the code page holds", "[]", 1, QStringLiteral("a😀bé\u00A0c"), "[abc]"},
+        {"a sign the code page holds elsewhere takes its two bytes", a253, 253, QStringLiteral("\u301C\u2212"),
+         a253 + QStringLiteral("\u301C")},
     };
     kivak::ui::Cp932LimitValidator validator(255, nullptr);
     for (const Case& t : cases) {
@@ -528,22 +543,50 @@ TEST(Cp932Limit, CutsWhatWasJustInsertedNeverWhatStoodThere) {
     }
 }
 
+TEST(Cp932Limit, TheCursorStaysAfterWhatWasKept) {
+    kivak::ui::Cp932LimitValidator validator(255, nullptr);
+    QLineEdit edit;
+    edit.setValidator(&validator);
+    edit.setText("ab");
+    edit.setCursorPosition(1);
+    edit.insert(QStringLiteral("x😀y"));
+    EXPECT_EQ(edit.text(), "axyb");
+    EXPECT_EQ(edit.cursorPosition(), 3);
+}
+
+TEST_F(AddFoodDlgTest, WhatTheCodePageCannotHoldIsRefusedWhereItIsTyped) {
+    auto* dialog = new ui::FoodEntryDialog(*document, foodList.get());
+    Controls c(dialog);
+    showActive(dialog);
+    // A wave dash as Linux input methods type it, then an emoji (one key, two UTF-16 units) and an é.
+    const QString typed = QStringLiteral("ハム\u301Cチーズ");
+    c.forEachEmptiedTextBox([&](QWidget* box, QLineEdit* edit) {
+        type(box, typed);
+        for (const QString& key : {QStringLiteral("😀"), QStringLiteral("é")}) {
+            QTest::sendKeyEvent(QTest::Press, box, Qt::Key_unknown, key, Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, box, Qt::Key_unknown, key, Qt::NoModifier);
+        }
+        EXPECT_EQ(edit->text(), typed);
+    });
+    c.add->click();
+    ASSERT_EQ(document->foods().size(), 1u);
+    EXPECT_EQ(document->foods()[0].name, cp932("ハム～チーズ"));
+    EXPECT_EQ(document->foods()[0].memo, cp932("ハム～チーズ"));
+    release(dialog);
+}
+
 TEST_F(AddFoodDlgTest, NameAndMemoHoldAtMost255BytesOfCodePage932) {
     auto* dialog = new ui::FoodEntryDialog(*document, foodList.get());
     Controls c(dialog);
     showActive(dialog);
     const QString kana = QString(127, QChar(u'あ'));
-    for (QWidget* box : {static_cast<QWidget*>(c.name), static_cast<QWidget*>(c.memo)}) {
-        SCOPED_TRACE(box->objectName().toStdString());
-        QLineEdit* edit = box == c.name ? c.name->lineEdit() : c.memo;
-        box->setFocus();
-        edit->clear();
+    c.forEachEmptiedTextBox([&](QWidget* box, QLineEdit* edit) {
         type(box, kana);
         type(box, QStringLiteral("い"));
         EXPECT_EQ(edit->text(), kana) << "a character that does not fit is refused";
         QTest::keyClicks(box, QStringLiteral("x"));
         EXPECT_EQ(edit->text(), kana + "x");
-    }
+    });
     c.add->click();
     ASSERT_EQ(document->foods().size(), 1u);
     EXPECT_EQ(document->foods()[0].name.size(), 255u);
@@ -585,6 +628,34 @@ TEST_F(AddFoodDlgTest, PickersShowTheSameTextsAsTheFoodList) {
             release(dialog);
         }
     }
+}
+
+// Date value 0.0 is the earliest date the program keeps; anything before it is "no date".
+TEST_F(AddFoodDlgTest, PickersGoBackNoFurtherThanTheEarliestKeptDate) {
+    kivak::setShortDateFormat("yyyy/mm/dd");
+    auto* dialog = new ui::FoodEntryDialog(*document, foodList.get());
+    Controls c(dialog);
+    showActive(dialog);
+    c.hasBestBefore->setChecked(true);
+    for (DateEdit* picker : {c.purchase, c.bestBefore}) {
+        SCOPED_TRACE(picker->objectName().toStdString());
+        EXPECT_EQ(picker->minimumDate(), QDate(1899, 12, 30));
+        EXPECT_EQ(picker->calendarWidget()->minimumDate(), QDate(1899, 12, 30));
+        picker->setDateValue(kivak::encodeDate(1800, 1, 1));
+        EXPECT_EQ(picker->dateValue(), 0.0);
+        // A year back by key from 1900 stops at the earliest date.
+        picker->setDateValue(kivak::encodeDate(1900, 3, 1));
+        picker->setFocus();
+        picker->setCurrentSection(QDateTimeEdit::YearSection);
+        QTest::keyClick(picker, Qt::Key_Down);
+        QTest::keyClick(picker, Qt::Key_Down);
+        EXPECT_GE(picker->dateValue(), 0.0);
+        picker->setDateValue(0.0);
+    }
+    c.add->click();
+    ASSERT_EQ(document->foods().size(), 1u);
+    EXPECT_EQ(foodRow(0).mid(1, 2), (QStringList{"1899/12/30", "1899/12/30"}));
+    release(dialog);
 }
 
 class DatePickerRuleTest : public AddFoodDlgTest {

@@ -17,7 +17,8 @@
 #include "FoodListFixture.h"
 #include "Pixmaps.h"
 #include "core/food_store.h"
-#include "core/platform.h"
+#include "core/clock.h"
+#include "core/dates.h"
 #include "food_entry_dialog.h"
 
 namespace kivak::test {

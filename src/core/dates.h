@@ -1,37 +1,21 @@
 #pragma once
-// What the program needs of its platform that is not a window: where its files live, integer and date
-// conversions, the clock and the user's short date format.
-#include <cstdint>
-#include <functional>
+// Date values and the user's short date format: reading and writing date texts.
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace kivak {
 
-// Directory of the running executable with its trailing separator (native bytes, UTF-8 on Linux).
-std::string executableDirectory();
-// Tests only: puts the program's two files somewhere else. Empty restores the real directory.
-void setExecutableDirectoryForTests(std::string directoryWithTrailingSeparator);
-std::string settingsFilePath(); // executableDirectory() + "Kivak.ini"
-std::string foodStorePath();    // executableDirectory() + "Foods.kvk"
-
-// Leading blanks, optional sign, decimal digits, or hexadecimal after "$" / "0x" / "0X"; anything else,
-// an empty text or a value outside 32 bits throws "'%s' は整数ではありません".
-int32_t strToInt(std::string_view cp932);
-
 // Days since 1899-12-30, the fraction being the time of day.
 using DateValue = double;
-DateValue now();
-// Tests only: a fixed clock. An empty function restores the real one.
-void setClockForTests(std::function<DateValue()> clock);
 
 // The user's short date format in the letters d, dd, m, mm, yy, yyyy and a separator, as read from the
-// locale (LC_TIME) at first use; fallback "m/d/yy".
+// locale (LC_TIME) at first use; fallback "m/d/yyyy", whose four-digit years keep every date the program
+// keeps (two-digit ones would turn a best-before date of 2080 into 1980).
 std::string shortDateFormat();
 // An empty format goes back to the locale's.
 void setShortDateFormat(std::string format);
-// A locale's strftime date pattern (D_FMT, e.g. "%d.%m.%Y") in those letters; "m/d/yy" when it has no day,
+// A locale's strftime date pattern (D_FMT, e.g. "%d.%m.%Y") in those letters; "m/d/yyyy" when it has no day,
 // month and year.
 std::string shortDateFormatFromStrftime(std::string_view pattern);
 

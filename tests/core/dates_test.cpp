@@ -1,11 +1,15 @@
-#include "core/platform.h"
+#include "core/dates.h"
+
+#include <tuple>
 
 #include <gtest/gtest.h>
 
-#include "core/error.h"
+#include "core/clock.h"
 #include "core/text.h"
+#include "store_test_util.h"
 
 using namespace kivak;
+using testing_util::errorOf;
 
 namespace {
 
@@ -21,64 +25,7 @@ struct DateFixture : testing::Test {
     }
 };
 
-std::string errorOf(auto&& call) {
-    try {
-        call();
-    } catch (const Error& e) {
-        return text::fromCp932(e.what());
-    }
-    return "(no error)";
-}
-
 } // namespace
-
-TEST(ExecutableDirectory, IsTheDirectoryOfTheRunningProgramWithTrailingSlash) {
-    const std::string directory = executableDirectory();
-    ASSERT_FALSE(directory.empty());
-    EXPECT_EQ(directory.front(), '/');
-    EXPECT_EQ(directory.back(), '/');
-    EXPECT_EQ(settingsFilePath(), directory + "Kivak.ini");
-    EXPECT_EQ(foodStorePath(), directory + "Foods.kvk");
-
-    setExecutableDirectoryForTests("/tmp/elsewhere/");
-    EXPECT_EQ(settingsFilePath(), "/tmp/elsewhere/Kivak.ini");
-    EXPECT_EQ(foodStorePath(), "/tmp/elsewhere/Foods.kvk");
-    setExecutableDirectoryForTests({});
-    EXPECT_EQ(executableDirectory(), directory);
-}
-
-TEST(StrToInt, AcceptedForms) {
-    struct Case {
-        const char* text;
-        int32_t value;
-    } cases[] = {
-        {"0", 0},
-        {"10", 10},
-        {"-20", -20},
-        {"+7", 7},
-        {"   42", 42},
-        {"007", 7},
-        {"5000", 5000},
-        {"2147483647", INT32_MAX},
-        {"-2147483648", INT32_MIN},
-        {"$1F", 31},
-        {"0x1f", 31},
-        {"0X7FFFFFFF", INT32_MAX},
-        {"$FFFFFFFF", -1}, // hexadecimal is a bit pattern
-        {"-$10", -16},
-        {" -0x10", -16},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(strToInt(c.text), c.value) << c.text;
-}
-
-TEST(StrToInt, RejectedFormsNameTheText) {
-    for (const char* text : {"", " ", "-", "+", "$", "0x", "12 ", "1 2", "1.5", "abc", "10px", "\t5", "2147483648",
-                             "-2147483649", "$100000000", "--1", "0x-1", "１２"}) {
-        const std::string shown = text::fromCp932(text::toCp932(text));
-        EXPECT_EQ(errorOf([&] { strToInt(text::toCp932(text)); }), "'" + shown + "' は整数ではありません") << text;
-    }
-}
 
 TEST(DateValue, EncodesAndDecodesTheCalendar) {
     struct Case {
@@ -95,22 +42,6 @@ TEST(DateValue, EncodesAndDecodesTheCalendar) {
         decodeDate(c.value + (c.value < 0 ? -0.75 : 0.75), y, m, d);
         EXPECT_EQ((std::tuple{y, m, d}), (std::tuple{c.year, c.month, c.day})) << c.value;
     }
-}
-
-TEST(DateValue, NowIsTheLocalDateAndTime) {
-    const DateValue value = now();
-    const time_t t = time(nullptr);
-    std::tm local{};
-    localtime_r(&t, &local);
-    // Allow the second that may tick between the two readings.
-    const double expected = encodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) +
-                            (local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) / 86400.0;
-    EXPECT_NEAR(value, expected, 2.0 / 86400);
-
-    setClockForTests([] { return 1234.5; });
-    EXPECT_EQ(now(), 1234.5);
-    setClockForTests({});
-    EXPECT_NEAR(now(), expected, 2.0 / 86400);
 }
 
 TEST_F(DateFixture, DateToStrFollowsTheFormatLetters) {
@@ -242,6 +173,21 @@ TEST(ShortDateFormat, FallsBackWithoutAChosenLocale) {
     EXPECT_EQ(shortDateFormat(), format);
 }
 
+// The fallback's dates read back as the same day, however far from now; texts written with two-digit years
+// before the fallback had four still read, within fifty years of now.
+TEST_F(DateFixture, FallbackFormatKeepsTheCentury) {
+    setShortDateFormat(shortDateFormatFromStrftime(""));
+    EXPECT_EQ(shortDateFormat(), "m/d/yyyy");
+    for (const DateValue date :
+         {encodeDate(2080, 1, 2), encodeDate(1950, 12, 31), encodeDate(2025, 6, 15), 0.0, encodeDate(9999, 12, 31)}) {
+        const std::string text = dateToStr(date);
+        EXPECT_EQ(strToDate(text), date) << text;
+    }
+    EXPECT_EQ(dateToStr(encodeDate(2080, 1, 2)), "1/2/2080");
+    EXPECT_EQ(strToDate("1/2/80"), encodeDate(1980, 1, 2));
+    EXPECT_EQ(strToDate("1/2/74"), encodeDate(2074, 1, 2));
+}
+
 TEST(ShortDateFormat, ReadFromTheLocalesPattern) {
     struct Case {
         const char* pattern;
@@ -255,8 +201,8 @@ TEST(ShortDateFormat, ReadFromTheLocalesPattern) {
         {"%F", "yyyy-mm-dd"},
         {"%D", "mm/dd/yy"},
         {"%e/%m/%Y", "d/mm/yyyy"},
-        {"%a %b %e %Y", "m/d/yy"}, // no numeric month: fallback
-        {"", "m/d/yy"},
+        {"%a %b %e %Y", "m/d/yyyy"}, // no numeric month: fallback
+        {"", "m/d/yyyy"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(shortDateFormatFromStrftime(text::fromCp932(text::toCp932(c.pattern))), c.format) << c.pattern;

@@ -1,30 +1,17 @@
-#include "core/platform.h"
+#include "core/dates.h"
 
 #include <cctype>
-#include <chrono>
-#include <climits>
 #include <cmath>
-#include <ctime>
 #include <langinfo.h>
 #include <locale.h>
-#include <unistd.h>
 
+#include "core/clock.h"
 #include "core/error.h"
 #include "core/text.h"
 
 namespace kivak {
 
 namespace {
-
-std::string& executableDirectoryOverride() {
-    static std::string directory;
-    return directory;
-}
-
-std::function<DateValue()>& clockOverride() {
-    static std::function<DateValue()> clock;
-    return clock;
-}
 
 // Days from 1970-01-01 to a proleptic Gregorian date (H. Hinnant's civil calendar algorithms).
 constexpr long long daysFromCivil(long long y, unsigned m, unsigned d) {
@@ -62,7 +49,7 @@ int daysInMonth(int year, int month) {
     return month == 2 && isLeapYear(year) ? 29 : days[month - 1];
 }
 
-const char* const kFallbackDateFormat = "m/d/yy";
+const char* const kFallbackDateFormat = "m/d/yyyy";
 
 } // namespace
 
@@ -306,86 +293,6 @@ bool tryStrToDate(std::string_view s, DateValue& result) {
 }
 
 } // namespace
-
-std::string executableDirectory() {
-    if (!executableDirectoryOverride().empty()) return executableDirectoryOverride();
-    std::string path(PATH_MAX, '\0');
-    for (;;) {
-        ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
-        if (n < 0) return "./";
-        if (static_cast<size_t>(n) < path.size()) {
-            path.resize(static_cast<size_t>(n));
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
-    return path.substr(0, path.rfind('/') + 1);
-}
-
-void setExecutableDirectoryForTests(std::string directoryWithTrailingSeparator) {
-    executableDirectoryOverride() = std::move(directoryWithTrailingSeparator);
-}
-
-std::string settingsFilePath() {
-    return executableDirectory() + "Kivak.ini";
-}
-std::string foodStorePath() {
-    return executableDirectory() + "Foods.kvk";
-}
-
-int32_t strToInt(std::string_view s) {
-    auto fail = [&] { return Error(message("'%s' は整数ではありません", s)); };
-    size_t i = 0;
-    while (i < s.size() && s[i] == ' ')
-        ++i;
-    bool negative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-    int base = 10;
-    if (i < s.size() && s[i] == '$') {
-        base = 16;
-        ++i;
-    } else if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
-        base = 16;
-        i += 2;
-    }
-    if (i == s.size()) throw fail();
-    // Hexadecimal is a 32-bit pattern ($FFFFFFFF is -1); decimal must fit the signed range.
-    const uint64_t limit = base == 16 ? 0xFFFFFFFFull : negative ? 0x80000000ull : 0x7FFFFFFFull;
-    uint64_t value = 0;
-    for (; i < s.size(); ++i) {
-        const char c = s[i];
-        int digit;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (base == 16 && c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (base == 16 && c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else
-            throw fail();
-        value = value * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
-        if (value > limit) throw fail();
-    }
-    const auto bits =
-        static_cast<uint32_t>(negative ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value));
-    return static_cast<int32_t>(bits);
-}
-
-DateValue now() {
-    if (clockOverride()) return clockOverride()();
-    const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
-    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(sinceEpoch).count();
-    const time_t seconds = static_cast<time_t>(micros / 1000000);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    const double secondsOfDay =
-        local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + static_cast<double>(micros % 1000000) / 1e6;
-    return encodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) + secondsOfDay / 86400.0;
-}
-
-void setClockForTests(std::function<DateValue()> clock) {
-    clockOverride() = std::move(clock);
-}
 
 std::string shortDateFormat() {
     return currentShortDateFormat().text;

@@ -1,0 +1,20 @@
+#include "core/paths.h"
+
+#include <gtest/gtest.h>
+
+using namespace kivak;
+
+TEST(ExecutableDirectory, IsTheDirectoryOfTheRunningProgramWithTrailingSlash) {
+    const std::string directory = executableDirectory();
+    ASSERT_FALSE(directory.empty());
+    EXPECT_EQ(directory.front(), '/');
+    EXPECT_EQ(directory.back(), '/');
+    EXPECT_EQ(settingsFilePath(), directory + "Kivak.ini");
+    EXPECT_EQ(foodStorePath(), directory + "Foods.kvk");
+
+    setExecutableDirectoryForTests("/tmp/elsewhere/");
+    EXPECT_EQ(settingsFilePath(), "/tmp/elsewhere/Kivak.ini");
+    EXPECT_EQ(foodStorePath(), "/tmp/elsewhere/Foods.kvk");
+    setExecutableDirectoryForTests({});
+    EXPECT_EQ(executableDirectory(), directory);
+}
