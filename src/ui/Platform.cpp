@@ -2,18 +2,12 @@
 
 #include <QApplication>
 #include <QSessionManager>
-#include <QSocketNotifier>
 #include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
-#include <array>
-#include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
 #include <optional>
-#include <unistd.h>
 #include <xcb/xcb.h>
 
 namespace kivak::ui {
@@ -131,57 +125,6 @@ void requestSkipTaskbar(QWidget* window) {
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&event));
     xcb_flush(x11->connection);
-}
-
-namespace {
-
-constexpr std::array<int, 3> kTerminationSignals = {SIGTERM, SIGINT, SIGHUP};
-int signalPipe[2] = {-1, -1};
-struct sigaction previousActions[kTerminationSignals.size()];
-
-extern "C" void writeSignalToPipe(int signalNumber) {
-    const int savedErrno = errno;
-    const auto byte = static_cast<unsigned char>(signalNumber);
-    // A full pipe already holds a wake-up; losing this byte loses nothing.
-    [[maybe_unused]] ssize_t written = ::write(signalPipe[1], &byte, 1);
-    errno = savedErrno;
-}
-
-} // namespace
-
-TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
-    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        qWarning("Zumelto: no pipe for termination signals: %s", std::strerror(errno));
-        signalPipe[0] = signalPipe[1] = -1;
-        return;
-    }
-    notifier_ = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, &TerminationSignals::readPipe);
-
-    struct sigaction action {};
-    action.sa_handler = writeSignalToPipe;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (size_t i = 0; i < kTerminationSignals.size(); ++i)
-        ::sigaction(kTerminationSignals[i], &action, &previousActions[i]);
-}
-
-TerminationSignals::~TerminationSignals() {
-    if (!notifier_) return;
-    for (size_t i = 0; i < kTerminationSignals.size(); ++i)
-        ::sigaction(kTerminationSignals[i], &previousActions[i], nullptr);
-    delete notifier_;
-    ::close(signalPipe[0]);
-    ::close(signalPipe[1]);
-    signalPipe[0] = signalPipe[1] = -1;
-}
-
-void TerminationSignals::readPipe() {
-    unsigned char bytes[16];
-    ssize_t count;
-    while ((count = ::read(signalPipe[0], bytes, sizeof bytes)) > 0)
-        for (ssize_t i = 0; i < count; ++i)
-            emit received(bytes[i]);
 }
 
 void onSessionEnd(QObject* context, std::function<bool()> save) {

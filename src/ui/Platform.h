@@ -1,12 +1,11 @@
 #pragma once
-// What the fridge needs of the desktop beyond plain Qt: the X11 taskbar hint, the end of the session and
-// the termination signals, the Japanese UI font, the application icon and the choice of display platform.
+// What the fridge needs of the desktop beyond plain Qt: the X11 taskbar hint, the end of the session, the
+// Japanese UI font, the application icon and the choice of display platform.
 #include <QFont>
 #include <QIcon>
 #include <QObject>
 #include <functional>
 
-class QSocketNotifier;
 class QWidget;
 
 namespace kivak::ui {
@@ -30,23 +29,6 @@ QIcon applicationIcon();
 // the state on mapping.
 void setSkipTaskbarBeforeMapping(QWidget* window);
 void requestSkipTaskbar(QWidget* window);
-
-// Turns SIGTERM, SIGINT and SIGHUP into a Qt signal delivered by the event loop (a self-pipe read by a
-// socket notifier), so that the program can save before it ends. The previous handlers come back when
-// the object is destroyed. One instance at a time.
-class TerminationSignals : public QObject {
-    Q_OBJECT
-public:
-    explicit TerminationSignals(QObject* parent = nullptr);
-    ~TerminationSignals() override;
-
-signals:
-    void received(int signalNumber);
-
-private:
-    void readPipe();
-    QSocketNotifier* notifier_ = nullptr;
-};
 
 // When the desktop session asks whether it may end, `save` runs; the shutdown is cancelled when it returns
 // false.

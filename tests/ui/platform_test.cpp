@@ -16,6 +16,7 @@
 
 #include "AppServices.h"
 #include "Platform.h"
+#include "ending.h"
 #include "TestSupport.h"
 
 namespace kivak::ui {

@@ -1,0 +1,98 @@
+#include "ending.h"
+
+#include <QSocketNotifier>
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace kivak::ui {
+
+namespace {
+
+constexpr std::array<int, 3> kTerminationSignals = {SIGTERM, SIGINT, SIGHUP};
+int signalPipe[2] = {-1, -1};
+struct sigaction previousActions[kTerminationSignals.size()];
+
+extern "C" void writeSignalToPipe(int signalNumber) {
+    const int savedErrno = errno;
+    const auto byte = static_cast<unsigned char>(signalNumber);
+    // A full pipe already holds a wake-up; losing this byte loses nothing.
+    [[maybe_unused]] ssize_t written = ::write(signalPipe[1], &byte, 1);
+    errno = savedErrno;
+}
+
+std::function<void()>& abruptExitSave() {
+    static std::function<void()> save;
+    return save;
+}
+
+extern "C" void runAbruptExitSave() {
+    // Taken out first: a second exit() from inside the save must not run it again.
+    std::function<void()> save = std::move(abruptExitSave());
+    abruptExitSave() = nullptr;
+    if (save) save();
+}
+
+} // namespace
+
+void catchTerminationSignals() {
+    if (signalPipe[0] >= 0) return;
+    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        std::fprintf(stderr, "Zumelto: no pipe for termination signals: %s\n", std::strerror(errno));
+        signalPipe[0] = signalPipe[1] = -1;
+        return;
+    }
+    struct sigaction action {};
+    action.sa_handler = writeSignalToPipe;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (size_t i = 0; i < kTerminationSignals.size(); ++i)
+        ::sigaction(kTerminationSignals[i], &action, &previousActions[i]);
+}
+
+TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
+    catchTerminationSignals();
+    if (signalPipe[0] < 0) return;
+    notifier_ = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, &TerminationSignals::readPipe);
+}
+
+TerminationSignals::~TerminationSignals() {
+    if (signalPipe[0] < 0) return;
+    for (size_t i = 0; i < kTerminationSignals.size(); ++i)
+        ::sigaction(kTerminationSignals[i], &previousActions[i], nullptr);
+    delete notifier_;
+    ::close(signalPipe[0]);
+    ::close(signalPipe[1]);
+    signalPipe[0] = signalPipe[1] = -1;
+}
+
+void TerminationSignals::readPipe() {
+    unsigned char bytes[16];
+    ssize_t count;
+    while ((count = ::read(signalPipe[0], bytes, sizeof bytes)) > 0)
+        for (ssize_t i = 0; i < count; ++i)
+            emit received(bytes[i]);
+}
+
+void dieOf(int signalNumber) {
+    std::signal(signalNumber, SIG_DFL);
+    std::raise(signalNumber);
+    std::_Exit(128 + signalNumber);
+}
+
+AbruptExitGuard::AbruptExitGuard(std::function<void()> save) {
+    static const bool registered = std::atexit(runAbruptExitSave) == 0;
+    if (registered) abruptExitSave() = std::move(save);
+}
+
+AbruptExitGuard::~AbruptExitGuard() {
+    abruptExitSave() = nullptr;
+}
+
+} // namespace kivak::ui

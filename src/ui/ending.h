@@ -1,0 +1,46 @@
+#pragma once
+// The ways a Linux session ends a program that Windows never has: the termination signals, and the display or
+// the session manager going away, after which a library ends the process with exit().
+#include <QObject>
+#include <functional>
+
+class QSocketNotifier;
+
+namespace kivak::ui {
+
+// From the first line of main on: SIGTERM, SIGINT and SIGHUP are caught and wait in a pipe until the event
+// loop reads them. Calling it again does nothing.
+void catchTerminationSignals();
+
+// Delivers the caught signals, also those that came before it existed, through the event loop (a socket
+// notifier on the pipe). One instance at a time, made once QApplication exists; when it goes, the handlers
+// from before the signals were caught come back.
+class TerminationSignals : public QObject {
+    Q_OBJECT
+public:
+    explicit TerminationSignals(QObject* parent = nullptr);
+    ~TerminationSignals() override;
+
+signals:
+    void received(int signalNumber);
+
+private:
+    void readPipe();
+    QSocketNotifier* notifier_ = nullptr;
+};
+
+// Ends the process at once, as the signal itself would have, running nothing more.
+[[noreturn]] void dieOf(int signalNumber);
+
+// While armed, `save` runs when something ends the process through exit() (Qt when the X11 connection
+// breaks, libICE when the session manager's connection drops). The core is free of Qt, so files can still be
+// written then. Disarmed when the object goes.
+class AbruptExitGuard {
+public:
+    explicit AbruptExitGuard(std::function<void()> save);
+    ~AbruptExitGuard();
+    AbruptExitGuard(const AbruptExitGuard&) = delete;
+    AbruptExitGuard& operator=(const AbruptExitGuard&) = delete;
+};
+
+} // namespace kivak::ui
