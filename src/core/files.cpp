@@ -35,6 +35,28 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
+std::string directoryOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The file a path finally names, following symbolic links, chains of them and relative ones, as opening it
+// would; a link to nowhere gives the path it points to, where the file will be created. Saving there keeps
+// the links the user made. False for a loop or a link that cannot be read.
+bool finalTarget(std::string& path) {
+    // The kernel gives up after 40 links as well.
+    for (int links = 0; links < 40; ++links) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+        std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 256) + 1, '\0');
+        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        if (n <= 0 || static_cast<size_t>(n) >= target.size()) return false;
+        target.resize(static_cast<size_t>(n));
+        path = target.front() == '/' ? target : directoryOf(path) + "/" + target;
+    }
+    return false;
+}
+
 } // namespace
 
 bool fileExists(const std::string& path) {
@@ -60,11 +82,14 @@ std::string readWholeFile(const std::string& path) {
     return bytes;
 }
 
-void writeWholeFile(const std::string& path, std::string_view bytes) {
+void writeWholeFile(const std::string& shownName, std::string_view bytes) {
     // A file-size limit must fail the write, not kill the program.
     static const bool ignoreFileSizeSignal = [] { return std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR; }();
     (void)ignoreFileSizeSignal;
-    auto cannotCreate = [&path] { return Error(message("ファイル %s を作成できません", shownPath(path))); };
+    // Messages name the file as the user knows it, not where its links lead.
+    auto cannotCreate = [&shownName] { return Error(message("ファイル %s を作成できません", shownPath(shownName))); };
+    std::string path = shownName;
+    if (!finalTarget(path)) throw cannotCreate();
 
     // A read-only file is the user's word that it must not change, even though the directory would let a
     // rename replace it.
@@ -84,8 +109,7 @@ void writeWholeFile(const std::string& path, std::string_view bytes) {
     // The new content goes first into a file without a name, so that a process killed while writing
     // leaves nothing behind; it gets a name only once it is complete and on disk. Where the file system
     // has no unnamed files, a named temporary stands in.
-    size_t slash = path.rfind('/');
-    std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string directory = directoryOf(path);
     Descriptor file{::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode)};
     bool unnamed = file.fd >= 0;
     std::string temporary = path + ".XXXXXX";

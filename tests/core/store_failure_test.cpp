@@ -191,6 +191,58 @@ TEST_F(StoreFile, FailedSavesLeaveTheOldFileWholeAndNoTemporary) {
     EXPECT_EQ(slurp(path), writeFoodStore(larger));
 }
 
+// The user keeps the store elsewhere and links to it from beside the program: saving writes through the link
+// to the file it finally points to and leaves the link a link.
+TEST_F(StoreFile, SavingThroughSymbolicLinksKeepsThem) {
+    const std::string data = directory + "/data";
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links; // link path -> what it points to
+        std::string target;
+    } cases[] = {
+        {"an absolute link", {{path, data + "/real.kvk"}}, data + "/real.kvk"},
+        {"a relative link", {{path, "data/real.kvk"}}, data + "/real.kvk"},
+        {"a chain of links", {{path, "data/middle"}, {data + "/middle", "../data/./real.kvk"}}, data + "/real.kvk"},
+        {"a link to a file not there yet", {{path, "data/new.kvk"}}, data + "/new.kvk"},
+    };
+    const FoodListState saved = storeOf(3, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::create_directory(data);
+        writeWholeFile(data + "/real.kvk", "old");
+        ::chmod(data.c_str(), 0777);
+        ::chmod((data + "/real.kvk").c_str(), 0666);
+        for (const auto& [link, pointee] : c.links)
+            fs::create_symlink(pointee, link);
+        // The program's folder is read-only; the target's is not.
+        ::chmod(directory.c_str(), 0555);
+        const std::string error = errorInChild([&] { saveFoodStoreFile(saved); }, true);
+        ::chmod(directory.c_str(), 0777);
+        if (error != "(still root)") {
+            EXPECT_EQ(error, "(no error)");
+            EXPECT_TRUE(fs::is_symlink(path));
+            EXPECT_TRUE(slurp(c.target) == writeFoodStore(saved));
+            for (const auto& [link, pointee] : c.links)
+                EXPECT_EQ(fs::read_symlink(link).string(), pointee);
+            size_t files = 0;
+            for (const auto& entry : fs::directory_iterator(data))
+                files += entry.is_symlink() ? 0 : 1;
+            EXPECT_EQ(files, c.target.ends_with("new.kvk") ? 2u : 1u) << "no temporary is left";
+            EXPECT_EQ(entries(), (std::vector<std::string>{"Foods.kvk", "data"}));
+            FoodListState loaded = FoodListState::fromLayout();
+            loadFoodStoreFile(loaded);
+            EXPECT_EQ(loaded.listView1, saved.listView1);
+        }
+        fs::remove(path);
+        fs::remove_all(data);
+    }
+    // A link that leads round in a circle names no file: nothing is written and the link stays.
+    fs::create_symlink("Foods.kvk", path);
+    EXPECT_EQ(errorOf([&] { saveFoodStoreFile(saved); }), "ファイル " + path + " を作成できません");
+    EXPECT_TRUE(fs::is_symlink(path));
+    EXPECT_EQ(entries(), std::vector<std::string>{"Foods.kvk"});
+}
+
 TEST_F(StoreFile, AProcessKilledWhileSavingLeavesTheOldOrTheNewStore) {
     // Stores of some hundred kilobytes, so that most kills land inside a write.
     const FridgeContents first = storeOf(3000, 20, "first");
