@@ -1,13 +1,18 @@
 #include "application.h"
 
 #include <QApplication>
+#include <cstdio>
 #include <optional>
+#include <string>
 
 #include "AppServices.h"
 #include "Platform.h"
+#include "core/paths.h"
+#include "ending.h"
 #include "food_list_window.h"
 #include "fridge_document.h"
 #include "fridge_window.h"
+#include "instance_lock.h"
 
 namespace kivak::ui {
 
@@ -28,9 +33,26 @@ public:
     }
 };
 
+void tell(const std::string& line) {
+    std::fprintf(stderr, "Zumelto: %s\n", line.c_str());
+    std::fflush(stderr);
+}
+
+// Until the loop runs, the files may not all have been read, so a signal then ends the program at once and
+// writes nothing. Once the program is ending, nothing more is saved by these paths.
+enum class Phase { StartingUp, Running, Ending };
+
 } // namespace
 
 int runApplication(int argc, char** argv) {
+    catchTerminationSignals();
+    InstanceLock lock(executableDirectory());
+    if (!lock.held()) {
+        // Another fridge keeps these files: it comes to the front, and this start touches nothing.
+        tell(lock.askHolderToShow() ? "この冷蔵庫はもう動いています｡" : "この場所の冷蔵庫はもう動いています｡");
+        return 0;
+    }
+
     preferXcbOnXWayland(argc, argv);
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
@@ -43,33 +65,82 @@ int runApplication(int argc, char** argv) {
     QuitEndsTheLoop quitFilter;
     app.installEventFilter(&quitFilter);
 
+    Phase phase = Phase::StartingUp;
+    bool boxesAllowed = true;
+    TerminationSignals terminationSignals;
+    QObject::connect(&terminationSignals, &TerminationSignals::received, &app, [&phase](int signalNumber) {
+        if (phase == Phase::StartingUp) dieOf(signalNumber);
+    });
+
     FridgeDocument document;
+    QObject::connect(&document, &FridgeDocument::storeSetAside, &app, [&boxesAllowed](const QString& path) {
+        const QString text = QStringLiteral("食品ﾌｧｲﾙを読み込めなかったので､元のﾌｧｲﾙを次の名前で残しました｡\n") + path;
+        if (boxesAllowed)
+            dialogs().showMessage(text);
+        else
+            tell(text.toStdString());
+    });
+
     std::optional<FridgeWindow> fridge;
     std::optional<FoodListWindow> foodList;
-    std::optional<TerminationSignals> terminationSignals;
-    bool saving = false;
+    // Where no box can be answered (a signal, the display gone): saved, or else written where it is safe.
+    // Returns whether the files were saved where they belong.
+    auto saveOrRescue = [&]() -> bool {
+        phase = Phase::Ending;
+        boxesAllowed = false;
+        fridge->setEnding();
+        try {
+            fridge->saveAll();
+            return true;
+        } catch (const std::exception& failure) {
+            tell(std::string("保存できませんでした: ") + fromCp932(failure.what()).toStdString());
+        }
+        try {
+            tell("保存する内容を " + document.rescue() + " に書き出しました｡");
+        } catch (const std::exception& failure) {
+            tell(std::string("書き出せませんでした: ") + fromCp932(failure.what()).toStdString());
+        }
+        return false;
+    };
+
     try {
         fridge.emplace(document);
         foodList.emplace(document);
         quitFilter.onQuit = [&] { fridge->setEnding(); };
         QObject::connect(&*fridge, &FridgeWindow::foodListRequested, &*foodList, [&] { foodList->showModal(); });
+        QObject::connect(&lock, &InstanceLock::showRequested, &*fridge, [&] {
+            QWidget* front = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : &*fridge;
+            front->show();
+            front->raise();
+            front->activateWindow();
+        });
+        lock.listen();
 
         onSessionEnd(&*fridge, [&] { return fridge->saveForSessionEnd(); });
-        // A signal is the session's end as Linux often delivers it: save the same way, then quit.
-        terminationSignals.emplace();
-        QObject::connect(&*terminationSignals, &TerminationSignals::received, &*fridge, [&](int) {
-            if (saving) return;
-            saving = true;
-            const bool saved = fridge->saveForSessionEnd();
-            saving = false;
-            if (saved) QCoreApplication::quit();
+        // A signal is the session's end as Linux often delivers it: save as then, but a failure cannot wait for
+        // anyone to read a box.
+        QObject::connect(&terminationSignals, &TerminationSignals::received, &*fridge, [&](int) {
+            if (phase != Phase::Running) return;
+            if (saveOrRescue()) {
+                QCoreApplication::quit();
+                return;
+            }
+            std::_Exit(1);
         });
 
         fridge->show();
+        phase = Phase::Running;
+        // The display or the session manager going away ends the process through exit(), from inside a library.
+        AbruptExitGuard abruptExit([&] {
+            if (phase != Phase::Running) return;
+            tell("画面との接続が切れたので保存して終了します｡");
+            saveOrRescue();
+        });
         app.exec();
     } catch (...) {
         reportCurrentException();
     }
+    phase = Phase::Ending;
     quitFilter.onQuit = {};
     // The food list goes first: its destruction writes the food store once more.
     foodList.reset();

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/foods.h"
 #include "core/clock.h"
+#include "core/foods.h"
 #include "core/paths.h"
 
 namespace Ui {

@@ -1,7 +1,11 @@
 #include "fridge_document.h"
 
+#include "core/clock.h"
+#include "core/error.h"
 #include "core/files.h"
 #include "core/food_store.h"
+#include "core/paths.h"
+#include "core/rescue.h"
 #include "core/settings.h"
 
 namespace kivak::ui {
@@ -44,11 +48,15 @@ void FridgeDocument::loadSettings() {
     position_.setY(strToInt(settings.value("Top")));
 }
 
-void FridgeDocument::saveSettings() {
+std::string FridgeDocument::settingsToSave() const {
     SettingsList settings = currentSettings();
     settings.setValue("Left", std::to_string(position_.x()));
     settings.setValue("Top", std::to_string(position_.y()));
-    settings.saveToFile(settingsFilePath());
+    return settings.serialize();
+}
+
+void FridgeDocument::saveSettings() {
+    writeWholeFile(settingsFilePath(), settingsToSave());
 }
 
 void FridgeDocument::loadNameHistory() {
@@ -67,12 +75,45 @@ void FridgeDocument::saveNameHistory() {
 void FridgeDocument::loadFoods() {
     FridgeContents loaded = contents_;
     foodsLoaded_ = true;
-    changing([&] { loadFoodStoreFile(loaded); }, [&] { replaceContents(std::move(loaded)); });
+    try {
+        changing([&] { loadFoodStoreFile(loaded); }, [&] { replaceContents(std::move(loaded)); });
+    } catch (...) {
+        storeUnread_ = fileExists(foodStorePath());
+        throw;
+    }
+}
+
+std::string FridgeDocument::storeToSave() {
+    emit aboutToSaveFoods();
+    return writeFoodStore(contents_);
 }
 
 void FridgeDocument::saveFoods() {
-    emit aboutToSaveFoods();
-    saveFoodStoreFile(contents_);
+    // Built whole in memory first: a store that cannot be built never touches the file on disk.
+    const std::string bytes = storeToSave();
+    const std::string path = foodStorePath();
+    if (storeUnread_) {
+        // Renaming needs no read access, so even a store the user may not read is kept.
+        const std::string setAside = fileExists(path) ? moveAside(path, "damaged", now()) : std::string();
+        storeUnread_ = false;
+        if (!setAside.empty()) emit storeSetAside(QString::fromLocal8Bit(setAside.data(), qsizetype(setAside.size())));
+    }
+    writeWholeFile(path, bytes);
+}
+
+std::string FridgeDocument::rescue() {
+    std::string settings;
+    try {
+        settings = settingsToSave();
+    } catch (const Error&) {
+        // A settings file that cannot be read: its other lines are beyond reach, the position is not.
+        SettingsList fresh;
+        fresh.setValue("Left", std::to_string(position_.x()));
+        fresh.setValue("Top", std::to_string(position_.y()));
+        history_.writeTo(fresh);
+        settings = fresh.serialize();
+    }
+    return writeRescueCopy({{"Kivak.ini", settings}, {"Foods.kvk", storeToSave()}}, now());
 }
 
 void FridgeDocument::saveAll() {

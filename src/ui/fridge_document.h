@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "core/foods.h"
-#include "core/model.h"
-#include "core/dates.h"
 #include "core/clock.h"
-#include "core/paths.h"
+#include "core/dates.h"
+#include "core/foods.h"
 #include "core/integers.h"
+#include "core/model.h"
+#include "core/paths.h"
 
 namespace kivak::ui {
 
@@ -37,10 +37,14 @@ public:
     void saveNameHistory();
     // Reads the food store when there is one. On a failure what was read before it stays, and it throws.
     void loadFoods();
-    // Writes the food store (the windows first hand over their layout through aboutToSaveFoods).
+    // Writes the food store (the windows first hand over their layout through aboutToSaveFoods). A store on
+    // disk that could not be read whole is first moved aside, never overwritten (storeSetAside says where).
     void saveFoods();
     // The position and then the food store: what the program saves when it ends.
     void saveAll();
+    // When saving where the files belong fails: writes the settings file and the food store, byte for byte
+    // as saveAll would have written them, into a new rescue folder, and returns the folder's path.
+    std::string rescue();
     bool foodsLoaded() const { return foodsLoaded_; }
 
     // ---- what it holds
@@ -98,14 +102,19 @@ signals:
     void nameHistoryChanged();
     // The food store is about to be written from what the document holds.
     void aboutToSaveFoods();
+    // The store that could not be read whole now has this name (native path).
+    void storeSetAside(const QString& path);
 
 private:
     void allFoodsChanged();
+    std::string settingsToSave() const;
+    std::string storeToSave();
 
     FridgeContents contents_ = FridgeContents::fromLayout();
     QPoint position_{0, 0};
     foods::NameHistory history_;
     bool foodsLoaded_ = false;
+    bool storeUnread_ = false; // the store on disk did not load whole
 };
 
 } // namespace kivak::ui

@@ -82,8 +82,8 @@ void InstanceLock::accept() {
         // Any local process can reach an abstract socket; only the user's own starts may bring the fridge up.
         ucred credentials{};
         socklen_t size = sizeof credentials;
-        const bool sameUser = ::getsockopt(peer, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 &&
-                              credentials.uid == ::getuid();
+        const bool sameUser =
+            ::getsockopt(peer, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 && credentials.uid == ::getuid();
         ::close(peer);
         if (sameUser) emit showRequested();
     }

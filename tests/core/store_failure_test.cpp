@@ -205,7 +205,7 @@ TEST_F(StoreFile, SavingThroughSymbolicLinksKeepsThem) {
         {"a chain of links", {{path, "data/middle"}, {data + "/middle", "../data/./real.kvk"}}, data + "/real.kvk"},
         {"a link to a file not there yet", {{path, "data/new.kvk"}}, data + "/new.kvk"},
     };
-    const FoodListState saved = storeOf(3, 1);
+    const FridgeContents saved = storeOf(3, 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::create_directory(data);
@@ -229,9 +229,10 @@ TEST_F(StoreFile, SavingThroughSymbolicLinksKeepsThem) {
                 files += entry.is_symlink() ? 0 : 1;
             EXPECT_EQ(files, c.target.ends_with("new.kvk") ? 2u : 1u) << "no temporary is left";
             EXPECT_EQ(entries(), (std::vector<std::string>{"Foods.kvk", "data"}));
-            FoodListState loaded = FoodListState::fromLayout();
+            FridgeContents loaded = FridgeContents::fromLayout();
             loadFoodStoreFile(loaded);
-            EXPECT_EQ(loaded.listView1, saved.listView1);
+            EXPECT_EQ(loaded.foods, saved.foods);
+            EXPECT_EQ(loaded.layout.foods, saved.layout.foods);
         }
         fs::remove(path);
         fs::remove_all(data);
