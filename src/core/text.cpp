@@ -150,10 +150,6 @@ CollatorPtr openCollator(const std::string& icuLocaleName) {
     ucol_setStrength(c.get(), UCOL_IDENTICAL);
     status = U_ZERO_ERROR;
     ucol_setAttribute(c.get(), UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
-    // A word sort: hyphens, apostrophes, blanks and other punctuation count only after the letters, on the
-    // quaternary level, so "co-op" stands next to "coop" and "-x" next to "x".
-    status = U_ZERO_ERROR;
-    ucol_setAttribute(c.get(), UCOL_ALTERNATE_HANDLING, UCOL_SHIFTED, &status);
     return c;
 }
 
@@ -186,11 +182,31 @@ std::u16string foldCase(std::u16string s) {
     return out;
 }
 
-int compareWide(const std::u16string& a, const std::u16string& b) {
+int collate(const std::u16string& a, const std::u16string& b) {
     UCollationResult r =
         ucol_strcoll(collator(), reinterpret_cast<const UChar*>(a.data()), static_cast<int32_t>(a.size()),
                      reinterpret_cast<const UChar*>(b.data()), static_cast<int32_t>(b.size()));
     return r == UCOL_LESS ? -1 : r == UCOL_GREATER ? 1 : 0;
+}
+
+// A word sort, as names are sorted: hyphens and apostrophes count only once the rest is equal, so "co-op"
+// stands next to "coop" and "-x" next to "x". Other punctuation keeps its place: "1/5/2003" sorts before
+// "10/1/2002". (ICU's "shifted" handling would set every punctuation mark and blank aside.)
+bool isSetAsideInWordSort(char16_t c) {
+    return c == u'-' || c == u'\'' || c == u'\u2010' || c == u'\uFF0D' || c == u'\uFF07';
+}
+
+std::u16string withoutSetAside(const std::u16string& text) {
+    std::u16string out;
+    out.reserve(text.size());
+    for (char16_t c : text)
+        if (!isSetAsideInWordSort(c)) out += c;
+    return out;
+}
+
+int compareWide(const std::u16string& a, const std::u16string& b) {
+    if (const int r = collate(withoutSetAside(a), withoutSetAside(b)); r != 0) return r;
+    return collate(a, b);
 }
 
 } // namespace
@@ -203,7 +219,7 @@ namespace {
 
 // Appends the collation key of the text, without ICU's terminating zero: a key that is a prefix of another
 // sorts first all the same.
-void appendSortKey(const UCollator* c, const std::u16string& wide, std::string& out) {
+void appendCollationKey(const UCollator* c, const std::u16string& wide, std::string& out) {
     const auto* chars = reinterpret_cast<const UChar*>(wide.data());
     const auto length = static_cast<int32_t>(wide.size());
     const size_t start = out.size();
@@ -215,6 +231,14 @@ void appendSortKey(const UCollator* c, const std::u16string& wide, std::string& 
         n = ucol_getSortKey(c, chars, length, reinterpret_cast<uint8_t*>(out.data() + start), n);
     }
     out.resize(start + (n > 0 ? static_cast<size_t>(n - 1) : 0));
+}
+
+// The word sort's two comparisons in one key: the key without the set-aside signs, a zero (no collation key
+// holds one, so a shorter first part sorts first), then the key of the whole text.
+void appendSortKey(const UCollator* c, const std::u16string& wide, std::string& out) {
+    appendCollationKey(c, withoutSetAside(wide), out);
+    out += '\0';
+    appendCollationKey(c, wide, out);
 }
 
 } // namespace
