@@ -184,70 +184,61 @@ std::u16string foldCase(std::u16string s) {
     return out;
 }
 
-int compareWide(const std::u16string& a, const std::u16string& b) {
+int collate(const std::u16string& a, const std::u16string& b) {
     UCollationResult r =
         ucol_strcoll(collator(), reinterpret_cast<const UChar*>(a.data()), static_cast<int32_t>(a.size()),
                      reinterpret_cast<const UChar*>(b.data()), static_cast<int32_t>(b.size()));
     return r == UCOL_LESS ? -1 : r == UCOL_GREATER ? 1 : 0;
 }
 
-} // namespace
-
-namespace {
-
-// A word sort: hyphens and apostrophes count only once everything else is equal, so "co-op" stands next to
-// "coop" and "-x" next to "x". Every other sign keeps its place, so "1/5/2003" still sorts before
-// "10/1/2002". (Ignoring all punctuation, as ICU's "shifted" handling does, would also drop the slashes of
-// dates and the blanks between words.) A text is therefore compared as the text without those two signs and
-// then, among equals, as a row of marks, one per byte: a sign sorts before anything else, and a text that
+// A word sort, as names are sorted: hyphens and apostrophes count only once the rest is equal, so "co-op"
+// stands next to "coop" and "-x" next to "x". Other punctuation keeps its place: "1/5/2003" sorts before
+// "10/1/2002". (ICU's "shifted" handling would set every punctuation mark and blank aside.) Among texts
+// equal without those signs, each character gives a mark: a sign sorts before anything else, and a text that
 // ends sorts before one that goes on, so "co-op" comes before "coop" and "" before "-----".
+constexpr char16_t kSetAsideInWordSort[] = {u'\'', u'-', u'\u2010', u'\uFF07', u'\uFF0D'};
+
 struct WordSortParts {
-    std::string letters; // the text without hyphens and apostrophes
+    std::u16string letters; // the text without the signs set aside
     std::string marks;
 };
 
-bool isWordSortSign(char c) {
-    return c == '-' || c == '\'';
-}
-
-// Neither sign is ever the second byte of a double-byte character (those are 0x40 and above).
-WordSortParts wordSortParts(std::string_view cp932) {
-    constexpr char kSign = '\x01', kOther = '\x03';
+WordSortParts wordSortParts(const std::u16string& text) {
+    constexpr char kOther = '\x7F';
     WordSortParts parts;
-    parts.marks.reserve(cp932.size());
-    if (std::none_of(cp932.begin(), cp932.end(), isWordSortSign)) {
-        parts.letters = cp932;
-        parts.marks.assign(cp932.size(), kOther);
-        return parts;
-    }
-    parts.letters.reserve(cp932.size());
-    for (char c : cp932) {
-        if (isWordSortSign(c)) {
-            // Between the sign's mark and the next, so that an apostrophe and a hyphen still differ.
-            parts.marks.push_back(kSign);
-            parts.marks.push_back(c == '\'' ? '\x01' : '\x02');
+    parts.letters.reserve(text.size());
+    parts.marks.reserve(text.size());
+    for (char16_t c : text) {
+        const auto* sign = std::find(std::begin(kSetAsideInWordSort), std::end(kSetAsideInWordSort), c);
+        if (sign == std::end(kSetAsideInWordSort)) {
+            parts.letters += c;
+            parts.marks += kOther;
         } else {
-            parts.letters.push_back(c);
-            parts.marks.push_back(kOther);
+            // Each sign its own mark, so that an apostrophe and a hyphen still differ.
+            parts.marks += static_cast<char>(1 + (sign - std::begin(kSetAsideInWordSort)));
         }
     }
     return parts;
 }
 
+int compareWide(const std::u16string& a, const std::u16string& b) {
+    const WordSortParts first = wordSortParts(a), second = wordSortParts(b);
+    if (const int r = collate(first.letters, second.letters); r != 0) return r;
+    const int r = first.marks.compare(second.marks);
+    return r < 0 ? -1 : r > 0 ? 1 : 0;
+}
+
 } // namespace
 
 int compareText(std::string_view a, std::string_view b) {
-    const WordSortParts first = wordSortParts(a), second = wordSortParts(b);
-    if (int r = compareWide(cp932ToUtf16(first.letters), cp932ToUtf16(second.letters)); r != 0) return r;
-    const int r = first.marks.compare(second.marks);
-    return r < 0 ? -1 : r > 0 ? 1 : 0;
+    return compareWide(cp932ToUtf16(a), cp932ToUtf16(b));
 }
 
 namespace {
 
 // Appends the collation key of the text, without ICU's terminating zero: a key that is a prefix of another
 // sorts first all the same.
-void appendSortKey(const UCollator* c, const std::u16string& wide, std::string& out) {
+void appendCollationKey(const UCollator* c, const std::u16string& wide, std::string& out) {
     const auto* chars = reinterpret_cast<const UChar*>(wide.data());
     const auto length = static_cast<int32_t>(wide.size());
     const size_t start = out.size();
@@ -261,25 +252,20 @@ void appendSortKey(const UCollator* c, const std::u16string& wide, std::string& 
     out.resize(start + (n > 0 ? static_cast<size_t>(n - 1) : 0));
 }
 
-} // namespace
-
-namespace {
-
-// The letters' collation key, a zero byte (which no key holds, so a shorter key still sorts first), then the
-// marks: byte order is the order of compareText.
-void appendWordSortKey(const UCollator* c, const WordSortParts& parts, const std::u16string& wideLetters,
-                       std::string& out) {
-    appendSortKey(c, wideLetters, out);
-    out.push_back('\0');
-    out.append(parts.marks);
+// The word sort's two comparisons in one key: the key without the set-aside signs, a zero (no collation key
+// holds one, so a shorter first part sorts first), then the marks.
+void appendSortKey(const UCollator* c, const std::u16string& wide, std::string& out) {
+    const WordSortParts parts = wordSortParts(wide);
+    appendCollationKey(c, parts.letters, out);
+    out += '\0';
+    out += parts.marks;
 }
 
 } // namespace
 
 std::string sortKey(std::string_view cp932Text) {
     std::string key;
-    const WordSortParts parts = wordSortParts(cp932Text);
-    appendWordSortKey(collator(), parts, cp932ToUtf16(parts.letters), key);
+    appendSortKey(collator(), cp932ToUtf16(cp932Text), key);
     return key;
 }
 
@@ -290,9 +276,8 @@ SortKeys::SortKeys(const std::vector<std::string_view>& cp932Texts) {
     std::u16string wide;
     std::lock_guard lock(converterMutex());
     for (std::string_view text : cp932Texts) {
-        const WordSortParts parts = wordSortParts(text);
-        convertToUtf16(parts.letters, wide);
-        appendWordSortKey(c, parts, wide, bytes_);
+        convertToUtf16(text, wide);
+        appendSortKey(c, wide, bytes_);
         ends_.push_back(bytes_.size());
     }
 }

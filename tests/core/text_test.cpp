@@ -134,16 +134,17 @@ TEST_F(JapaneseCollation, OrdersLikeADictionaryNotByBytes) {
     EXPECT_LT(compareText("", "a"), 0);
 }
 
-// Names in the order the list shows them, each before the next. Punctuation counts only after the letters
-// (of two names apart only by it, the one with it comes first); case, width and kana type still tell texts
-// apart.
+// Names in the order the list shows them, each before the next. Hyphens and apostrophes count only after
+// everything else (of two names apart only by them, the one with them comes first); other punctuation keeps
+// its place; case, width and kana type still tell texts apart.
 TEST(Collation, SortsNamesAsAWordSort) {
     const std::vector<std::vector<const char*>> orders = {
         {"", "-----", "a", "B"},
         {"apple", "Banana", "cherry"},
-        {"10/1/2002", "9/30/2002"},       // dates compare as texts
-        {"co-op", "coop", "cooperation"}, // a hyphen does not split a word from its kin
+        {"1/5/2003", "10/1/2002", "9/30/2002"}, // dates compare as texts, slashes and all
+        {"co-op", "coop", "cooperation"},       // a hyphen does not split a word from its kin
         {"w", "-x", "x", "y"},
+        {"co op", "coop"}, // a blank is no hyphen
         {"can't", "cant", "canto"},
         {"a b", "ab", "abc"},
         {"a", "A", "Ａ"},
@@ -152,6 +153,7 @@ TEST(Collation, SortsNamesAsAWordSort) {
         {"あ", "ア", "ｱ"},
         {"りんご", "リンゴ", "ﾘﾝｺﾞ"},
         {"とう-ふ", "とうふ", "とうふう"},
+        {"とう－ふ", "とうふ"}, // the full-width hyphen too
     };
     auto checkOrder = [](const std::vector<const char*>& order) {
         for (size_t i = 0; i + 1 < order.size(); ++i) {

@@ -1,6 +1,6 @@
 #pragma once
-// Shared helpers of the ui tests: message boxes that are recorded instead of shown, and a fixture that
-// puts the program's two files into a fresh temporary directory.
+// Shared helpers of the ui tests: message boxes that are recorded instead of shown, a fixture that puts the
+// program's two files into a fresh temporary directory, and one that drives the food entry dialog.
 #include <QDir>
 #include <QFile>
 #include <QString>
@@ -12,8 +12,24 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
 #include "AppServices.h"
+#include "DateEdit.h"
+#include "core/clock.h"
+#include "core/dates.h"
 #include "core/paths.h"
+#include "core/text.h"
+#include "food_entry_dialog.h"
+#include "food_list_window.h"
+#include "fridge_document.h"
 
 // Failures show Qt texts as text, not as a list of bytes.
 inline void PrintTo(const QString& text, std::ostream* out) {
@@ -95,6 +111,118 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
     bool fileExists(const QString& name) const { return QFile::exists(filePath(name)); }
+};
+
+// --- The food entry dialog, driven as a user drives it ------------------------------------------------------
+
+using kivak::DateValue;
+using kivak::ui::DateEdit;
+
+inline std::string cp932(const char* utf8) {
+    return kivak::text::toCp932(utf8);
+}
+
+inline QByteArray bytes(const std::string& s) {
+    return QByteArray(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// Types text as the keyboard delivers it, one character per key press (QTest's own typing knows ASCII only).
+inline void type(QWidget* widget, const QString& text) {
+    for (QChar ch : text) {
+        QTest::sendKeyEvent(QTest::Press, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    }
+}
+
+inline const QString kErrorNoName = QStringLiteral("食品名が指定されていません｡");
+
+// The dialog's controls, found by their layout names.
+struct Controls {
+    explicit Controls(ui::FoodEntryDialog* dialog)
+        : name(dialog->findChild<QComboBox*>("CBFoodName")), purchase(dialog->findChild<DateEdit*>("DateTimePicker1")),
+          hasBestBefore(dialog->findChild<QCheckBox*>("CheckBox1")),
+          bestBefore(dialog->findChild<DateEdit*>("DateTimePicker2")), memo(dialog->findChild<QLineEdit*>("EMemo")),
+          add(dialog->findChild<QPushButton*>("AddBtn")), close(dialog->findChild<QPushButton*>("CloseBtn")) {}
+    QComboBox* name;
+    DateEdit* purchase;
+    QCheckBox* hasBestBefore;
+    DateEdit* bestBefore;
+    QLineEdit* memo;
+    QPushButton* add;
+    QPushButton* close;
+
+    // The name box and the memo in turn, focused and emptied, each with the line edit holding its text.
+    void forEachEmptiedTextBox(const std::function<void(QWidget* box, QLineEdit* edit)>& check) const {
+        for (QWidget* box : {static_cast<QWidget*>(name), static_cast<QWidget*>(memo)}) {
+            SCOPED_TRACE(box->objectName().toStdString());
+            QLineEdit* edit = box == name ? name->lineEdit() : memo;
+            box->setFocus();
+            edit->clear();
+            check(box, edit);
+        }
+    }
+
+    QStringList history() const {
+        QStringList items;
+        for (int i = 0; i < name->count(); ++i)
+            items << name->itemText(i);
+        return items;
+    }
+};
+
+class AddFoodDlgTest : public kivak::test::TempDirTest {
+protected:
+    // 2024-05-10 08:30 throughout.
+    const DateValue kNow = kivak::encodeDate(2024, 5, 10) + 8.5 / 24;
+    const DateValue kToday = kivak::encodeDate(2024, 5, 10);
+    std::unique_ptr<ui::FridgeDocument> document;
+    std::unique_ptr<ui::FoodListWindow> foodList;
+
+    void SetUp() override {
+        TempDirTest::SetUp();
+        kivak::setClockForTests([this] { return kNow; });
+        kivak::setShortDateFormat("yyyy/mm/dd");
+        document = std::make_unique<ui::FridgeDocument>();
+        foodList = std::make_unique<ui::FoodListWindow>(*document);
+    }
+    void TearDown() override {
+        foodList.reset();
+        document.reset();
+        kivak::setShortDateFormat({});
+        kivak::setClockForTests({});
+        TempDirTest::TearDown();
+    }
+
+    // Shown and active, as the food list leaves it for the user.
+    static void showActive(ui::FoodEntryDialog* dialog) {
+        dialog->show();
+        QApplication::setActiveWindow(dialog);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    }
+
+    // Destroys the dialog as its release after the modal loop does.
+    static void release(ui::FoodEntryDialog* dialog) {
+        dialog->deleteLater();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Runs the dialog's modal loop with `user` acting inside it; returns the loop's result.
+    static int runModal(ui::FoodEntryDialog* dialog, std::function<void(Controls&)> user) {
+        QTimer::singleShot(0, dialog, [dialog, user] {
+            QApplication::setActiveWindow(dialog);
+            Controls c(dialog);
+            user(c);
+        });
+        return dialog->exec();
+    }
+
+    QStringList foodRow(size_t index) const {
+        const kivak::Food& food = document->foods().at(index);
+        QStringList row{kivak::ui::fromCp932(food.name)};
+        for (const std::string* text : {&food.purchaseText, &food.bestBeforeText, &food.memo})
+            row << kivak::ui::fromCp932(*text);
+        return row;
+    }
 };
 
 } // namespace kivak::test

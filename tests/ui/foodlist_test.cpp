@@ -16,9 +16,9 @@
 
 #include "FoodListFixture.h"
 #include "Pixmaps.h"
-#include "core/food_store.h"
 #include "core/clock.h"
 #include "core/dates.h"
+#include "core/food_store.h"
 #include "food_entry_dialog.h"
 
 namespace kivak::test {

@@ -16,8 +16,8 @@
 
 #include "AppServices.h"
 #include "Platform.h"
-#include "ending.h"
 #include "TestSupport.h"
+#include "ending.h"
 
 namespace kivak::ui {
 namespace {
