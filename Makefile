@@ -7,7 +7,7 @@ PACKAGES := g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools lib
     clang libclang-rt-14-dev
 FUZZ_SECONDS ?= 600
 
-.PHONY: run test bench fuzz deps build clean format
+.PHONY: run test sanitized-replay bench fuzz deps build clean format
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'ok installed' || echo $$p; done); \
@@ -35,6 +35,16 @@ run: build
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest -j $(JOBS) --output-on-failure --timeout 600
+	@$(MAKE) --no-print-directory sanitized-replay
+
+# Every fuzz corpus input once more through the readers built with AddressSanitizer and UndefinedBehaviorSanitizer:
+# a second, small build of the core and the replay programs only.
+$(BUILD)-asan/build.ninja: CMakeLists.txt | deps
+	CXX=g++ cmake -S . -B $(BUILD)-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVAK_SANITIZE=ON -DKIVAK_UI=OFF
+
+sanitized-replay: deps $(BUILD)-asan/build.ninja
+	cmake --build $(BUILD)-asan --target fuzz_replays -j $(JOBS)
+	cd $(BUILD)-asan && ctest -L fuzz -j $(JOBS) --output-on-failure --timeout 600
 
 bench: deps
 	cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIVAK_BENCH=ON
@@ -58,4 +68,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-fuzz
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-bench $(BUILD)-fuzz
