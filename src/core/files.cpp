@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,11 +61,20 @@ std::string readWholeFile(const std::string& path) {
     return bytes;
 }
 
-void writeWholeFile(const std::string& path, std::string_view bytes) {
+void writeWholeFile(const std::string& linkOrPath, std::string_view bytes) {
+    // Saving through a symbolic link changes the file it leads to and keeps the link; the rename below would
+    // put a plain file in the link's place. A link that leads nowhere is replaced, as a missing file would be.
+    std::string path = linkOrPath;
+    struct stat link {};
+    if (::lstat(linkOrPath.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        std::error_code error;
+        std::filesystem::path target = std::filesystem::canonical(linkOrPath, error);
+        if (!error) path = target.string();
+    }
     // A file-size limit must fail the write, not kill the program.
     static const bool ignoreFileSizeSignal = [] { return std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR; }();
     (void)ignoreFileSizeSignal;
-    auto cannotCreate = [&path] { return Error(message("ファイル %s を作成できません", shownPath(path))); };
+    auto cannotCreate = [&linkOrPath] { return Error(message("ファイル %s を作成できません", shownPath(linkOrPath))); };
 
     // A read-only file is the user's word that it must not change, even though the directory would let a
     // rename replace it.

@@ -15,7 +15,8 @@ std::string readWholeFile(const std::string& path);
 // Replaces the file's content as a whole: writes a temporary file in the same directory, flushes it to
 // disk and renames it over the target. On failure the old file stays as it was and no temporary is left:
 // "ファイル %s を作成できません" when the temporary cannot be created, "ストリームへの書き込みエラー" when
-// writing or flushing fails.
+// writing or flushing fails. Through a symbolic link the file it leads to is replaced and the link stays; a
+// hard link is split, the other name keeping the old content.
 void writeWholeFile(const std::string& path, std::string_view bytes);
 
 } // namespace kivak
