@@ -95,6 +95,8 @@ w1=$(wakeups "$pid")
 c1=$(cpu_ticks "$pid")
 kivak_idle=$(resident "$pid")
 threads=$(ls /proc/"$pid"/task | wc -l)
+# The program's own pictures are built in; an image-format plugin loaded by start-up is time and memory lost.
+plugins=$(awk '$6 ~ /\/imageformats\// {sub(".*/", "", $6); print $6}' /proc/"$pid"/maps | sort -u | tr '\n' ' ')
 kill -TERM "$pid"
 wait "$pid" || true
 pid=
@@ -102,3 +104,4 @@ printf "%-26s kivak %9.1f kB   minimal Qt %9.1f kB   %s\n" "resident when idle" 
     "$(verdict "$kivak_idle" "$minimal_idle" 1.2)"
 echo "Idle for 5 s after start-up: $((w1 - w0)) wake-ups and $((c1 - c0)) CPU ticks over $threads threads" \
     "$([ $((w1 - w0)) -eq 0 ] && echo '(no timer running)' || echo '(SOMETHING WAKES IT UP)')"
+echo "Image-format plugins loaded by start-up: ${plugins:-none}"
