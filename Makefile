@@ -4,10 +4,14 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 PACKAGES := g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libicu-dev libxcb1-dev \
     libgl-dev libgtest-dev libbenchmark-dev fonts-ipafont-gothic xvfb xauth xdotool x11-utils \
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev desktop-file-utils appstream
 FUZZ_SECONDS ?= 600
+# The per-user install: the program in a folder of its own under lib/, since its files live beside it.
+PREFIX ?= $(HOME)/.local
+# An empty XDG_CONFIG_HOME means the default, as XDG says.
+AUTOSTART_ENTRY := $(or $(XDG_CONFIG_HOME),$(HOME)/.config)/autostart/zumelto.desktop
 
-.PHONY: run test bench fuzz deps build clean format
+.PHONY: run test sanitized-replay bench fuzz deps build clean format install uninstall autostart autostart-off
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'ok installed' || echo $$p; done); \
@@ -35,12 +39,25 @@ run: build
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest -j $(JOBS) --output-on-failure --timeout 600
+	@$(MAKE) --no-print-directory sanitized-replay
+
+# Every fuzz corpus input once more through the readers built with AddressSanitizer and UndefinedBehaviorSanitizer:
+# a second, small build of the core and the replay programs only.
+$(BUILD)-asan/build.ninja: CMakeLists.txt | deps
+	CXX=g++ cmake -S . -B $(BUILD)-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVAK_SANITIZE=ON -DKIVAK_UI=OFF
+
+sanitized-replay: deps $(BUILD)-asan/build.ninja
+	cmake --build $(BUILD)-asan --target fuzz_replays -j $(JOBS)
+	cd $(BUILD)-asan && ctest -L fuzz -j $(JOBS) --output-on-failure --timeout 600
 
 bench: deps
 	cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIVAK_BENCH=ON
 	cmake --build $(BUILD)-bench -j $(JOBS)
-	@for b in $(BUILD)-bench/bench_*; do [ -x "$$b" ] && { echo "== $$b"; $$b; }; done
-	@bash bench/startup.sh $(BUILD)-bench/kivak
+	@# The build also leaves bench_*_autogen folders beside the programs.
+	@for b in $(BUILD)-bench/bench_*; do \
+	    if [ -f "$$b" ] && [ -x "$$b" ]; then echo "== $$b"; "$$b" || exit 1; fi; \
+	done
+	bash bench/startup.sh $(BUILD)-bench/kivak
 
 fuzz: deps
 	CXX=clang++ cmake -S . -B $(BUILD)-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVAK_FUZZ=ON -DKIVAK_UI=OFF -DKIVAK_SANITIZE=ON -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link
@@ -51,8 +68,31 @@ fuzz: deps
 	    $$f -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=$$corpus/crash- $(BUILD)-fuzz/corpus/$$name $$corpus || exit 1; \
 	done
 
+install: build
+	cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# What was installed is listed in the build's install manifest (its last line has no newline); the user's
+# Kivak.ini and Foods.kvk never are, and the program's folder goes only once nothing else is left in it.
+uninstall:
+	@manifest=$(BUILD)/install_manifest.txt; \
+	if [ ! -f "$$manifest" ]; then echo "Nothing to remove: $$manifest (written by make install) is missing"; exit 0; fi; \
+	while IFS= read -r file || [ -n "$$file" ]; do \
+	    if [ -e "$$file" ] || [ -L "$$file" ]; then rm -f -- "$$file" && echo "Removed $$file"; fi; \
+	done <"$$manifest"; \
+	program=$$(grep -m1 '/lib/zumelto/kivak$$' "$$manifest"); \
+	[ -z "$$program" ] || rmdir --ignore-fail-on-non-empty -- "$$(dirname "$$program")" 2>/dev/null || true; \
+	rm -f -- "$$manifest"
+
+autostart:
+	@[ -x "$(PREFIX)/bin/zumelto" ] || { echo "$(PREFIX)/bin/zumelto is missing: run make install first"; exit 1; }
+	mkdir -p "$(dir $(AUTOSTART_ENTRY))"
+	sed 's|^Exec=zumelto$$|Exec="$(PREFIX)/bin/zumelto"|' resources/kivak.desktop >"$(AUTOSTART_ENTRY)"
+
+autostart-off:
+	rm -f "$(AUTOSTART_ENTRY)"
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-fuzz
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-bench $(BUILD)-fuzz

@@ -114,12 +114,14 @@ void BM_DeleteHalf100k(benchmark::State& state) {
         for (auto _ : state) {
             state.PauseTiming();
             document.replaceContents(full);
+            // Whole rows given as ranges: asking the selection model to widen 50,000 cells to rows compares every
+            // range with every other, minutes of set-up.
+            const QAbstractItemModel* model = list.foodView->model();
+            const int lastColumn = model->columnCount() - 1;
             QItemSelection half;
-            for (int row = 0; row < 100000; row += 2) {
-                const QModelIndex index = list.foodView->model()->index(row, 0);
-                half.append(QItemSelectionRange(index, index));
-            }
-            list.foodView->selectionModel()->select(half, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            for (int row = 0; row < 100000; row += 2)
+                half.append(QItemSelectionRange(model->index(row, 0), model->index(row, lastColumn)));
+            list.foodView->selectionModel()->select(half, QItemSelectionModel::Select);
             QCoreApplication::processEvents();
             state.ResumeTiming();
             list.deleteSelectedFoods();

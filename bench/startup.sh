@@ -1,28 +1,32 @@
 #!/usr/bin/env bash
-# Start-up budget of the fridge: time from process start to the fridge's first paint and resident memory at
-# that moment, against a minimal Qt widget program (bench/minimal_qt.cpp) run alternately on the same X server
-# in the same run; both must stay within 1.3 times. Then an idle check: once started, the fridge must not wake
-# up at all (no timer left running).
+# Start-up budget of the fridge: time from process start to the fridge's first paint within 1.1 times, and
+# resident memory at that moment within 1.2 times, a minimal Qt widget program (bench/minimal_qt.cpp) run
+# alternately on the same X server in the same run. Then the idle check: once started, the fridge must not wake
+# up at all (no timer left running), and its resident memory stays within 1.2 times the minimal program's.
 #
-# Usage: bench/startup.sh path/to/kivak [runs]     (minimal_qt is looked for beside kivak; `make bench` builds
-# both). Both programs end at their first paint when KIVAK_EXIT_AFTER_FIRST_PAINT=1 is set, printing
-# "first paint VmHWM:<kB>kB VmRSS:<kB>kB"; the wall time of such a run is the start-up time.
+# Usage: bench/startup.sh path/to/kivak [runs]     (kivak_first_paint and minimal_qt are looked for beside
+# kivak; `make bench` builds all three). kivak_first_paint is kivak ended from outside at its first paint, and
+# minimal_qt ends there given --exit-after-first-paint; both print "first paint VmHWM:<kB>kB VmRSS:<kB>kB", and
+# the wall time of such a run is the start-up time. The idle check runs kivak itself.
 set -euo pipefail
 
 program=$(readlink -f "${1:?usage: startup.sh path/to/kivak [runs]}")
 runs=${2:-15}
+first_paint=$(dirname "$program")/kivak_first_paint
 baseline=$(dirname "$program")/minimal_qt
-[ -x "$baseline" ] || {
-    echo "no $baseline: configure with -DKIVAK_BENCH=ON and build the target minimal_qt"
-    exit 1
-}
+for needed in "$first_paint" "$baseline"; do
+    [ -x "$needed" ] || {
+        echo "no $needed: configure with -DKIVAK_BENCH=ON and build the targets kivak_first_paint and minimal_qt"
+        exit 1
+    }
+done
 source "$(dirname "$0")/../tests/xvfb_session.sh"
 under_xvfb "$0" "$program" "$runs" || {
     echo "xvfb-run is missing: apt-get install xvfb xauth"
     exit 1
 }
 # Copies, so that nothing beside the build is read or written.
-enter_work_dir "$program" "$baseline"
+enter_work_dir "$program" "$first_paint" "$baseline"
 
 median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
@@ -30,7 +34,7 @@ median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (
 measure() {
     local start end output
     start=$EPOCHREALTIME
-    output=$(KIVAK_EXIT_AFTER_FIRST_PAINT=1 "$1" 2>/dev/null)
+    output=$("$@" 2>/dev/null)
     end=$EPOCHREALTIME
     [[ $output == "first paint "* ]] || {
         echo "$1 did not report its first paint: $output" >&2
@@ -43,28 +47,30 @@ measure() {
 }
 
 # Warm the caches for both, then alternate so that drift in the machine's speed hits both alike.
-measure ./minimal_qt >/dev/null
-measure ./kivak >/dev/null
+minimal=(./minimal_qt --exit-after-first-paint)
+measure "${minimal[@]}" >/dev/null
+measure ./kivak_first_paint >/dev/null
 : >kivak.runs
 : >minimal.runs
 for _ in $(seq "$runs"); do
-    measure ./minimal_qt >>minimal.runs
-    measure ./kivak >>kivak.runs
+    measure "${minimal[@]}" >>minimal.runs
+    measure ./kivak_first_paint >>kivak.runs
 done
 
-report() { # name column unit
+verdict() { # kivak minimal budget: the ratio and whether it keeps the budget
+    awk -v k="$1" -v m="$2" -v b="$3" 'BEGIN {
+        printf "ratio %.2f  %s", k / m, (k / m <= b) ? "within " b "x" : "OVER " b "x"
+    }'
+}
+report() { # name column unit budget
     local k m
     k=$(cut -d' ' -f"$2" kivak.runs | median)
     m=$(cut -d' ' -f"$2" minimal.runs | median)
-    awk -v n="$1" -v k="$k" -v m="$m" -v u="$3" 'BEGIN {
-        ratio = k / m
-        printf "%-26s kivak %9.1f %s   minimal Qt %9.1f %s   ratio %.2f  %s\n", n, k, u, m, u, ratio,
-               (ratio <= 1.3) ? "within 1.3x" : "OVER 1.3x"
-    }'
+    printf "%-26s kivak %9.1f %s   minimal Qt %9.1f %s   %s\n" "$1" "$k" "$3" "$m" "$3" "$(verdict "$k" "$m" "$4")"
 }
 echo "Start-up to first paint, median of $runs runs each (alternating, same X server):"
-report "time to first paint" 1 ms
-report "peak resident (VmHWM)" 2 kB
+report "time to first paint" 1 ms 1.1
+report "peak resident (VmHWM)" 2 kB 1.2
 
 # Idle: after start-up the fridge must not wake up at all; every wake-up of any thread is a context switch.
 # The resident memory of both programs once idle is compared as well.
@@ -89,12 +95,13 @@ w1=$(wakeups "$pid")
 c1=$(cpu_ticks "$pid")
 kivak_idle=$(resident "$pid")
 threads=$(ls /proc/"$pid"/task | wc -l)
+# The program's own pictures are built in; an image-format plugin loaded by start-up is time and memory lost.
+plugins=$(awk '$6 ~ /\/imageformats\// {sub(".*/", "", $6); print $6}' /proc/"$pid"/maps | sort -u | tr '\n' ' ')
 kill -TERM "$pid"
 wait "$pid" || true
 pid=
-awk -v k="$kivak_idle" -v m="$minimal_idle" 'BEGIN {
-    printf "%-26s kivak %9.1f kB   minimal Qt %9.1f kB   ratio %.2f  %s\n", "resident when idle", k, m, k / m,
-           (k / m <= 1.3) ? "within 1.3x" : "OVER 1.3x"
-}'
+printf "%-26s kivak %9.1f kB   minimal Qt %9.1f kB   %s\n" "resident when idle" "$kivak_idle" "$minimal_idle" \
+    "$(verdict "$kivak_idle" "$minimal_idle" 1.2)"
 echo "Idle for 5 s after start-up: $((w1 - w0)) wake-ups and $((c1 - c0)) CPU ticks over $threads threads" \
     "$([ $((w1 - w0)) -eq 0 ] && echo '(no timer running)' || echo '(SOMETHING WAKES IT UP)')"
+echo "Image-format plugins loaded by start-up: ${plugins:-none}"

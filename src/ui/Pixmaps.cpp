@@ -5,11 +5,49 @@
 #include <array>
 #include <cstring>
 
-// The pictures live in the ui library's resources; a static library has to ask for them by name, from
-// outside any namespace.
+// The same pictures by name (":/fridge.xpm") stay in the ui library's resources; a static library has to ask
+// for them, from outside any namespace.
 static void initPictureResources() {
     Q_INIT_RESOURCE(kivak);
 }
+
+// XPM pictures are C source.
+#include "../../resources/ball_expired.xpm"
+#include "../../resources/ball_fresh.xpm"
+#include "../../resources/ball_near.xpm"
+#include "../../resources/fridge.xpm"
+#include "../../resources/glyph_add_food.xpm"
+#include "../../resources/glyph_add_icon.xpm"
+#include "../../resources/glyph_delete.xpm"
+#include "../../resources/glyph_delete_disabled.xpm"
+#include "../../resources/glyph_edit.xpm"
+#include "../../resources/glyph_edit_disabled.xpm"
+#include "../../resources/kivak16.xpm"
+#include "../../resources/kivak32.xpm"
+
+namespace {
+
+struct BuiltInPicture {
+    const char* name;
+    const char* const* xpm;
+};
+
+const BuiltInPicture kBuiltInPictures[] = {
+    {"fridge.xpm", fridge_xpm},
+    {"kivak32.xpm", kivak32_xpm},
+    {"kivak16.xpm", kivak16_xpm},
+    {"ball_fresh.xpm", ball_fresh},
+    {"ball_near.xpm", ball_near},
+    {"ball_expired.xpm", ball_expired},
+    {"glyph_add_food.xpm", glyph_add_food},
+    {"glyph_delete.xpm", glyph_delete},
+    {"glyph_delete_disabled.xpm", glyph_delete_disabled},
+    {"glyph_edit.xpm", glyph_edit},
+    {"glyph_edit_disabled.xpm", glyph_edit_disabled},
+    {"glyph_add_icon.xpm", glyph_add_icon},
+};
+
+} // namespace
 
 namespace kivak::ui {
 
@@ -38,13 +76,20 @@ kivak::Image fromQImage(const QImage& image) {
     return result;
 }
 
+QImage builtInImage(const char* name) {
+    static const bool initialised = (initPictureResources(), true);
+    (void)initialised;
+    // Built in as data: a picture read by name goes through Qt's image reader, which lists the image-format
+    // plugins and, unless told not to guess, loads every one of them (and libjpeg) at start-up.
+    for (const BuiltInPicture& picture : kBuiltInPictures)
+        if (std::strcmp(picture.name, name) == 0) return QImage(picture.xpm);
+    return {};
+}
+
 namespace {
 
 QImage resourceImage(const char* name) {
-    static const bool initialised = (initPictureResources(), true);
-    (void)initialised;
-    QImage image(QStringLiteral(":/") + QLatin1String(name), "XPM");
-    return image.convertToFormat(QImage::Format_ARGB32);
+    return builtInImage(name).convertToFormat(QImage::Format_ARGB32);
 }
 
 QPixmap cachedPixmap(const char* name) {

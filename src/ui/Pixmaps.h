@@ -1,6 +1,6 @@
 #pragma once
-// The food list window's own small pictures (status balls, toolbar glyphs) and the bridge between the core's
-// images and Qt's.
+// The program's own small pictures (the fridge, its icon, the food list's status balls and toolbar glyphs) and
+// the bridge between the core's images and Qt's.
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
@@ -13,6 +13,9 @@ namespace kivak::ui {
 // kivak::Image holds non-premultiplied 0xAARRGGBB pixels, which is QImage::Format_ARGB32 exactly.
 QImage toQImage(const kivak::Image& image);
 kivak::Image fromQImage(const QImage& image);
+
+// One of the program's own XPM pictures by its file name in resources/ ("fridge.xpm"); a null image for any other.
+QImage builtInImage(const char* name);
 
 // The status balls by status index: 0 fresh (cyan), 1 near (yellow), 2 expired (red); 16x16 on a
 // transparent background. Any other index (-1 = no status) gives a null image or pixmap.

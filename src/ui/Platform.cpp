@@ -10,6 +10,8 @@
 #include <optional>
 #include <xcb/xcb.h>
 
+#include "Pixmaps.h"
+
 namespace kivak::ui {
 
 void preferXcbOnXWayland(int argc, char** argv) {
@@ -37,10 +39,9 @@ QFont japaneseUiFont() {
 }
 
 QIcon applicationIcon() {
-    // Naming the format spares Qt from loading every image plugin to find out what the files are.
     QIcon icon;
-    icon.addPixmap(QPixmap(QStringLiteral(":/kivak32.xpm"), "XPM"));
-    icon.addPixmap(QPixmap(QStringLiteral(":/kivak16.xpm"), "XPM"));
+    icon.addPixmap(QPixmap::fromImage(builtInImage("kivak32.xpm")));
+    icon.addPixmap(QPixmap::fromImage(builtInImage("kivak16.xpm")));
     return icon;
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "AppServices.h"
+#include "Pixmaps.h"
 #include "Platform.h"
 #include "core/foods.h"
 #include "fridge_document.h"
@@ -44,7 +45,7 @@ void FridgeWindow::buildWidgets() {
 
     picture = new QLabel(this);
     picture->setObjectName(QStringLiteral("Image1"));
-    picture->setPixmap(QPixmap(QStringLiteral(":/fridge.xpm"), "XPM"));
+    picture->setPixmap(QPixmap::fromImage(builtInImage("fridge.xpm")));
     picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     picture->setGeometry(1, 1, kFridgeClientWidth, kFridgeClientHeight);
     picture->setAttribute(Qt::WA_OpaquePaintEvent);

@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# make install, autostart, autostart-off and uninstall into a temporary home: the program keeps its files
+# beside itself when started through the command on PATH, the desktop entry and metadata validate, and the
+# user's Kivak.ini and Foods.kvk survive uninstall together with their folder.
+#
+# Usage: install_cycle.sh SOURCE_DIR BUILD_DIR
+set -euo pipefail
+
+source_dir=${1:?usage: install_cycle.sh SOURCE_DIR BUILD_DIR}
+build_dir=$(readlink -f "${2:?usage: install_cycle.sh SOURCE_DIR BUILD_DIR}")
+temp=$(mktemp -d)
+pid=
+trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$temp"' EXIT
+
+export HOME=$temp/home
+export XDG_DATA_HOME=$HOME/.local/share
+# Elsewhere than ~/.config, to see that autostart follows it.
+export XDG_CONFIG_HOME=$temp/config
+export XDG_CACHE_HOME=$temp/cache XDG_STATE_HOME=$temp/state XDG_RUNTIME_DIR=$temp/runtime
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+local_dir=$HOME/.local
+program_dir=$local_dir/lib/zumelto
+entry=$XDG_DATA_HOME/applications/kivak.desktop
+metainfo=$XDG_DATA_HOME/metainfo/io.github.zumelto.kivak.metainfo.xml
+autostart_entry=$XDG_CONFIG_HOME/autostart/zumelto.desktop
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+make_target() { make --no-print-directory -C "$source_dir" BUILD="$build_dir" "$@"; }
+
+# Starts the command as a person would, lets it come up, then ends it the way a session does, which saves.
+run_and_end_session() {
+    QT_QPA_PLATFORM=offscreen PATH=$local_dir/bin:$PATH zumelto >"$temp/program.log" 2>&1 &
+    pid=$!
+    # SIGTERM saves only once the program catches it; before that it would just end it.
+    local caught=0
+    for _ in $(seq 300); do
+        local mask
+        mask=$(awk '/^SigCgt:/ {print $2}' /proc/"$pid"/status 2>/dev/null) || break
+        if [ -n "$mask" ] && (((16#$mask >> 14) & 1)); then
+            caught=1
+            break
+        fi
+        sleep 0.1
+    done
+    [ "$caught" = 1 ] || fail "the installed program never came up: $(cat "$temp/program.log")"
+    kill -TERM "$pid"
+    wait "$pid" || fail "the installed program ended with status $?"
+    pid=
+}
+
+# ---- install -------------------------------------------------------------------------------------------------
+make_target install >"$temp/install.log" 2>&1 || fail "make install: $(cat "$temp/install.log")"
+[ -x "$program_dir/kivak" ] && [ ! -L "$program_dir/kivak" ] || fail "no program in $program_dir"
+[ "$(readlink -f "$local_dir/bin/zumelto")" = "$program_dir/kivak" ] || fail "zumelto does not lead to the program"
+for icon in 16x16 32x32; do
+    [ -f "$XDG_DATA_HOME/icons/hicolor/$icon/apps/kivak.png" ] || fail "no $icon icon"
+done
+grep -qx 'Exec=zumelto' "$entry" || fail "the desktop entry does not start zumelto"
+validate() { # what file command...: quiet unless it fails
+    local what=$1 file=$2 output
+    shift 2
+    output=$("$@" "$file" 2>&1) || fail "$what does not validate: $output"
+}
+validate "desktop entry" "$entry" desktop-file-validate
+validate "metadata" "$metainfo" appstreamcli validate --no-net
+installed=$(sort "$build_dir/install_manifest.txt")
+
+run_and_end_session
+for file in Kivak.ini Foods.kvk; do
+    [ -f "$program_dir/$file" ] || fail "no $file beside the installed program: $(ls -A "$program_dir")"
+    [ ! -e "$local_dir/bin/$file" ] || fail "$file was written beside the link"
+done
+echo "Left=7" >>"$program_dir/Kivak.ini"
+cp "$program_dir/Kivak.ini" "$program_dir/Foods.kvk" "$temp/"
+
+# ---- autostart -----------------------------------------------------------------------------------------------
+make_target autostart >/dev/null
+[ -f "$autostart_entry" ] || fail "no autostart entry in $XDG_CONFIG_HOME"
+[ ! -e "$HOME/.config/autostart/zumelto.desktop" ] || fail "autostart ignored XDG_CONFIG_HOME"
+validate "autostart entry" "$autostart_entry" desktop-file-validate
+exec_line=$(sed -n 's/^Exec=//p' "$autostart_entry")
+[ "$exec_line" = "\"$local_dir/bin/zumelto\"" ] || fail "autostart starts $exec_line"
+make_target autostart-off >/dev/null
+[ ! -e "$autostart_entry" ] || fail "autostart-off left the entry"
+
+# ---- uninstall -----------------------------------------------------------------------------------------------
+make_target uninstall >/dev/null
+while IFS= read -r file; do
+    [ ! -e "$file" ] && [ ! -L "$file" ] || fail "uninstall left $file"
+done <<<"$installed"
+cmp -s "$temp/Kivak.ini" "$program_dir/Kivak.ini" || fail "uninstall changed Kivak.ini"
+cmp -s "$temp/Foods.kvk" "$program_dir/Foods.kvk" || fail "uninstall changed Foods.kvk"
+left=$(cd "$HOME" && find . \( -type f -o -type l \) | sort)
+[ "$left" = $'./.local/lib/zumelto/Foods.kvk\n./.local/lib/zumelto/Kivak.ini' ] || fail "uninstall left: $left"
+
+# Without the user's files the program's folder goes too.
+rm "$program_dir/Kivak.ini" "$program_dir/Foods.kvk"
+make_target install >/dev/null
+make_target uninstall >/dev/null
+[ ! -e "$program_dir" ] || fail "uninstall left the empty $program_dir"
+echo "install, autostart, autostart-off and uninstall: ok"
