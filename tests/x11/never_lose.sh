@@ -1,0 +1,223 @@
+#!/usr/bin/env bash
+# Nothing the user kept is lost, however the program ends and whatever stands on disk: the display going
+# away after a drag, SIGTERM with a folder the program may not write, a store cut short or one the user may
+# not read, both files behind symbolic links, a second start in the same folder and a start after SIGKILL.
+# Each case runs the real program on a private X server. Usage: never_lose.sh path/to/kivak
+set -euo pipefail
+
+program=$(readlink -f "$1")
+data=$(cd "$(dirname "$0")/../data/fridge" && pwd)
+command -v Xvfb >/dev/null && command -v xdotool >/dev/null || {
+    echo "SKIP: Xvfb or xdotool is missing (apt-get install xvfb xdotool x11-utils)"
+    exit 0
+}
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+
+root=$(mktemp -d)
+chmod 755 "$root"
+pid= xpid=
+cleanup() {
+    [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
+    [ -n "$xpid" ] && kill "$xpid" 2>/dev/null
+    rm -rf "$root"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*"
+    [ -s stderr.txt ] && sed 's/^/  stderr: /' stderr.txt
+    if [ -n "$pid" ]; then
+        for window in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+            echo "  window: $(xdotool getwindowname "$window")"
+        done
+    fi
+    ls -l
+    exit 1
+}
+eventually() { # retries a check for up to five seconds
+    for _ in $(seq 50); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    "$@"
+}
+running() { kill -0 "$pid" 2>/dev/null; }
+ended() { ! running; }
+# ends_with STATUS WHEN: the program must end within five seconds with that exit status.
+ends_with() {
+    eventually ended || fail "the program did not end $2"
+    local status=0
+    wait "$pid" || status=$?
+    pid=
+    [ "$status" = "$1" ] || fail "exit status $status, expected $1, $2"
+}
+bytes_of() { od -c "$1" | head -n 4; }
+
+# A fresh X server without access control, so that an unprivileged user may use it too. The server picks a
+# free display itself and tells its number.
+start_display() {
+    local numberFile="$root/display.$RANDOM"
+    Xvfb -displayfd 3 -ac -nolisten tcp -screen 0 800x600x24 3>"$numberFile" >/dev/null 2>&1 &
+    xpid=$!
+    display_known() { [ -s "$numberFile" ] && grep -q '^[0-9]' "$numberFile"; }
+    eventually display_known || fail "no X server"
+    export DISPLAY=":$(head -n 1 "$numberFile")"
+}
+stop_display() {
+    kill "$xpid" 2>/dev/null || true
+    wait "$xpid" 2>/dev/null || true
+    xpid=
+}
+# A new folder holding a copy of the program, the current directory from now on.
+new_folder() {
+    folder="$root/$1"
+    mkdir -p "$folder"
+    cp "$program" "$folder/kivak"
+    cd "$folder"
+}
+# The program's visible window of exactly that title. (xdotool's own --name also matches the window class,
+# and every window of the program has the class "Zumelto".)
+window_named() {
+    local window
+    for window in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+        [ "$(xdotool getwindowname "$window" 2>/dev/null)" = "$1" ] && echo "$window" && return 0
+    done
+    return 1
+}
+fridge_shown() { fridge=$(window_named 冷蔵庫); }
+box_shown() { window_named "$1" >/dev/null; }
+# Answers the box of that title with Enter, as the user would, until it has gone. A real key on the focused box:
+# keys sent to a window directly are synthetic and may land elsewhere.
+answer_box() {
+    eventually box_shown "$1" || fail "no box \"$1\" appeared ${2:-}"
+    local box
+    box=$(window_named "$1")
+    for _ in $(seq 10); do
+        xdotool windowfocus --sync "$box" 2>/dev/null || return 0
+        xdotool key Return
+        sleep 0.3
+        xdotool getwindowname "$box" >/dev/null 2>&1 || return 0
+        xwininfo -id "$box" 2>/dev/null | grep -q IsViewable || return 0
+    done
+    fail "the box \"$1\" did not go ${2:-}"
+}
+# "終了(&X)" from the fridge's menu.
+exit_through_menu() {
+    eval "$(xdotool getwindowgeometry --shell "$fridge")"
+    xdotool mousemove $((X + 20)) $((Y + 20)) click 3
+    sleep 0.3
+    xdotool key x
+    # The menu is captioned like the boxes: it must be gone before a box is looked for.
+    sleep 0.5
+}
+
+start_display
+
+# ---- The display goes away after a drag: the position and the store are saved all the same.
+new_folder display-lost
+printf 'Left=100\r\nTop=100\r\n' >Kivak.ini
+./kivak 2>stderr.txt &
+pid=$!
+eventually fridge_shown || fail "no fridge appeared"
+xdotool mousemove 111 131 mousedown 1
+for step in 1 2 3 4 5; do
+    xdotool mousemove $((111 + 3 * step)) $((131 + step))
+    sleep 0.05
+done
+xdotool mouseup 1
+sleep 0.3
+kill -9 "$xpid"
+wait "$xpid" 2>/dev/null || true
+xpid=
+eventually ended || fail "the program outlived its display"
+wait "$pid" || true
+pid=
+cmp -s Kivak.ini <(printf 'Left=115\r\nTop=105\r\n') || fail "after the display went Kivak.ini holds $(bytes_of Kivak.ini)"
+[ -s Foods.kvk ] || fail "no food store written when the display went"
+start_display
+
+# ---- SIGTERM with a folder the user may not write: the files go to a rescue folder, and the program ends with 1.
+new_folder read-only
+printf 'DefFood0=milk\r\nLeft=30\r\nTop=40\r\n' >Kivak.ini
+cp "$data/three_near_foods.kvk" Foods.kvk
+chmod 755 . && chmod 644 Kivak.ini Foods.kvk
+home="$root/home-nobody"
+mkdir -p "$home" && chown 65534:65534 "$home"
+HOME="$home" XDG_DATA_HOME="$home/data" setpriv --reuid=65534 --regid=65534 --clear-groups ./kivak 2>stderr.txt &
+pid=$!
+eventually box_shown Zumelto || fail "no notice appeared"
+kill -TERM "$pid"
+ends_with 1 "after SIGTERM in a read-only folder"
+rescue=$(find "$home/data/Zumelto/rescue" -mindepth 1 -maxdepth 1 -type d | head -n 1)
+[ -n "$rescue" ] || fail "no rescue folder; stderr: $(cat stderr.txt)"
+grep -qF "$rescue" stderr.txt || fail "stderr does not name $rescue: $(cat stderr.txt)"
+cmp -s "$rescue/Kivak.ini" <(printf 'DefFood0=milk\r\nLeft=30\r\nTop=40\r\n') ||
+    fail "rescued Kivak.ini holds $(bytes_of "$rescue/Kivak.ini")"
+[ -s "$rescue/Foods.kvk" ] || fail "no rescued store"
+cmp -s Foods.kvk "$data/three_near_foods.kvk" || fail "the store in the read-only folder changed"
+
+# ---- A store cut short, and one the user may not read: both stay on disk byte for byte, under a new name.
+for kind in cut-short unreadable; do
+    new_folder "$kind"
+    chown 65534:65534 .
+    head -c 300 "$data/three_near_foods.kvk" >Foods.kvk
+    [ "$kind" = unreadable ] && cp "$data/three_near_foods.kvk" Foods.kvk && chmod 200 Foods.kvk
+    cp Foods.kvk original.kvk 2>/dev/null || cp "$data/three_near_foods.kvk" original.kvk
+    chown 65534:65534 Foods.kvk
+    HOME="$root" setpriv --reuid=65534 --regid=65534 --clear-groups ./kivak 2>stderr.txt &
+    pid=$!
+    answer_box Zumelto "for the $kind store"
+    eventually fridge_shown || fail "no fridge after the $kind store's report"
+    exit_through_menu
+    answer_box Zumelto "telling where the $kind store went"
+    ends_with 0 "after the $kind store"
+    aside=$(ls Foods.kvk.damaged-* 2>/dev/null | head -n 1)
+    [ -n "$aside" ] || fail "the $kind store was not kept: $(ls)"
+    chmod 600 "$aside"
+    cmp -s "$aside" original.kvk || fail "the $kind store changed when it was set aside"
+    [ -s Foods.kvk ] || fail "no new store beside the $kind one"
+done
+
+# ---- Both files behind symbolic links: the links stay, the files they lead to change.
+new_folder links
+mkdir -p ../dotfiles
+printf 'Left=50\r\nTop=60\r\n' >../dotfiles/Kivak.ini
+cp "$data/three_near_foods.kvk" ../dotfiles/Foods.kvk
+ln -s ../dotfiles/Kivak.ini Kivak.ini
+ln -s ../dotfiles/Foods.kvk Foods.kvk
+./kivak &
+pid=$!
+eventually fridge_shown || fail "no fridge with linked files"
+for _ in 1 2 3; do answer_box Zumelto "with linked files"; sleep 0.2; done
+xdotool mousemove 61 71 mousedown 1 mousemove 66 76 mousemove 71 81 mouseup 1
+sleep 0.3
+exit_through_menu
+ends_with 0 "with linked files"
+[ -L Kivak.ini ] && [ -L Foods.kvk ] || fail "a link was replaced: $(ls -l)"
+cmp -s ../dotfiles/Kivak.ini <(printf 'Left=60\r\nTop=70\r\n') ||
+    fail "the linked Kivak.ini holds $(bytes_of ../dotfiles/Kivak.ini)"
+
+# ---- A second start in the same folder ends at once and touches nothing; a fridge killed outright blocks nothing.
+new_folder twice
+printf 'Left=200\r\nTop=200\r\n' >Kivak.ini
+./kivak &
+pid=$!
+first=$pid
+eventually fridge_shown || fail "no first fridge"
+before=$(stat -c %Y.%s Kivak.ini)
+status=0
+timeout 10 ./kivak 2>second.txt || status=$?
+[ "$status" = 0 ] || fail "the second start ended with $status"
+running || fail "the second start ended the first"
+[ "$(stat -c %Y.%s Kivak.ini)" = "$before" ] && [ ! -e Foods.kvk ] || fail "the second start touched the files"
+grep -q . second.txt || fail "the second start said nothing"
+kill -9 "$first"
+wait "$first" 2>/dev/null || true
+./kivak &
+pid=$!
+eventually fridge_shown || fail "no fridge after one was killed with SIGKILL"
+kill -TERM "$pid"
+ends_with 0 "after SIGTERM"
+
+echo "PASS: display lost after a drag saves; SIGTERM in a read-only folder rescues; cut-short and unreadable" \
+    "stores kept aside byte for byte; links stay links; a second start and a start after SIGKILL"
