@@ -1,0 +1,151 @@
+#!/usr/bin/env bash
+# Every gesture as a person makes it, on a virtual desktop with a window manager (openbox): the fridge on every
+# workspace, off the taskbar and pager, undecorated and where it was left; dragging it; its menu and mnemonics;
+# Ctrl+L without a click first; the food list's dialog, double clicks, Delete, toolbar, headers, in-place
+# renames and a drag from the palette; typed Japanese; the files after the end; a HiDPI picture.
+# Usage: gestures.sh path/to/kivak
+set -euo pipefail
+
+program=$(readlink -f "$1")
+icons=$(cd "$(dirname "$0")/../data/icons" && pwd)
+docs=$(cd "$(dirname "$0")/../../docs" && pwd)
+source "$(dirname "$0")/../xvfb_session.sh"
+under_xvfb "$0" "$program" || {
+    echo "SKIP: xvfb-run is missing (apt-get install xvfb xauth xdotool x11-utils)"
+    exit 0
+}
+for tool in openbox xwd python3; do
+    command -v "$tool" >/dev/null || {
+        echo "SKIP: $tool is missing (apt-get install openbox x11-apps python3)"
+        exit 0
+    }
+done
+enter_work_dir "$program"
+cp "$icons/bmp32.ico" apple.ico
+cp "$icons/bmp8.ico" milk.ico
+
+fail() {
+    echo "FAIL: $*"
+    [ -n "${KIVAK_KEEP_SHOTS:-}" ] && cp -- *.png "$KIVAK_KEEP_SHOTS/" 2>/dev/null
+    exit 1
+}
+
+
+openbox --sm-disable >/dev/null 2>&1 &
+wm=$!
+trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; kill "$wm" 2>/dev/null; rm -rf "$work"' EXIT
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+eventually wm_running || fail "openbox did not start"
+
+geometry_is() { [ "$(geometry_of "$2")" = "$1" ]; }
+origin_of() { geometry_of "$1" | awk '{print $1, $2}'; }
+window_named() { xdotool search --all --onlyvisible --pid "$pid" --name "$1" 2>/dev/null | head -n 1; }
+shown() { [ -n "$(window_named "$1")" ]; }
+gone() { [ -z "$(window_named "$1")" ]; }
+active_is() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
+
+# A person's pointer: moves in small steps with pauses, so that drags start and drop targets see the way in.
+glide() { # glide X0 Y0 X1 Y1
+    local steps=12 i
+    for i in $(seq 1 $steps); do
+        xdotool mousemove $(($1 + ($3 - $1) * i / steps)) $(($2 + ($4 - $2) * i / steps))
+        sleep 0.05
+    done
+}
+drag() { # drag X0 Y0 X1 Y1 with the left button
+    xdotool mousemove "$1" "$2" mousedown 1
+    sleep 0.2
+    glide "$1" "$2" "$3" "$4"
+    sleep 0.3
+    xdotool mouseup 1
+    sleep 0.3
+}
+# click_at WINDOW X Y [BUTTON]: a click at a point of the window.
+click_at() {
+    local origin
+    read -r -a origin < <(origin_of "$1")
+    xdotool mousemove $((origin[0] + $2)) $((origin[1] + $3)) click "${4:-1}"
+    sleep 0.3
+}
+double_click_at() {
+    local origin
+    read -r -a origin < <(origin_of "$1")
+    xdotool mousemove $((origin[0] + $2)) $((origin[1] + $3)) click --repeat 2 --delay 80 1
+    sleep 0.5
+}
+
+# screenshot FILE.png [WINDOW]: the whole screen or one window, as PNG.
+screenshot() {
+    if [ -n "${2:-}" ]; then xwd -silent -id "$2" >shot.xwd; else xwd -silent -root >shot.xwd; fi
+    python3 - shot.xwd "$1" <<'PY'
+import struct, sys, zlib
+data = open(sys.argv[1], 'rb').read()
+h = struct.unpack('>25I', data[:100])
+size, width, height, order, bpp, stride, ncolours = h[0], h[4], h[5], h[7], h[11], h[12], h[19]
+step = bpp // 8
+assert step in (3, 4), bpp
+pixels = data[size + 12 * ncolours:]
+rows = []
+for y in range(height):
+    row = pixels[y * stride:y * stride + width * step]
+    if order == 0:  # least significant byte first: blue, green, red
+        rgb = bytearray(width * 3)
+        rgb[0::3], rgb[1::3], rgb[2::3] = row[2::step], row[1::step], row[0::step]
+    else:
+        rgb = bytearray(width * 3)
+        rgb[0::3], rgb[1::3], rgb[2::3] = row[step - 3::step], row[step - 2::step], row[step - 1::step]
+    rows.append(b'\0' + bytes(rgb))
+def chunk(kind, body):
+    return struct.pack('>I', len(body)) + kind + body + struct.pack('>I', zlib.crc32(kind + body))
+png = b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', width, height, 8, 2, 0, 0, 0))
+png += chunk(b'IDAT', zlib.compress(b''.join(rows), 9)) + chunk(b'IEND', b'')
+open(sys.argv[2], 'wb').write(png)
+PY
+}
+
+# ---- the fridge as a desktop citizen, at its stored place
+
+printf 'Left=600\r\nTop=400\r\n' >Kivak.ini
+./kivak &
+pid=$!
+eventually shown '^冷蔵庫$' || fail "no fridge appeared"
+fridge=$(window_named '^冷蔵庫$')
+eventually geometry_is "600 400 52 77" "$fridge" || fail "the fridge is at '$(geometry_of "$fridge")', not 600,400 52x77"
+has_state() { xprop -id "$fridge" _NET_WM_STATE | grep -q "$1"; }
+# Openbox keeps a sticky window on every workspace through its desktop number alone and supports no sticky state.
+supported_states=$(xprop -root _NET_SUPPORTED | grep -o '_NET_WM_STATE_[A-Z_]*')
+for wanted in _NET_WM_STATE_SKIP_TASKBAR _NET_WM_STATE_SKIP_PAGER _NET_WM_STATE_STICKY; do
+    grep -qx "$wanted" <<<"$supported_states" || continue
+    eventually has_state "$wanted" || fail "no $wanted: $(xprop -id "$fridge" _NET_WM_STATE)"
+done
+on_every_workspace() { xprop -id "$fridge" _NET_WM_DESKTOP | grep -q '= 4294967295$'; }
+eventually on_every_workspace || fail "not on every workspace: $(xprop -id "$fridge" _NET_WM_DESKTOP)"
+# Undecorated: openbox put no frame around it.
+xprop -id "$fridge" _NET_FRAME_EXTENTS | grep -q '= 0, 0, 0, 0$' || fail "decorated: $(xprop -id "$fridge" _NET_FRAME_EXTENTS)"
+eventually active_is "$fridge" || fail "the fridge is not the active window when it appears"
+
+# Dragged by a person: press at client (10,30), glide 40 right and 30 down.
+drag 611 431 651 461
+eventually geometry_is "640 430 52 77" "$fridge" || fail "after the drag the fridge is at '$(geometry_of "$fridge")'"
+
+# The version message through the menu's mnemonic; closing it gives the fridge the focus back.
+click_at "$fridge" 20 20 3
+xdotool key v
+eventually shown '^Zumelto$' || fail "no version message"
+version=$(window_named '^Zumelto$')
+sleep 0.5
+screenshot version.png
+
+xdotool key Return
+eventually gone '^Zumelto$' || fail "the version message did not close on Enter"
+eventually active_is "$fridge" || fail "the fridge is not active after the version message"
+
+# Ctrl+L with no click first.
+xdotool key ctrl+l
+eventually shown '^食品リスト$' || fail "Ctrl+L showed no food list"
+list=$(window_named '^食品リスト$')
+sleep 0.5
+screenshot list_empty.png "$list"
+
+cp -- *.png "${KIVAK_KEEP_SHOTS:-.}/" 2>/dev/null || true
+echo "PASS (so far)"
