@@ -8,7 +8,7 @@ set -euo pipefail
 
 program=$(readlink -f "$1")
 icons=$(cd "$(dirname "$0")/../data/icons" && pwd)
-docs=$(cd "$(dirname "$0")/../../docs" && pwd)
+resources=$(cd "$(dirname "$0")/../../resources" && pwd)
 source "$(dirname "$0")/../xvfb_session.sh"
 under_xvfb "$0" "$program" || {
     echo "SKIP: xvfb-run is missing (apt-get install xvfb xauth xdotool x11-utils)"
@@ -167,6 +167,12 @@ add_icon() {
     double_click_at "$list" 470 220
     eventually shown '^ｱｲｺﾝの追加$' || fail "double-clicking the empty palette opened no file dialog"
     sleep 0.3
+    # In Japanese, in the program's font, its detail columns wide enough to read.
+    [ -f file_dialog.png ] || {
+        xdotool key ctrl+2 # the detail view
+        sleep 0.5
+        screenshot file_dialog.png "$(window_named '^ｱｲｺﾝの追加$')"
+    }
     xdotool type --delay 20 "$work/$1"
     xdotool key Return
     eventually gone '^ｱｲｺﾝの追加$' || fail "the file dialog did not take $1"
@@ -271,5 +277,41 @@ store_has 木綿−3 96d896c83f33
 store_has ハム〜チーズ 836e83803f8360815b8359
 python3 -c 'import sys; sys.exit(b"doomed" in open("Foods.kvk", "rb").read())' || fail "a deleted food is still stored"
 
+# At twice the pixel density the picture is the pixel art enlarged pixel by pixel, at the stored place in logical
+# pixels, and the settings keep logical pixels.
+printf 'Left=100\r\nTop=50\r\n' >Kivak.ini
+rm -f Foods.kvk
+QT_SCALE_FACTOR=2 ./kivak &
+pid=$!
+eventually shown '^冷蔵庫$' || fail "no fridge appeared at scale 2"
+fridge=$(window_named '^冷蔵庫$')
+eventually geometry_is "200 100 104 154" "$fridge" || fail "at scale 2 the fridge is at '$(geometry_of "$fridge")'"
+sleep 0.5
+screenshot fridge_x2.png "$fridge"
+python3 - shot.xwd "$resources/fridge.xpm" <<'PY' ||
+import re, struct, sys
+data = open(sys.argv[1], 'rb').read()
+h = struct.unpack('>25I', data[:100])
+size, width, order, bpp, stride, ncolours = h[0], h[4], h[7], h[11], h[12], h[19]
+pixels, step = data[size + 12 * ncolours:], h[11] // 8
+def screen(x, y):
+    p = pixels[y * stride + x * step:y * stride + x * step + 3]
+    return '#%02X%02X%02X' % ((p[2], p[1], p[0]) if order == 0 else (p[0], p[1], p[2]))
+rows = re.findall(r'"([^"]*)"', open(sys.argv[2]).read())
+w, hgt, ncol, cpp = map(int, rows[0].split()[:4])
+colours = {r[:cpp]: r.split()[-1].upper() for r in rows[1:1 + ncol]}
+art = rows[1 + ncol:1 + ncol + hgt]
+bad = [(x, y) for y in range(2 * hgt) for x in range(2 * w)
+       if screen(2 + x, 2 + y) != colours[art[y // 2][x // 2]]]
+sys.exit(f'{len(bad)} pixels differ, first at {bad[:3]}' if bad else 0)
+PY
+    fail "at scale 2 the picture is not the pixel art doubled"
+click_at "$fridge" 20 20 3
+xdotool key x
+ends_cleanly "at scale 2"
+grep -q $'^Left=100\r$' Kivak.ini && grep -q $'^Top=50\r$' Kivak.ini || fail "at scale 2 Kivak.ini holds $(od -c Kivak.ini | head -n 3)"
+
 [ -n "${KIVAK_KEEP_SHOTS:-}" ] && cp -- *.png "$KIVAK_KEEP_SHOTS/"
-echo "PASS (so far)"
+echo "PASS: under openbox the fridge is undecorated, sticky, off taskbar and pager, active, at its place and dragged;" \
+    "menu mnemonics, Ctrl+L, icons, foods, a palette drag, edits, renames, deletes, sorting, typed Japanese," \
+    "the files after the end, and crisp pixel art at scale 2"
