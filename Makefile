@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 PACKAGES := g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libicu-dev libxcb1-dev \
     libgl-dev libgtest-dev libbenchmark-dev fonts-ipafont-gothic xvfb xauth xdotool x11-utils x11-apps openbox \
-    python3 qt6-translations-l10n clang libclang-rt-14-dev
+    python3 locales qt6-translations-l10n clang libclang-rt-14-dev
 FUZZ_SECONDS ?= 600
 
 .PHONY: run test bench fuzz deps build clean format
