@@ -3,8 +3,8 @@ SHELL := /bin/bash
 BUILD ?= build
 JOBS ?= $(shell nproc)
 PACKAGES := g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libicu-dev libxcb1-dev \
-    libgl-dev libgtest-dev libbenchmark-dev fonts-ipafont-gothic xvfb xauth xdotool x11-utils \
-    clang libclang-rt-14-dev desktop-file-utils appstream
+    libgl-dev libgtest-dev libbenchmark-dev fonts-ipafont-gothic xvfb xauth xdotool x11-utils x11-apps openbox \
+    python3 locales qt6-translations-l10n clang libclang-rt-14-dev desktop-file-utils appstream
 FUZZ_SECONDS ?= 600
 # The per-user install: the program in a folder of its own under lib/, since its files live beside it.
 PREFIX ?= $(HOME)/.local

@@ -1,8 +1,10 @@
 #include "AppServices.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
+#include <algorithm>
 #include <exception>
 
 #include "core/error.h"
@@ -23,6 +25,10 @@ namespace {
 
 // A box without an owner stands in the middle of the screen. Its size is final only once it is being shown,
 // so it is placed then, before it is mapped.
+const QScreen* parentScreen(const QWidget& widget) {
+    return widget.parentWidget() ? widget.parentWidget()->screen() : QGuiApplication::primaryScreen();
+}
+
 class CentredMessageBox : public QMessageBox {
 public:
     using QMessageBox::QMessageBox;
@@ -36,10 +42,26 @@ protected:
     }
 };
 
+// Qt wraps a box's text once it is wider than half the screen or 500 pixels; the program's boxes keep each line
+// whole, as long as the line fits on the screen.
+void keepLinesWhole(QMessageBox& box, const QString& text) {
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (!label) return;
+    const QFontMetrics metrics(label->font());
+    int widest = 0;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    const QScreen* screen = parentScreen(box);
+    const int limit = screen ? screen->availableGeometry().width() * 3 / 4 : widest;
+    // One pixel more than the advance: a line exactly as wide as the label may still be broken.
+    label->setMinimumWidth(std::min(widest + 1, limit));
+}
+
 int runBox(QMessageBox::Icon icon, const QString& title, const QString& text, QWidget* parent) {
     CentredMessageBox box(icon, title, text, QMessageBox::Ok, parent);
     box.setObjectName(QStringLiteral("MessageBox"));
     box.setTextFormat(Qt::PlainText);
+    keepLinesWhole(box, text);
     return box.exec();
 }
 

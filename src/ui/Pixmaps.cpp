@@ -2,6 +2,7 @@
 
 #include <QPixmapCache>
 #include <QString>
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -101,6 +102,19 @@ QPixmap cachedPixmap(const char* name) {
     }
     return pixmap;
 }
+
+} // namespace
+
+QPixmap fridgePicture(qreal devicePixelRatio) {
+    const int factor = std::max(1, qRound(devicePixelRatio));
+    const QImage picture = resourceImage("fridge.xpm");
+    QPixmap pixmap =
+        QPixmap::fromImage(picture.scaled(picture.size() * factor, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    pixmap.setDevicePixelRatio(factor);
+    return pixmap;
+}
+
+namespace {
 
 constexpr std::array<const char*, kStatusBallCount> kBallFiles = {"ball_fresh.xpm", "ball_near.xpm",
                                                                   "ball_expired.xpm"};

@@ -26,6 +26,10 @@ QPixmap statusBall(int index); // cached
 // The three balls as the window's fixed image list.
 kivak::ImageList statusBallImageList();
 
+// The fridge picture (50x75) for a screen of the given device pixel ratio: enlarged pixel by pixel to the nearest
+// whole factor (at least 1) and marked with that factor, so that pixel art stays crisp on a HiDPI screen.
+QPixmap fridgePicture(qreal devicePixelRatio);
+
 // The toolbar buttons' pictures. DelIconBtn shows the same pictures as DelBtn.
 enum class ToolbarGlyph { AddBtn, DelBtn, EditBtn, AddIconBtn, DelIconBtn };
 // The glyph's own size: 24x24 for AddBtn, 16x16 for DelBtn, EditBtn and DelIconBtn, 14x14 for AddIconBtn.

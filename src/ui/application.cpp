@@ -62,6 +62,7 @@ int runApplication(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(QStringLiteral("kivak"));
     QApplication::setWindowIcon(applicationIcon());
     installFontSubstitutes();
+    installQtTranslation();
     QuitEndsTheLoop quitFilter;
     app.installEventFilter(&quitFilter);
 

@@ -38,6 +38,11 @@ QStringList chooseIconFiles(QWidget* parent) {
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setNameFilter(QStringLiteral("ｱｲｺﾝ (*.ico)"));
     dialog.setDefaultSuffix(QStringLiteral("ico"));
+    dialog.setFont(japaneseUiFont());
+    // The dialog sized its detail columns for short English texts in its first font.
+    if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView")))
+        for (int column = 1; column < details->header()->count(); ++column)
+            details->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
 }
 
@@ -152,6 +157,15 @@ void FoodListWindow::buildWidgets() {
     header->setMinimumSectionSize(0);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
+    // The layout's static arrangement of the palette switches dragging off again as a side effect (Qt ties
+    // dragging to items that can be moved), so the palette's icons are made draggable once more here; they
+    // still cannot be moved about inside the palette, which is no drop target.
+    paletteView->setDragEnabled(true);
+    paletteView->viewport()->setAcceptDrops(false);
+
+    auto* reportStyle = new ReportViewStyle;
+    reportStyle->setParent(foodView);
+    foodView->setStyle(reportStyle);
     foodView->setItemDelegate(new CaptionDelegate(foodView));
     paletteView->setItemDelegate(new CaptionDelegate(paletteView));
     foodView->installEventFilter(this);

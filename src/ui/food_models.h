@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QListView>
 #include <QPixmap>
+#include <QProxyStyle>
 #include <QStyledItemDelegate>
 #include <QTreeView>
 #include <functional>
@@ -69,6 +70,17 @@ class CaptionDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
+
+// The report list's look, as a Windows list view draws it: cell texts one pixel from the column's edges, so that a
+// full date fits a 75-pixel column, and the current row framed by a dotted line, never filled as if selected.
+class ReportViewStyle : public QProxyStyle {
+    Q_OBJECT
+public:
+    using QProxyStyle::QProxyStyle;
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override;
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override;
 };
 
 // An item view that reports a double click wherever it lands, on an item or on the empty area, once the view

@@ -45,7 +45,7 @@ void FridgeWindow::buildWidgets() {
 
     picture = new QLabel(this);
     picture->setObjectName(QStringLiteral("Image1"));
-    picture->setPixmap(QPixmap::fromImage(builtInImage("fridge.xpm")));
+    picture->setPixmap(fridgePicture(devicePixelRatioF()));
     picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     picture->setGeometry(1, 1, kFridgeClientWidth, kFridgeClientHeight);
     picture->setAttribute(Qt::WA_OpaquePaintEvent);
@@ -65,7 +65,7 @@ void FridgeWindow::buildWidgets() {
     exitAction->setObjectName(QStringLiteral("MExit1"));
     // The shortcut must work while the fridge is the active window, not only while the menu is open.
     addAction(foodListAction);
-    connect(foodListAction, &QAction::triggered, this, &FridgeWindow::foodListRequested);
+    connect(foodListAction, &QAction::triggered, this, &FridgeWindow::openFoodList);
     connect(aboutAction, &QAction::triggered, this, [this] { guarded([this] { showVersion(); }); });
     connect(exitAction, &QAction::triggered, this, &FridgeWindow::close);
 
@@ -75,9 +75,9 @@ void FridgeWindow::buildWidgets() {
     connect(noticeTimer, &QTimer::timeout, this, [this] { guarded([this] { showStartupNotices(); }); });
     noticeTimer->start();
 
-    // The window exists from here on, so the taskbar hint is in place before it is first mapped.
+    // The window exists from here on, so the desktop hints are in place before it is first mapped.
     winId();
-    setSkipTaskbarBeforeMapping(this);
+    setDesktopHintsBeforeMapping(this);
 }
 
 void FridgeWindow::placeFromSettings() {
@@ -101,8 +101,21 @@ bool FridgeWindow::saveForSessionEnd() {
     return guarded([this] { saveAll(); });
 }
 
+void FridgeWindow::openFoodList() {
+    // The food list runs modally inside this call.
+    emit foodListRequested();
+    becomeActive();
+}
+
+void FridgeWindow::becomeActive() {
+    // A closing modal window hands the focus to whatever the window manager picks, often nothing at all; the
+    // fridge takes it back so that its shortcut works without a click first.
+    if (isVisible()) activateWindow();
+}
+
 void FridgeWindow::showVersion() {
     dialogs().showMessage(kVersionMessage);
+    becomeActive();
 }
 
 void FridgeWindow::showStartupNotices() {
@@ -114,6 +127,7 @@ void FridgeWindow::showStartupNotices() {
         if (ending_) break;
         dialogs().showMessage(fromCp932(notice));
     }
+    becomeActive();
 }
 
 void FridgeWindow::closeEvent(QCloseEvent* event) {
@@ -131,16 +145,19 @@ void FridgeWindow::paintEvent(QPaintEvent*) {
     painter.setPen(kBorderColour);
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
     if (!mappedSinceShow_) {
-        // A paint means the window is mapped: the window manager now sees the taskbar request too.
+        // A paint means the window is mapped: the window manager now sees the requests too.
         mappedSinceShow_ = true;
-        requestSkipTaskbar(this);
+        requestDesktopHints(this);
+        becomeActive();
     }
 }
 
 void FridgeWindow::showEvent(QShowEvent* event) {
     // A window manager drops the state of a window that was withdrawn; this runs before mapping again.
-    setSkipTaskbarBeforeMapping(this);
+    setDesktopHintsBeforeMapping(this);
     mappedSinceShow_ = false;
+    // Only now is the screen, and with it the pixel ratio, known for sure.
+    picture->setPixmap(fridgePicture(devicePixelRatioF()));
     QWidget::showEvent(event);
 }
 

@@ -43,6 +43,8 @@ signals:
     void foodListRequested();
 
 public slots:
+    // Shows the food list modally, then takes the focus back.
+    void openFoodList();
     void showVersion();
     void showStartupNotices();
 
@@ -57,6 +59,7 @@ protected:
 private:
     void buildWidgets();
     void placeFromSettings();
+    void becomeActive();
 
     FridgeDocument& document_;
     bool mappedSinceShow_ = false;

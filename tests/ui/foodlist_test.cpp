@@ -7,8 +7,11 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMimeData>
+#include <QPainter>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -18,6 +21,7 @@
 #include "Pixmaps.h"
 #include "core/clock.h"
 #include "core/dates.h"
+#include "Platform.h"
 #include "core/food_store.h"
 #include "food_entry_dialog.h"
 
@@ -294,6 +298,44 @@ TEST_F(FoodListTest, LayoutOfTheWindow) {
     // The food list narrows down to 3 pixels and no further.
     list->splitter->setSizes({0, 575});
     EXPECT_EQ(list->foodView->width(), 3);
+}
+
+TEST_F(FoodListTest, PaletteIconsCanBeDraggedThoughThePaletteKeepsThemArranged) {
+    // The layout's static arrangement used to switch dragging off, so that pressing on an icon and moving drew a
+    // rubber band instead.
+    EXPECT_EQ(list->paletteView->movement(), QListView::Static);
+    EXPECT_TRUE(list->paletteView->dragEnabled());
+    EXPECT_FALSE(list->paletteView->viewport()->acceptDrops());
+}
+
+TEST_F(FoodListTest, AFullDateFitsTheStoredDateColumnAndTheCurrentRowIsOnlyFramed) {
+    ui::installFontSubstitutes();
+    open(stateWith({foodEntry("x", "2026/12/16", "2026/12/28")}));
+    ASSERT_EQ(list->foodView->header()->sectionSize(1), 75);
+    // The text of a cell keeps the style's focus margin plus one pixel from each edge.
+    QStyle* style = list->foodView->style();
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list->foodView) + 1;
+    const QFontMetricsF metrics(list->foodView->font());
+    EXPECT_LE(metrics.horizontalAdvance(QStringLiteral("2026/12/28")) + 2 * margin, 75.0);
+    for (int column = 1; column <= 2; ++column)
+        EXPECT_LE(metrics.horizontalAdvance(list->foodView->model()->headerData(column, Qt::Horizontal).toString()),
+                  list->foodView->header()->sectionSize(column) - 8);
+
+    // The current row without a selection: a dotted frame, its inside left as the background is.
+    QStyleOptionFocusRect focus;
+    focus.rect = QRect(0, 0, 40, 12);
+    focus.palette = list->foodView->palette();
+    focus.state = QStyle::State_KeyboardFocusChange | QStyle::State_HasFocus;
+    QImage row(40, 12, QImage::Format_RGB32);
+    row.fill(Qt::white);
+    {
+        QPainter painter(&row);
+        style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, list->foodView);
+    }
+    for (int y = 1; y < 11; ++y)
+        for (int x = 1; x < 39; ++x)
+            ASSERT_EQ(row.pixel(x, y), qRgb(255, 255, 255)) << x << "," << y;
+    EXPECT_NE(row.pixel(0, 0), qRgb(255, 255, 255));
 }
 
 } // namespace

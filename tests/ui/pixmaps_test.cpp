@@ -1,5 +1,6 @@
 // The status balls, the toolbar glyphs and the bridge between core images and QImage.
 #include <QImage>
+#include <QPixmap>
 #include <gtest/gtest.h>
 
 #include "Pixmaps.h"
@@ -92,6 +93,26 @@ TEST(ImageBridge, RoundTripKeepsStraightAlphaAndOpaqueFormatsGainFullAlpha) {
     EXPECT_TRUE(toQImage(kivak::Image{2, 2, {1, 2, 3}}).isNull()) << "pixels that do not fill the size";
     EXPECT_TRUE(toQImage(kivak::Image{}).isNull());
     EXPECT_EQ(fromQImage(QImage()), kivak::Image{});
+}
+
+TEST(FridgePicture, IsThePixelArtEnlargedPixelByPixelToTheNearestWholeFactor) {
+    const QImage art = QImage(QStringLiteral(":/fridge.xpm")).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(art.size(), QSize(50, 75));
+    const struct {
+        qreal ratio;
+        int factor;
+    } cases[] = {{1.0, 1}, {1.25, 1}, {1.5, 2}, {2.0, 2}, {3.0, 3}, {0.5, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ratio);
+        const QPixmap picture = fridgePicture(c.ratio);
+        EXPECT_EQ(picture.devicePixelRatio(), c.factor);
+        EXPECT_EQ(picture.deviceIndependentSize(), QSizeF(50, 75));
+        const QImage image = picture.toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(image.size(), art.size() * c.factor);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                ASSERT_EQ(image.pixel(x, y), art.pixel(x / c.factor, y / c.factor)) << x << "," << y;
+    }
 }
 
 } // namespace

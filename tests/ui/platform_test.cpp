@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSignalSpy>
@@ -152,6 +153,23 @@ TEST(MessageBoxes, HaveTheirCaptionIconAndOneOkAndTheOwnerlessOnesStandInTheMidd
             EXPECT_LE(offset.manhattanLength(), 2) << geometry.x() << "," << geometry.y();
         }
     }
+}
+
+TEST(MessageBoxes, KeepEachLineWholeWhereQtWouldWrapIt) {
+    // Wider than the 500 pixels or half screen at which Qt starts wrapping, narrower than the screen.
+    const QString text = QStringLiteral("Zumelto Ver 0.32\n") + QString(36, QChar(0x51B7));
+    int lines = 0;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+            lines = label->heightForWidth(label->width()) / label->fontMetrics().lineSpacing();
+        box->buttons()[0]->click();
+    });
+    ASSERT_GT(QFontMetrics(QApplication::font()).horizontalAdvance(text.section('\n', 1)),
+              std::min(500, QGuiApplication::primaryScreen()->geometry().width() / 2));
+    dialogs().showMessage(text);
+    EXPECT_EQ(lines, 2);
 }
 
 } // namespace

@@ -19,35 +19,9 @@ fail() {
     exit 1
 }
 
-# Retries a check for up to five seconds; X requests are asynchronous.
-eventually() {
-    for _ in $(seq 50); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    "$@"
-}
-
-geometry_of() { # prints "x y width height" of a window
-    xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF}
-                              /Width:/{w=$NF} /Height:/{h=$NF} END{print x, y, w, h}'
-}
 geometry_is() { [ "$(geometry_of "$fridge")" = "$1" ]; }
 visible_windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
 visible_windows_are() { [ "$(visible_windows)" = "$1" ]; }
-running() { kill -0 "$pid" 2>/dev/null; }
-# ends_cleanly WHEN: the program must end within five seconds, with exit code 0.
-ends_cleanly() {
-    for _ in $(seq 50); do
-        running || break
-        sleep 0.1
-    done
-    running && fail "the program did not end $1"
-    local status=0
-    wait "$pid" || status=$?
-    pid=
-    [ "$status" = 0 ] || fail "exit code $status $1"
-}
 
 ./kivak &
 pid=$!

@@ -7,6 +7,7 @@ set -euo pipefail
 
 program=$(readlink -f "$1")
 data=$(cd "$(dirname "$0")/../data/fridge" && pwd)
+source "$(dirname "$0")/../xvfb_session.sh"
 command -v Xvfb >/dev/null && command -v xdotool >/dev/null || {
     echo "SKIP: Xvfb or xdotool is missing (apt-get install xvfb xdotool x11-utils)"
     exit 0
@@ -34,23 +35,7 @@ fail() {
     ls -l
     exit 1
 }
-eventually() { # retries a check for up to five seconds
-    for _ in $(seq 50); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    "$@"
-}
-running() { kill -0 "$pid" 2>/dev/null; }
 ended() { ! running; }
-# ends_with STATUS WHEN: the program must end within five seconds with that exit status.
-ends_with() {
-    eventually ended || fail "the program did not end $2"
-    local status=0
-    wait "$pid" || status=$?
-    pid=
-    [ "$status" = "$1" ] || fail "exit status $status, expected $1, $2"
-}
 bytes_of() { od -c "$1" | head -n 4; }
 
 # A fresh X server without access control, so that an unprivileged user may use it too. The server picks a
