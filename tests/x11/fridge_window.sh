@@ -7,26 +7,13 @@ set -euo pipefail
 program=$(readlink -f "$1")
 data=$(cd "$(dirname "$0")/../data/fridge" && pwd)
 source "$(dirname "$0")/../xvfb_session.sh"
+source "$(dirname "$0")/../program_checks.sh"
 under_xvfb "$0" "$program" || {
     echo "SKIP: xvfb-run is missing (apt-get install xvfb xauth xdotool x11-utils)"
     exit 0
 }
 # A copy, so that its two files land in the temporary directory.
 enter_work_dir "$program"
-
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
-
-# Retries a check for up to five seconds; X requests are asynchronous.
-eventually() {
-    for _ in $(seq 50); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    "$@"
-}
 
 geometry_of() { # prints "x y width height" of a window
     xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF}
@@ -35,19 +22,7 @@ geometry_of() { # prints "x y width height" of a window
 geometry_is() { [ "$(geometry_of "$fridge")" = "$1" ]; }
 visible_windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
 visible_windows_are() { [ "$(visible_windows)" = "$1" ]; }
-running() { kill -0 "$pid" 2>/dev/null; }
-# ends_cleanly WHEN: the program must end within five seconds, with exit code 0.
-ends_cleanly() {
-    for _ in $(seq 50); do
-        running || break
-        sleep 0.1
-    done
-    running && fail "the program did not end $1"
-    local status=0
-    wait "$pid" || status=$?
-    pid=
-    [ "$status" = 0 ] || fail "exit code $status $1"
-}
+ends_cleanly() { ends_with "$1" 0; }
 
 ./kivak &
 pid=$!
