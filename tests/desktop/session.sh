@@ -4,6 +4,15 @@
 
 source "$(dirname "${BASH_SOURCE[0]}")/../program_checks.sh"
 
+# under_session_bus "$0" ARGS...: runs the calling script again inside a private D-Bus session (xfwm4 keeps its
+# settings behind one, screen readers talk through one); returns once inside.
+under_session_bus() {
+    [ -n "${KIVAK_SESSION_BUS:-}" ] && return 0
+    command -v dbus-run-session >/dev/null || return 0
+    export KIVAK_SESSION_BUS=1
+    exec dbus-run-session -- bash "$@"
+}
+
 # desktop_work_dir PROGRAM: copies the program into a fresh directory and makes it the current one.
 desktop_work_dir() {
     unset QT_QPA_PLATFORM DISPLAY WAYLAND_DISPLAY
