@@ -75,6 +75,11 @@ QVariant FoodTableModel::data(const QModelIndex& index, int role) const {
     case Qt::DecorationRole:
         if (index.column() == foods::NameColumn) return decoration(food);
         return {};
+    // Qt's tree view gives screen readers a cell's text only, so the name carries the status too.
+    case Qt::AccessibleTextRole:
+        if (index.column() == foods::NameColumn)
+            return fromCp932(food.name) + QStringLiteral(" ") + statusInWords(food.status);
+        return {};
     case Qt::AccessibleDescriptionRole:
         if (index.column() == foods::NameColumn) return statusInWords(food.status);
         return {};
