@@ -5,13 +5,16 @@ JOBS ?= $(shell nproc)
 PACKAGES := g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libicu-dev libxcb1-dev \
     libgl-dev libgtest-dev libbenchmark-dev fonts-ipafont-gothic xvfb xauth xdotool x11-utils x11-apps openbox \
     python3 locales qt6-translations-l10n clang libclang-rt-14-dev desktop-file-utils appstream
+# What `make test-desktops` needs beyond that: a compositor with XWayland, Qt's Wayland platform, a second window
+# manager, the accessibility bus, and netpbm for the screenshots.
+DESKTOP_PACKAGES := weston xwayland qt6-wayland xfwm4 dbus at-spi2-core python3-pyatspi netpbm
 FUZZ_SECONDS ?= 600
 # The per-user install: the program in a folder of its own under lib/, since its files live beside it.
 PREFIX ?= $(HOME)/.local
 # An empty XDG_CONFIG_HOME means the default, as XDG says.
 AUTOSTART_ENTRY := $(or $(XDG_CONFIG_HOME),$(HOME)/.config)/autostart/zumelto.desktop
 
-.PHONY: run test sanitized-replay bench fuzz deps build clean format install uninstall autostart autostart-off
+.PHONY: run test test-desktops sanitized-replay bench fuzz deps build clean format install uninstall autostart autostart-off
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'ok installed' || echo $$p; done); \
@@ -38,8 +41,14 @@ run: build
 	$(BUILD)/kivak
 
 test: build
-	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest -j $(JOBS) --output-on-failure --timeout 600
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest -j $(JOBS) -LE desktop --output-on-failure --timeout 600
 	@$(MAKE) --no-print-directory sanitized-replay
+
+# The program on real desktops: Weston with and without XWayland, openbox, xfwm4, and AT-SPI.
+test-desktops:
+	@$(MAKE) --no-print-directory deps PACKAGES="$(DESKTOP_PACKAGES)"
+	@$(MAKE) --no-print-directory build
+	cd $(BUILD) && ctest -L desktop --output-on-failure --timeout 180
 
 # Every fuzz corpus input once more through the readers built with AddressSanitizer and UndefinedBehaviorSanitizer:
 # a second, small build of the core and the replay programs only.

@@ -1,6 +1,7 @@
 # Sourced by the real-window test and the start-up benchmark: runs the calling script again on a virtual X
 # server, and gives it a temporary directory holding copies of the programs, so that the files they write
 # land there. On exit the directory goes, and so does a program still running as $pid.
+source "$(dirname "${BASH_SOURCE[0]}")/program_checks.sh"
 
 # under_xvfb "$0" ARGS...: returns 1 when xvfb-run is missing; otherwise does not return when not yet on the
 # virtual server, and returns 0 once there.
@@ -22,32 +23,7 @@ enter_work_dir() {
     cd "$work"
 }
 
-# Retries a check for up to five seconds; X requests and window managers are asynchronous.
-eventually() {
-    for _ in $(seq 50); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    "$@"
-}
-
 geometry_of() { # prints "x y width height" of a window
     xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF}
                               /Width:/{w=$NF} /Height:/{h=$NF} END{print x, y, w, h}'
 }
-
-running() { kill -0 "$pid" 2>/dev/null; }
-# ends_with STATUS WHEN: the program ($pid) must end within five seconds with that exit status; `fail` is the
-# caller's.
-ends_with() {
-    for _ in $(seq 50); do
-        running || break
-        sleep 0.1
-    done
-    running && fail "the program did not end $2"
-    local status=0
-    wait "$pid" || status=$?
-    pid=
-    [ "$status" = "$1" ] || fail "exit code $status $2"
-}
-ends_cleanly() { ends_with 0 "$1"; }

@@ -76,6 +76,8 @@ void FoodEntryDialog::buildForm() {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(312, 162);
+    // The check box in front of it is its label, which Qt cannot take as a buddy.
+    ui_->DateTimePicker2->setAccessibleName(QStringLiteral("賞味期限"));
 
     limitToCp932Bytes(ui_->CBFoodName, kMaxTextBytes);
     limitToCp932Bytes(ui_->EMemo, kMaxTextBytes);

@@ -144,6 +144,12 @@ void FoodListWindow::buildWidgets() {
     editButton->setIcon(toolbarGlyph(ToolbarGlyph::EditBtn));
     addIconButton->setIcon(toolbarGlyph(ToolbarGlyph::AddIconBtn));
     deleteIconButton->setIcon(toolbarGlyph(ToolbarGlyph::DelIconBtn));
+    // The buttons show only pictures; their hints are what a screen reader says.
+    for (QToolButton* button : {addButton, deleteButton, editButton, addIconButton, deleteIconButton})
+        button->setAccessibleName(button->toolTip());
+    foodView->setAccessibleName(QStringLiteral("食品"));
+    paletteView->setAccessibleName(QStringLiteral("ｱｲｺﾝ"));
+    paletteView->setAccessibleDescription(QStringLiteral("食品リストへﾄﾞﾗｯｸﾞすると､その名前の食品を追加します"));
 
     // The food list keeps its width when the window is resized; the palette takes the rest.
     splitter->setStretchFactor(0, 0);

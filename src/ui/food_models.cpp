@@ -22,6 +22,20 @@ QPixmap pixmapOf(const ImageList& list, int index) {
     return QPixmap::fromImage(toQImage(list.images[size_t(index)]));
 }
 
+// The status ball in words, so that its colour is not all that tells it.
+QString statusInWords(int32_t ball) {
+    switch (ball) {
+    case status::Fresh:
+        return QStringLiteral("新鮮");
+    case status::Near:
+        return QStringLiteral("期限間近");
+    case status::Expired:
+        return QStringLiteral("期限切れ");
+    default:
+        return QStringLiteral("期限なし");
+    }
+}
+
 } // namespace
 
 // ---- foods
@@ -60,6 +74,14 @@ QVariant FoodTableModel::data(const QModelIndex& index, int role) const {
         return fromCp932(foods::columnText(food, index.column()));
     case Qt::DecorationRole:
         if (index.column() == foods::NameColumn) return decoration(food);
+        return {};
+    // Qt's tree view gives screen readers a cell's text only, so the name carries the status too.
+    case Qt::AccessibleTextRole:
+        if (index.column() == foods::NameColumn)
+            return fromCp932(food.name) + QStringLiteral(" ") + statusInWords(food.status);
+        return {};
+    case Qt::AccessibleDescriptionRole:
+        if (index.column() == foods::NameColumn) return statusInWords(food.status);
         return {};
     default:
         return {};
@@ -150,6 +172,7 @@ QVariant PaletteModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
+    case Qt::AccessibleTextRole:
         return fromCp932(icon.caption);
     case Qt::DecorationRole: {
         if (auto found = icons_.constFind(icon.icon); found != icons_.constEnd()) return *found;

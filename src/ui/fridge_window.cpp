@@ -1,5 +1,7 @@
 #include "fridge_window.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -9,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
+#include <cstdio>
 #include <string>
 
 #include "AppServices.h"
@@ -28,12 +31,32 @@ const QString kVersionMessage =
 // A thin Windows border is drawn in the window-frame colour, black by default.
 const QColor kBorderColour = Qt::black;
 
+// On Wayland the compositor alone places windows and never tells a program where they are.
+bool positionIsKnown() {
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+// A plain QWidget reads as a filler to screen readers; the fridge is a window of its own.
+QAccessibleInterface* fridgeAccessible(const QString& className, QObject* object) {
+    if (className != QLatin1String(FridgeWindow::staticMetaObject.className()) || !object->isWidgetType())
+        return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+}
+
 } // namespace
 
 FridgeWindow::FridgeWindow(FridgeDocument& document, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint), document_(document) {
+    static const bool accessibleInstalled = (QAccessible::installFactory(fridgeAccessible), true);
+    Q_UNUSED(accessibleInstalled);
     buildWidgets();
     guarded([this] { placeFromSettings(); });
+    if (!positionIsKnown()) {
+        std::fputs("Zumelto: Wayland では窓の位置を決められないので､冷蔵庫の位置は保てません｡"
+                   "Kivak.ini の Left と Top は読んだまま残します｡\n",
+                   stderr);
+        std::fflush(stderr);
+    }
 }
 
 void FridgeWindow::buildWidgets() {
@@ -51,9 +74,11 @@ void FridgeWindow::buildWidgets() {
     picture->setAttribute(Qt::WA_OpaquePaintEvent);
     // Presses on the picture are presses on the window, in the same client coordinates.
     picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+    picture->setAccessibleName(windowTitle());
 
     menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("PopupMenu1"));
+    menu->setAccessibleName(QStringLiteral("冷蔵庫のメニュー"));
     foodListAction = menu->addAction(QStringLiteral("食品リスト(&L)"));
     foodListAction->setObjectName(QStringLiteral("MList"));
     foodListAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
@@ -93,7 +118,8 @@ void FridgeWindow::placeFromSettings() {
 }
 
 void FridgeWindow::saveAll() {
-    document_.setPosition(pos());
+    // A position the program never knew must not replace the one it read.
+    if (positionIsKnown()) document_.setPosition(pos());
     document_.saveAll();
 }
 
@@ -176,7 +202,18 @@ void FridgeWindow::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void FridgeWindow::contextMenuEvent(QContextMenuEvent* event) {
-    menu->popup(event->globalPos());
+    // From the keyboard the pointer may be anywhere; the menu belongs beside the fridge.
+    menu->popup(event->reason() == QContextMenuEvent::Keyboard ? mapToGlobal(rect().center()) : event->globalPos());
+}
+
+void FridgeWindow::keyPressEvent(QKeyEvent* event) {
+    // Shift+F10 is the other menu key of desktops, which Qt leaves to the program.
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        QContextMenuEvent keyboardMenu(QContextMenuEvent::Keyboard, rect().center(), mapToGlobal(rect().center()));
+        contextMenuEvent(&keyboardMenu);
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 } // namespace kivak::ui

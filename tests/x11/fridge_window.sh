@@ -14,11 +14,6 @@ under_xvfb "$0" "$program" || {
 # A copy, so that its two files land in the temporary directory.
 enter_work_dir "$program"
 
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
-
 geometry_is() { [ "$(geometry_of "$fridge")" = "$1" ]; }
 visible_windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
 visible_windows_are() { [ "$(visible_windows)" = "$1" ]; }

@@ -132,7 +132,7 @@ HOME="$home" XDG_DATA_HOME="$home/data" setpriv --reuid=65534 --regid=65534 --cl
 pid=$!
 eventually box_shown Zumelto || fail "no notice appeared"
 kill -TERM "$pid"
-ends_with 1 "after SIGTERM in a read-only folder"
+ends_with "after SIGTERM in a read-only folder" 1
 rescue=$(find "$home/data/Zumelto/rescue" -mindepth 1 -maxdepth 1 -type d | head -n 1)
 [ -n "$rescue" ] || fail "no rescue folder; stderr: $(cat stderr.txt)"
 grep -qF "$rescue" stderr.txt || fail "stderr does not name $rescue: $(cat stderr.txt)"
@@ -155,7 +155,7 @@ for kind in cut-short unreadable; do
     eventually fridge_shown || fail "no fridge after the $kind store's report"
     exit_through_menu
     answer_box Zumelto "telling where the $kind store went"
-    ends_with 0 "after the $kind store"
+    ends_with "after the $kind store" 0
     aside=$(ls Foods.kvk.damaged-* 2>/dev/null | head -n 1)
     [ -n "$aside" ] || fail "the $kind store was not kept: $(ls)"
     chmod 600 "$aside"
@@ -177,7 +177,7 @@ for _ in 1 2 3; do answer_box Zumelto "with linked files"; sleep 0.2; done
 xdotool mousemove 61 71 mousedown 1 mousemove 66 76 mousemove 71 81 mouseup 1
 sleep 0.3
 exit_through_menu
-ends_with 0 "with linked files"
+ends_with "with linked files" 0
 [ -L Kivak.ini ] && [ -L Foods.kvk ] || fail "a link was replaced: $(ls -l)"
 cmp -s ../dotfiles/Kivak.ini <(printf 'Left=60\r\nTop=70\r\n') ||
     fail "the linked Kivak.ini holds $(bytes_of ../dotfiles/Kivak.ini)"
@@ -202,7 +202,7 @@ wait "$first" 2>/dev/null || true
 pid=$!
 eventually fridge_shown || fail "no fridge after one was killed with SIGKILL"
 kill -TERM "$pid"
-ends_with 0 "after SIGTERM"
+ends_with "after SIGTERM" 0
 
 echo "PASS: display lost after a drag saves; SIGTERM in a read-only folder rescues; cut-short and unreadable" \
     "stores kept aside byte for byte; links stay links; a second start and a start after SIGKILL"

@@ -1,0 +1,56 @@
+# Sourced by the desktop tests: a temporary directory holding a copy of the program (its two files land beside
+# it), a private runtime directory, the compositor or X server started there, and checks that retry.
+# Whatever was started goes on exit, and so does the directory.
+
+source "$(dirname "${BASH_SOURCE[0]}")/../program_checks.sh"
+
+# under_session_bus "$0" ARGS...: runs the calling script again inside a private D-Bus session (xfwm4 keeps its
+# settings behind one, screen readers talk through one); returns once inside.
+under_session_bus() {
+    [ -n "${KIVAK_SESSION_BUS:-}" ] && return 0
+    command -v dbus-run-session >/dev/null || return 0
+    export KIVAK_SESSION_BUS=1
+    exec dbus-run-session -- bash "$@"
+}
+
+# desktop_work_dir PROGRAM: copies the program into a fresh directory and makes it the current one.
+desktop_work_dir() {
+    unset QT_QPA_PLATFORM DISPLAY WAYLAND_DISPLAY
+    work=$(mktemp -d)
+    export XDG_RUNTIME_DIR="$work/runtime"
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+    started=()
+    pid=
+    trap 'for p in $pid "${started[@]}"; do kill "$p" 2>/dev/null; done; rm -rf "$work"' EXIT
+    cp "$1" "$work/"
+    cd "$work"
+}
+
+# start_weston [OPTIONS...]: Weston on its headless backend with a private socket; sets WAYLAND_DISPLAY, and
+# DISPLAY to the X display of XWayland when --xwayland is among the options.
+start_weston() {
+    weston --backend=headless-backend.so --use-pixman --debug --idle-time=0 --width=640 --height=480 \
+        --socket=zumelto-wl --log="$work/weston.log" "$@" >/dev/null 2>&1 &
+    weston_pid=$!
+    started+=("$weston_pid")
+    eventually test -S "$XDG_RUNTIME_DIR/zumelto-wl" || fail "Weston did not start: $(tail -n 5 "$work/weston.log")"
+    export WAYLAND_DISPLAY=zumelto-wl
+    if [[ " $* " == *" --xwayland "* ]]; then
+        x_display() { DISPLAY=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$work/weston.log"); }
+        eventually x_display || fail "XWayland opened no display: $(tail -n 5 "$work/weston.log")"
+        export DISPLAY
+    fi
+}
+
+# screenshot_weston FILE: what Weston's output shows, when KIVAK_SCREENSHOTS names a folder to keep it in.
+screenshot_weston() {
+    [ -n "${KIVAK_SCREENSHOTS:-}" ] || return 0
+    (cd "$work" && weston-screenshooter >/dev/null 2>&1) || return 0
+    mv "$(ls -t "$work"/wayland-screenshot-*.png | head -n 1)" "$KIVAK_SCREENSHOTS/$1"
+}
+
+# The program's first visible X window.
+fridge_shown() {
+    fridge=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)
+    [ -n "$fridge" ]
+}

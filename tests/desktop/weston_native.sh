@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# The fridge as a native Wayland client (Weston, headless, no XWayland): the compositor places it, the program
+# says once that it cannot keep its place, and saving keeps Left and Top exactly as they were read.
+# Usage: weston_native.sh path/to/kivak
+set -euo pipefail
+
+program=$(readlink -f "$1")
+source "$(dirname "$0")/session.sh"
+command -v weston >/dev/null || {
+    echo "SKIP: weston is missing (make test-desktops installs it)"
+    exit 0
+}
+[ -n "$(find /usr/lib -path '*qt6/plugins/platforms/libqwayland-*.so' -print -quit 2>/dev/null)" ] || {
+    echo "SKIP: Qt's Wayland platform is missing (apt-get install qt6-wayland)"
+    exit 0
+}
+desktop_work_dir "$program"
+start_weston
+
+printf 'Left=-20\r\nTop=5000\r\nDefFood0=milk\r\n' >Kivak.ini
+QT_QPA_PLATFORM=wayland ./kivak 2>stderr.txt &
+pid=$!
+told() { grep -q 'Kivak.ini の Left と Top は読んだまま残します' stderr.txt; }
+eventually told || fail "no word that the place cannot be kept: $(cat stderr.txt)"
+sleep 1
+screenshot_weston weston_native.png
+running || fail "the program ended by itself: $(cat stderr.txt)"
+
+# A session's end as Linux delivers it: both files are saved, the position as it was read.
+kill -TERM "$pid"
+ends_with "after SIGTERM" 0
+[ "$(grep -c 'Left と Top は読んだまま' stderr.txt)" = 1 ] || fail "said more than once: $(cat stderr.txt)"
+cmp -s Kivak.ini <(printf 'Left=-20\r\nTop=5000\r\nDefFood0=milk\r\n') || fail "Kivak.ini holds $(od -c Kivak.ini | head -n 3)"
+[ -s Foods.kvk ] || fail "no food store written"
+
+echo "PASS: native Wayland: told once on standard error, Left=-20 Top=5000 kept through a save"
