@@ -1,6 +1,8 @@
 #include "ending.h"
 
 #include <QSocketNotifier>
+#include <QString>
+#include <QtGlobal>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -8,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <unistd.h>
 
 namespace kivak::ui {
@@ -31,11 +34,32 @@ std::function<void()>& abruptExitSave() {
     return save;
 }
 
+QtMessageHandler previousMessageHandler = nullptr;
+
+extern "C" void runAbruptExitSave();
+
+// When the Wayland connection breaks, Qt says so and ends the process with _exit(), which runs no exit handler:
+// its message is the last moment to save. A fatal message ends it with abort(), likewise.
+bool endsTheProcess(QtMsgType type, const QString& text) {
+    return type == QtFatalMsg || text.startsWith(QLatin1String("The Wayland connection broke")) ||
+           text.startsWith(QLatin1String("Wayland display got fatal error"));
+}
+
+void saveBeforeFatalMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (previousMessageHandler) previousMessageHandler(type, context, text);
+    if (endsTheProcess(type, text)) runAbruptExitSave();
+}
+
+std::once_flag abruptExitSaved;
+
 extern "C" void runAbruptExitSave() {
-    // Taken out first: a second exit() from inside the save must not run it again.
-    std::function<void()> save = std::move(abruptExitSave());
-    abruptExitSave() = nullptr;
-    if (save) save();
+    // Once only, and a second caller waits until the save is done: Qt's Wayland reader thread and its main
+    // thread may both find the connection broken, and either then ends the process at once.
+    std::call_once(abruptExitSaved, [] {
+        std::function<void()> save = std::move(abruptExitSave());
+        abruptExitSave() = nullptr;
+        if (save) save();
+    });
 }
 
 } // namespace
@@ -89,10 +113,13 @@ void dieOf(int signalNumber) {
 AbruptExitGuard::AbruptExitGuard(std::function<void()> save) {
     static const bool registered = std::atexit(runAbruptExitSave) == 0;
     if (registered) abruptExitSave() = std::move(save);
+    previousMessageHandler = qInstallMessageHandler(saveBeforeFatalMessage);
 }
 
 AbruptExitGuard::~AbruptExitGuard() {
     abruptExitSave() = nullptr;
+    qInstallMessageHandler(previousMessageHandler);
+    previousMessageHandler = nullptr;
 }
 
 } // namespace kivak::ui

@@ -33,7 +33,8 @@ private:
 [[noreturn]] void dieOf(int signalNumber);
 
 // While armed, `save` runs when something ends the process through exit() (Qt when the X11 connection
-// breaks, libICE when the session manager's connection drops). The core is free of Qt, so files can still be
+// breaks, libICE when the session manager's connection drops) or through a fatal Qt message (Qt when the
+// Wayland connection breaks). The core is free of Qt, so files can still be
 // written then. Disarmed when the object goes.
 class AbruptExitGuard {
 public:

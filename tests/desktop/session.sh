@@ -21,7 +21,7 @@ desktop_work_dir() {
     mkdir -m 700 "$XDG_RUNTIME_DIR"
     started=()
     pid=
-    trap 'for p in $pid "${started[@]}"; do kill "$p" 2>/dev/null; done; rm -rf "$work"' EXIT
+    trap 'for p in $pid "${started[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"' EXIT
     cp "$1" "$work/"
     cd "$work"
 }

@@ -33,4 +33,21 @@ ends_with "after SIGTERM" 0
 cmp -s Kivak.ini <(printf 'Left=-20\r\nTop=5000\r\nDefFood0=milk\r\n') || fail "Kivak.ini holds $(od -c Kivak.ini | head -n 3)"
 [ -s Foods.kvk ] || fail "no food store written"
 
-echo "PASS: native Wayland: told once on standard error, Left=-20 Top=5000 kept through a save"
+# The compositor going away ends a Wayland program through a fatal error: it saves first.
+rm Foods.kvk
+QT_QPA_PLATFORM=wayland ./kivak 2>stderr.txt &
+pid=$!
+eventually told || fail "the second start did not come up: $(cat stderr.txt)"
+# Once it is up: a display lost while the files are still being read saves nothing.
+sleep 1
+kill "$weston_pid"
+ended_by_itself() { ! running; }
+eventually ended_by_itself || fail "the program outlived its compositor"
+wait "$pid" || true
+pid=
+grep -q '画面との接続が切れたので保存して終了します' stderr.txt || fail "no word of saving: $(cat stderr.txt)"
+[ -s Foods.kvk ] || fail "no food store written when the compositor ended"
+cmp -s Kivak.ini <(printf 'Left=-20\r\nTop=5000\r\nDefFood0=milk\r\n') || fail "Kivak.ini holds $(od -c Kivak.ini | head -n 3)"
+
+echo "PASS: native Wayland: told once on standard error, Left=-20 Top=5000 kept through a save; saved when the" \
+    "compositor ended"
