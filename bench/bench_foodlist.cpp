@@ -11,11 +11,11 @@
 #include <chrono>
 #include <random>
 
-#include "AppServices.h"
-#include "core/food_store.h"
-#include "core/foods.h"
+#include "app_services.h"
 #include "core/clock.h"
 #include "core/dates.h"
+#include "core/food_store.h"
+#include "core/foods.h"
 #include "core/paths.h"
 #include "core/text.h"
 #include "food_list_window.h"

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/model.h"
 #include "core/clock.h"
 #include "core/dates.h"
+#include "core/model.h"
 
 namespace kivak {
 

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "AppServices.h"
-#include "Platform.h"
+#include "app_services.h"
 #include "core/paths.h"
+#include "desktop.h"
 #include "ending.h"
 #include "food_list_window.h"
 #include "fridge_document.h"

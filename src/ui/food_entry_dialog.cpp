@@ -9,10 +9,10 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "AppServices.h"
-#include "Cp932Limit.h"
-#include "DateEdit.h"
-#include "Platform.h"
+#include "app_services.h"
+#include "cp932_limit.h"
+#include "date_edit.h"
+#include "desktop.h"
 #include "fridge_document.h"
 #include "ui_food_entry_dialog.h"
 

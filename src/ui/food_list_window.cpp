@@ -12,13 +12,13 @@
 #include <QTreeView>
 #include <algorithm>
 
-#include "AppServices.h"
-#include "Pixmaps.h"
-#include "Platform.h"
+#include "app_services.h"
+#include "desktop.h"
 #include "food_entry_dialog.h"
 #include "food_models.h"
 #include "fridge_document.h"
 #include "icon_loader.h"
+#include "pixmaps.h"
 #include "ui_food_list_window.h"
 
 namespace kivak::ui {

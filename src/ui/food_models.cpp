@@ -6,10 +6,10 @@
 #include <QMimeData>
 #include <QPainter>
 
-#include "AppServices.h"
-#include "Cp932Limit.h"
-#include "Pixmaps.h"
+#include "app_services.h"
+#include "cp932_limit.h"
 #include "fridge_document.h"
+#include "pixmaps.h"
 
 namespace kivak::ui {
 

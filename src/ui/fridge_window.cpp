@@ -14,11 +14,11 @@
 #include <cstdio>
 #include <string>
 
-#include "AppServices.h"
-#include "Pixmaps.h"
-#include "Platform.h"
+#include "app_services.h"
 #include "core/foods.h"
+#include "desktop.h"
 #include "fridge_document.h"
+#include "pixmaps.h"
 
 namespace kivak::ui {
 

@@ -6,9 +6,9 @@
 #include <QImageReader>
 #include <optional>
 
-#include "Pixmaps.h"
 #include "core/files.h"
 #include "core/icon_file.h"
+#include "pixmaps.h"
 
 // The core reads the file and chooses its images; what is left here needs Qt: PNG images and smooth scaling.
 

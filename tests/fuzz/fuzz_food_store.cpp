@@ -17,8 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     FridgeContents again = FridgeContents::fromLayout();
     // A design position of 0 is not stored, so reading it back keeps whatever the list had before.
-    for (auto [read, reread] :
-         {std::pair{&state.icons32, &again.icons32}, {&state.icons16, &again.icons16}}) {
+    for (auto [read, reread] : {std::pair{&state.icons32, &again.icons32}, {&state.icons16, &again.icons16}}) {
         if (read->designLeft == 0) reread->designLeft = 0;
         if (read->designTop == 0) reread->designTop = 0;
     }

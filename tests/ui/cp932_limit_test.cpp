@@ -2,8 +2,8 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "Cp932Limit.h"
-#include "TestSupport.h"
+#include "cp932_limit.h"
+#include "test_support.h"
 
 namespace {
 

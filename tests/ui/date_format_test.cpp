@@ -1,6 +1,6 @@
 // The date pickers show the user's short date format, the same texts as the food list.
-#include "DateEdit.h"
-#include "TestSupport.h"
+#include "date_edit.h"
+#include "test_support.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <QTableView>
 #include <QTest>
 
-#include "DateEdit.h"
-#include "TestSupport.h"
+#include "date_edit.h"
+#include "test_support.h"
 
 namespace {
 

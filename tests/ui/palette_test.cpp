@@ -6,7 +6,7 @@
 #include <QToolButton>
 #include <QTreeView>
 
-#include "FoodListFixture.h"
+#include "food_list_fixture.h"
 
 namespace kivak::test {
 namespace {

@@ -3,7 +3,7 @@
 #include <QPixmap>
 #include <gtest/gtest.h>
 
-#include "Pixmaps.h"
+#include "pixmaps.h"
 
 namespace kivak::ui {
 namespace {

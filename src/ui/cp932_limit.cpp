@@ -1,10 +1,10 @@
-#include "Cp932Limit.h"
+#include "cp932_limit.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <algorithm>
 
-#include "AppServices.h"
+#include "app_services.h"
 #include "core/text.h"
 
 namespace kivak::ui {

@@ -14,13 +14,13 @@
 #include <QTreeView>
 #include <memory>
 
-#include "FoodListFixture.h"
-#include "Platform.h"
-#include "TestSupport.h"
 #include "core/food_store.h"
+#include "desktop.h"
+#include "food_list_fixture.h"
 #include "food_list_window.h"
 #include "fridge_document.h"
 #include "fridge_window.h"
+#include "test_support.h"
 
 namespace kivak::test {
 namespace {

@@ -21,15 +21,15 @@
 #include <functional>
 #include <memory>
 
-#include "Cp932Limit.h"
-#include "DateEdit.h"
-#include "TestSupport.h"
 #include "core/clock.h"
 #include "core/dates.h"
 #include "core/text.h"
+#include "cp932_limit.h"
+#include "date_edit.h"
 #include "food_entry_dialog.h"
 #include "food_list_window.h"
 #include "fridge_document.h"
+#include "test_support.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-#include "AppServices.h"
-#include "Platform.h"
-#include "TestSupport.h"
+#include "app_services.h"
+#include "desktop.h"
 #include "ending.h"
+#include "test_support.h"
 
 namespace kivak::ui {
 namespace {

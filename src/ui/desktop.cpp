@@ -1,4 +1,4 @@
-#include "Platform.h"
+#include "desktop.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -17,7 +17,7 @@
 #include <vector>
 #include <xcb/xcb.h>
 
-#include "Pixmaps.h"
+#include "pixmaps.h"
 
 namespace kivak::ui {
 

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "TestSupport.h"
 #include "core/clock.h"
 #include "core/model.h"
 #include "core/text.h"
 #include "food_list_window.h"
 #include "fridge_document.h"
+#include "test_support.h"
 
 namespace kivak::test {
 

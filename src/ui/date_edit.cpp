@@ -1,4 +1,4 @@
-#include "DateEdit.h"
+#include "date_edit.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "AppServices.h"
+#include "app_services.h"
 
 namespace kivak::ui {
 

@@ -17,13 +17,13 @@
 #include <QTreeView>
 #include <memory>
 
-#include "FoodListFixture.h"
-#include "Pixmaps.h"
 #include "core/clock.h"
 #include "core/dates.h"
-#include "Platform.h"
 #include "core/food_store.h"
+#include "desktop.h"
 #include "food_entry_dialog.h"
+#include "food_list_fixture.h"
+#include "pixmaps.h"
 
 namespace kivak::test {
 namespace {

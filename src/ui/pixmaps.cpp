@@ -1,4 +1,4 @@
-#include "Pixmaps.h"
+#include "pixmaps.h"
 
 #include <QPixmapCache>
 #include <QString>

@@ -21,12 +21,12 @@
 #include <QTimer>
 #include <memory>
 
-#include "AppServices.h"
-#include "DateEdit.h"
+#include "app_services.h"
 #include "core/clock.h"
 #include "core/dates.h"
 #include "core/paths.h"
 #include "core/text.h"
+#include "date_edit.h"
 #include "food_entry_dialog.h"
 #include "food_list_window.h"
 #include "fridge_document.h"

@@ -1,4 +1,4 @@
-#include "AppServices.h"
+#include "app_services.h"
 
 #include <QApplication>
 #include <QLabel>
