@@ -83,6 +83,8 @@ int runApplication(int argc, char** argv) {
     });
 
     std::optional<FridgeWindow> fridge;
+    // Made when it is first opened: its widgets cost start-up time and memory that a fridge whose list stays
+    // closed never needs. The store is read at start-up all the same, where the window's making would read it.
     std::optional<FoodListWindow> foodList;
     // Where no box can be answered (a signal, the display gone): saved, or else written where it is safe.
     // Returns whether the files were saved where they belong.
@@ -106,9 +108,12 @@ int runApplication(int argc, char** argv) {
 
     try {
         fridge.emplace(document);
-        foodList.emplace(document);
+        guarded([&] { document.loadFoods(); });
         quitFilter.onQuit = [&] { fridge->setEnding(); };
-        QObject::connect(&*fridge, &FridgeWindow::foodListRequested, &*foodList, [&] { foodList->showModal(); });
+        QObject::connect(&*fridge, &FridgeWindow::foodListRequested, &*fridge, [&] {
+            if (!foodList) foodList.emplace(document);
+            foodList->showModal();
+        });
         QObject::connect(&lock, &InstanceLock::showRequested, &*fridge, [&] {
             QWidget* front = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : &*fridge;
             front->show();
@@ -143,8 +148,12 @@ int runApplication(int argc, char** argv) {
     }
     phase = Phase::Ending;
     quitFilter.onQuit = {};
-    // The food list goes first: its destruction writes the food store once more.
-    foodList.reset();
+    // The food list goes first: its destruction writes the food store once more (and so does the program for
+    // a list that was never opened).
+    if (foodList)
+        foodList.reset();
+    else if (fridge)
+        guarded([&] { document.saveFoods(); });
     fridge.reset();
     return 0;
 }

@@ -111,8 +111,9 @@ FoodListWindow::FoodListWindow(FridgeDocument& document, QWidget* parent)
     // A store read again brings its own column widths.
     connect(&document_, &FridgeDocument::foodsReplaced, this, &FoodListWindow::applyColumnWidths);
 
-    // Whatever the store applied before a failure stays, and the lists show it either way.
-    guarded([this] { document_.loadFoods(); });
+    // Whatever the store applied before a failure stays, and the lists show it either way. A document that has
+    // read the store already (the program reads it at start-up, before this window is first needed) keeps it.
+    if (!document_.foodsLoaded()) guarded([this] { document_.loadFoods(); });
     updateFoodButtons();
     updateIconButtons();
 }

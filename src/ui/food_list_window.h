@@ -28,7 +28,8 @@ class PaletteModel;
 class FoodListWindow : public QDialog {
     Q_OBJECT
 public:
-    // Loads the food store into the document (a failure is reported, and what was read stays).
+    // Loads the food store into the document unless it has been (a failure is reported, and what was read
+    // stays).
     explicit FoodListWindow(FridgeDocument& document, QWidget* parent = nullptr);
     // Writes the food store once more (a failure is reported).
     ~FoodListWindow() override;

@@ -173,7 +173,7 @@ add_icon() {
         sleep 0.5
         screenshot file_dialog.png "$(window_named '^ｱｲｺﾝの追加$')"
     }
-    xdotool type --delay 20 "$work/$1"
+    xdotool type --delay 60 "$work/$1"
     xdotool key Return
     eventually gone '^ｱｲｺﾝの追加$' || fail "the file dialog did not take $1"
 }
@@ -184,10 +184,10 @@ add_icon milk.ico
 click_at "$list" "${add_button[@]}"
 eventually shown '^食品の追加$' || fail "the add button opened no dialog"
 sleep 0.3
-xdotool type --delay 50 'ハム〜チーズ'
+xdotool type --delay 150 'ハム〜チーズ'
 xdotool key Return
 sleep 0.3
-xdotool type --delay 50 '豆腐−2'
+xdotool type --delay 150 '豆腐−2'
 xdotool key Return
 sleep 0.3
 xdotool key Escape
@@ -207,7 +207,7 @@ double_click_at "$list" 40 "$(row_y 2)"
 eventually shown '^食品の編集$' || fail "double-clicking a food opened no edit dialog"
 sleep 0.3
 xdotool key ctrl+a
-xdotool type --delay 50 '木綿−3'
+xdotool type --delay 150 '木綿−3'
 xdotool key Return
 eventually gone '^食品の編集$' || fail "Enter did not confirm the change"
 # In-place renames: F2 on apple, then a slow second click on the same row.
@@ -215,13 +215,13 @@ click_at "$list" 40 "$(row_y 0)"
 xdotool key F2
 sleep 0.3
 xdotool key ctrl+a
-xdotool type --delay 50 'りんご'
+xdotool type --delay 150 'りんご'
 xdotool key Return
 sleep 1.2
 click_at "$list" 40 "$(row_y 0)"
 sleep 1
 xdotool key ctrl+a
-xdotool type --delay 50 '青りんご'
+xdotool type --delay 150 '青りんご'
 xdotool key Return
 sleep 0.3
 
@@ -230,7 +230,7 @@ click_at "$list" "${add_button[@]}"
 eventually shown '^食品の追加$' || fail "the add button opened no dialog"
 sleep 0.3
 for name in doomed1 doomed2; do
-    xdotool type --delay 20 "$name"
+    xdotool type --delay 60 "$name"
     xdotool key Return
     sleep 0.3
 done
