@@ -13,7 +13,7 @@
 #include <algorithm>
 
 #include "AppServices.h"
-#include "IconFile.h"
+#include "icon_loader.h"
 #include "Pixmaps.h"
 #include "Platform.h"
 #include "food_entry_dialog.h"
