@@ -379,9 +379,8 @@ std::string wrapped(std::string_view owner, std::string_view path, std::string_v
 
 class StoreReader {
 public:
-    explicit StoreReader(ComponentReader& in) : in_(in) {}
-
-    bool sortedItemsRestored() const { return sortedItemsRestored_; }
+    // `sortedItemsRestored` is set once items are restored into the food list, which keeps them sorted.
+    StoreReader(ComponentReader& in, bool& sortedItemsRestored) : in_(in), sortedItemsRestored_(sortedItemsRestored) {}
 
     void readComponent(const Target& target) {
         in_.readSignature();
@@ -548,7 +547,7 @@ private:
     }
 
     ComponentReader& in_;
-    bool sortedItemsRestored_ = false;
+    bool& sortedItemsRestored_;
 };
 
 } // namespace
@@ -565,17 +564,23 @@ std::string writeFoodStore(const FridgeContents& contents) {
     return std::move(w.bytes());
 }
 
-void readFoodStore(std::string_view bytes, FridgeContents& contents) {
-    ByteCursor cursor(bytes, kReadError);
-    ComponentReader in(cursor);
-    StoreReader reader(in);
+namespace {
+
+// Reads the store from the bytes `readBytes` returns and sorts the restored foods only once those bytes are
+// gone, so that a large store is never held twice over, as bytes and as foods being sorted.
+template <class ReadBytes> void readFoodStoreThenSort(ReadBytes&& readBytes, FridgeContents& contents) {
+    bool sortedItemsRestored = false;
     // The food list keeps itself sorted by its sort column whenever items are restored into it, also when
     // loading stops part-way; sorting once at the end gives the same order at a fraction of the cost. Any
     // other sort column compares every pair equal, which leaves the stored order.
     auto sortRestoredFoods = [&] {
-        if (reader.sortedItemsRestored()) foods::sortByColumn(contents.foods, contents.sortColumn);
+        if (sortedItemsRestored) foods::sortByColumn(contents.foods, contents.sortColumn);
     };
     try {
+        const auto bytes = readBytes();
+        ByteCursor cursor(bytes, kReadError);
+        ComponentReader in(cursor);
+        StoreReader reader(in, sortedItemsRestored);
         reader.readComponent({"ImageList2", kImageListProperties, &contents.icons32});
         reader.readComponent({"ImageList3", kImageListProperties, &contents.icons16});
         reader.readComponent(
@@ -589,10 +594,16 @@ void readFoodStore(std::string_view bytes, FridgeContents& contents) {
     sortRestoredFoods();
 }
 
+} // namespace
+
+void readFoodStore(std::string_view bytes, FridgeContents& contents) {
+    readFoodStoreThenSort([bytes] { return bytes; }, contents);
+}
+
 void loadFoodStoreFile(FridgeContents& contents) {
     std::string path = foodStorePath();
     if (!fileExists(path)) return;
-    readFoodStore(readWholeFile(path), contents);
+    readFoodStoreThenSort([&path] { return readWholeFile(path); }, contents);
 }
 
 void saveFoodStoreFile(const FridgeContents& contents) {

@@ -143,15 +143,23 @@ std::vector<size_t> sortByColumn(std::vector<Food>& foods, int column) {
     for (size_t i = 0; i < foods.size(); ++i)
         order.emplace_back(keys[i], i);
     std::sort(order.begin(), order.end());
-    std::vector<Food> sorted;
-    sorted.reserve(foods.size());
     std::vector<size_t> oldPositions;
     oldPositions.reserve(foods.size());
-    for (const auto& [key, index] : order) {
-        sorted.push_back(std::move(foods[index]));
+    for (const auto& [key, index] : order)
         oldPositions.push_back(index);
+    // Moved into place cycle by cycle rather than into a second list, which would double the foods' memory
+    // for a moment; a visited position is marked by pointing the key at nothing.
+    for (size_t start = 0; start < foods.size(); ++start) {
+        if (order[start].first.data() == nullptr) continue;
+        Food held = std::move(foods[start]);
+        size_t to = start;
+        for (size_t from = order[to].second; from != start; to = from, from = order[to].second) {
+            foods[to] = std::move(foods[from]);
+            order[to].first = {};
+        }
+        foods[to] = std::move(held);
+        order[to].first = {};
     }
-    foods = std::move(sorted);
     return oldPositions;
 }
 
