@@ -90,6 +90,14 @@ std::string& restoredCaption(PaletteIcon& icon) {
     return icon.caption;
 }
 
+// The texts after a stored item's caption that the program names: a food's purchase date, best-before date and memo.
+template <class Item> constexpr size_t kNamedTexts = 0;
+template <> constexpr size_t kNamedTexts<Food> = 3;
+// What the stored texts beyond the named ones may hold in memory, per byte of their item block. A block as the
+// program writes it gives each text at least 3 bytes (its length and its image index), which this always allows.
+constexpr size_t kMaxHeldPerBlockByte = 11;
+static_assert(3 * kMaxHeldPerBlockByte > sizeof(std::string));
+
 // Item record: five 4-byte fields and the caption's length byte; each text adds its length byte and,
 // after the records, its 2-byte image index.
 constexpr size_t kRecordFixedSize = 21;
@@ -359,6 +367,10 @@ const Property& resolve(std::span<const Property> properties, std::string_view p
 // the size would later decide how much memory each added icon takes.
 constexpr int64_t kMaxImageSize = 256;
 
+// The food list has four columns and the palette none; a list header is laid out column by column, so a store
+// with thousands of them would only make the food list slow to open.
+constexpr size_t kMaxColumns = 256;
+
 // What one image is read into. The component keeps its own name whatever name the image stores.
 struct Target {
     std::string_view name;
@@ -499,15 +511,18 @@ private:
         }
     }
 
+    // Columns beyond kMaxColumns are read and checked like the others, then dropped: refusing them would stop
+    // loading before the foods that follow, and the next save would then lose those foods.
     void readColumns(ListGeometry& view) {
         enforce(in_.readTag() == ValueTag::Collection, kBadValue);
         bool replaced = false;
+        ListColumn dropped;
         while (!in_.endOfList()) {
             if (!replaced) view.columns.clear();
             replaced = true;
             if (in_.peekTag() != ValueTag::List) readInteger(); // the item's index, not used
             enforce(in_.readTag() == ValueTag::List, kBadValue);
-            ListColumn& column = view.columns.emplace_back();
+            ListColumn& column = view.columns.size() < kMaxColumns ? view.columns.emplace_back() : dropped;
             readEntries(
                 "TListColumn", [&](const Property& p) { applyToColumn(column, p); }, kListColumnProperties);
         }
@@ -529,6 +544,10 @@ private:
         ByteCursor in(block.substr(4, static_cast<size_t>(size) - 4), kReadError);
         size_t count = in.count(in.read<int32_t>(), kRecordFixedSize);
         items.reserve(count);
+        // A stored text beyond the named ones takes a string of its own, though it may be a single byte of the
+        // block; their number is bounded so that such texts take no more memory than a small multiple of it.
+        const size_t maxMoreTexts = kMaxHeldPerBlockByte * block.size() / sizeof(std::string);
+        size_t moreTexts = 0;
         for (size_t i = 0; i < count; ++i) {
             Item item;
             const auto image = in.read<int32_t>();
@@ -539,6 +558,10 @@ private:
             item.stored.data = in.read<uint32_t>();
             restoredCaption(item) = in.shortString();
             const size_t textCount = in.count(texts);
+            const size_t itemMoreTexts = textCount - std::min(textCount, kNamedTexts<Item>);
+            moreTexts += itemMoreTexts;
+            in.require(moreTexts <= maxMoreTexts);
+            item.stored.moreTexts.reserve(itemMoreTexts);
             for (size_t t = 0; t < textCount; ++t)
                 restoreText(item, t, std::string(in.shortString()));
             items.push_back(std::move(item));
