@@ -5,7 +5,8 @@
 //
 // bench_store --write-store PATH   writes the large store to PATH (e.g. as Foods.kvk beside kivak, for the
 //                                  start-up comparison of bench/startup.sh against an empty store)
-// bench_store --load PATH          loads PATH once and ends: the whole process for farm-bench
+// bench_store --load DIRECTORY     loads DIRECTORY/Foods.kvk as the program does, once, and ends: the whole
+//                                  process for farm-bench, against a directory without a store
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -127,8 +128,9 @@ int main(int argc, char** argv) {
     }
     if (argc == 3 && std::strcmp(argv[1], "--load") == 0) {
         text::setCollationLocale("ja_JP");
+        setExecutableDirectoryForTests(std::string(argv[2]) + "/");
         FridgeContents loaded = FridgeContents::fromLayout();
-        readFoodStore(readWholeFile(argv[2]), loaded);
+        loadFoodStoreFile(loaded);
         std::cout << loaded.foods.size() << " foods\n";
         return 0;
     }

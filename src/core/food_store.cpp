@@ -1,7 +1,13 @@
 #include "core/food_store.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <functional>
 #include <span>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/component_stream.h"
 #include "core/files.h"
@@ -391,8 +397,10 @@ std::string wrapped(std::string_view owner, std::string_view path, std::string_v
 
 class StoreReader {
 public:
-    // `sortedItemsRestored` is set once items are restored into the food list, which keeps them sorted.
-    StoreReader(ComponentReader& in, bool& sortedItemsRestored) : in_(in), sortedItemsRestored_(sortedItemsRestored) {}
+    // `sortedItemsRestored` is set once items are restored into the food list, which keeps them sorted;
+    // `consumed` hears after each entry how many bytes from the start are read and applied.
+    StoreReader(ComponentReader& in, bool& sortedItemsRestored, std::function<void(size_t)> consumed)
+        : in_(in), sortedItemsRestored_(sortedItemsRestored), consumed_(std::move(consumed)) {}
 
     void readComponent(const Target& target) {
         in_.readSignature();
@@ -400,7 +408,12 @@ public:
         in_.readShortString(); // class name: compared with nothing
         in_.readShortString(); // object name: the component keeps its own
         readEntries(
-            target.name, [&](const Property& p) { apply(target, p); }, target.properties);
+            target.name,
+            [&](const Property& p) {
+                apply(target, p);
+                if (consumed_) consumed_(in_.cursor().position());
+            },
+            target.properties);
         // Components with children are never stored; any found are passed over.
         while (!in_.endOfList())
             in_.skipComponent();
@@ -571,6 +584,7 @@ private:
 
     ComponentReader& in_;
     bool& sortedItemsRestored_;
+    std::function<void(size_t)> consumed_;
 };
 
 } // namespace
@@ -589,27 +603,29 @@ std::string writeFoodStore(const FridgeContents& contents) {
 
 namespace {
 
-// Reads the store from the bytes `readBytes` returns and sorts the restored foods only once those bytes are
-// gone, so that a large store is never held twice over, as bytes and as foods being sorted.
-template <class ReadBytes> void readFoodStoreThenSort(ReadBytes&& readBytes, FridgeContents& contents) {
+// The four images, read into `contents`; see StoreReader for the two others.
+void readImages(std::string_view bytes, FridgeContents& contents, bool& sortedItemsRestored,
+                std::function<void(size_t)> consumed) {
+    ByteCursor cursor(bytes, kReadError);
+    ComponentReader in(cursor);
+    StoreReader reader(in, sortedItemsRestored, std::move(consumed));
+    reader.readComponent({"ImageList2", kImageListProperties, &contents.icons32});
+    reader.readComponent({"ImageList3", kImageListProperties, &contents.icons16});
+    reader.readComponent({"ListView1", kListViewProperties, nullptr, &contents.layout.foods, &contents.foods, nullptr});
+    reader.readComponent(
+        {"ListView2", kListViewProperties, nullptr, &contents.layout.palette, nullptr, &contents.palette});
+}
+
+// The food list keeps itself sorted by its sort column whenever items are restored into it, also when loading
+// stops part-way; sorting once at the end gives the same order at a fraction of the cost. Any other sort column
+// compares every pair equal, which leaves the stored order. `read` gets the flag to set once items are restored.
+template <class Read> void readThenSort(Read&& read, FridgeContents& contents) {
     bool sortedItemsRestored = false;
-    // The food list keeps itself sorted by its sort column whenever items are restored into it, also when
-    // loading stops part-way; sorting once at the end gives the same order at a fraction of the cost. Any
-    // other sort column compares every pair equal, which leaves the stored order.
     auto sortRestoredFoods = [&] {
         if (sortedItemsRestored) foods::sortByColumn(contents.foods, contents.sortColumn);
     };
     try {
-        const auto bytes = readBytes();
-        ByteCursor cursor(bytes, kReadError);
-        ComponentReader in(cursor);
-        StoreReader reader(in, sortedItemsRestored);
-        reader.readComponent({"ImageList2", kImageListProperties, &contents.icons32});
-        reader.readComponent({"ImageList3", kImageListProperties, &contents.icons16});
-        reader.readComponent(
-            {"ListView1", kListViewProperties, nullptr, &contents.layout.foods, &contents.foods, nullptr});
-        reader.readComponent(
-            {"ListView2", kListViewProperties, nullptr, &contents.layout.palette, nullptr, &contents.palette});
+        read(sortedItemsRestored);
     } catch (...) {
         sortRestoredFoods();
         throw;
@@ -617,16 +633,74 @@ template <class ReadBytes> void readFoodStoreThenSort(ReadBytes&& readBytes, Fri
     sortRestoredFoods();
 }
 
+// The store file's bytes in memory of their own pages, handed back as loading goes on, so that a large store is
+// never held whole beside the foods and icons it has become. (A mapping of the file itself would crash the
+// program should another one cut the file short meanwhile.)
+class StoreFileBytes {
+public:
+    explicit StoreFileBytes(const std::string& path) {
+        auto cannotOpen = [&path] { return Error(message("ファイル %s は開けません", text::toCp932(path))); };
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) throw cannotOpen();
+        struct stat st {};
+        bool readable = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+        capacity_ = readable ? static_cast<size_t>(st.st_size) : 0;
+        if (capacity_ > 0) {
+            void* pages = ::mmap(nullptr, capacity_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            readable = pages != MAP_FAILED;
+            data_ = readable ? static_cast<char*>(pages) : nullptr;
+        }
+        while (readable && size_ < capacity_) {
+            const ssize_t n = ::read(fd, data_ + size_, capacity_ - size_);
+            if (n < 0 && errno == EINTR) continue;
+            readable = n >= 0;
+            if (n <= 0) break;
+            size_ += static_cast<size_t>(n);
+        }
+        ::close(fd);
+        if (!readable) throw cannotOpen();
+    }
+    StoreFileBytes(const StoreFileBytes&) = delete;
+    StoreFileBytes& operator=(const StoreFileBytes&) = delete;
+    ~StoreFileBytes() {
+        if (data_) ::munmap(data_, capacity_);
+    }
+
+    std::string_view bytes() const { return {data_, size_}; }
+
+    // The reader never looks back past an entry it has applied, so the pages before `position` can go.
+    void release(size_t position) {
+        static const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+        const size_t end = position / page * page;
+        if (!data_ || end < released_ + kReleaseStep) return;
+        ::madvise(data_ + released_, end - released_, MADV_DONTNEED);
+        released_ = end;
+    }
+
+private:
+    static constexpr size_t kReleaseStep = size_t{1} << 20;
+    char* data_ = nullptr;
+    size_t capacity_ = 0;
+    size_t size_ = 0;
+    size_t released_ = 0;
+};
+
 } // namespace
 
 void readFoodStore(std::string_view bytes, FridgeContents& contents) {
-    readFoodStoreThenSort([bytes] { return bytes; }, contents);
+    readThenSort([&](bool& sortedItemsRestored) { readImages(bytes, contents, sortedItemsRestored, {}); }, contents);
 }
 
 void loadFoodStoreFile(FridgeContents& contents) {
     std::string path = foodStorePath();
     if (!fileExists(path)) return;
-    readFoodStoreThenSort([&path] { return readWholeFile(path); }, contents);
+    // The file's bytes are gone before the foods are sorted.
+    readThenSort(
+        [&](bool& sortedItemsRestored) {
+            StoreFileBytes file(path);
+            readImages(file.bytes(), contents, sortedItemsRestored, [&file](size_t at) { file.release(at); });
+        },
+        contents);
 }
 
 void saveFoodStoreFile(const FridgeContents& contents) {
