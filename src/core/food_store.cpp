@@ -373,6 +373,15 @@ const Property& resolve(std::span<const Property> properties, std::string_view p
 // the size would later decide how much memory each added icon takes.
 constexpr int64_t kMaxImageSize = 256;
 
+// Memory touched page by page costs a fault for every 4 KB, which on some virtual machines is most of the
+// time a large store takes to load; where the system offers it, large pages take a fault per 2 MB instead.
+void preferLargePages(void* begin, size_t size) {
+    constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(begin) + kLargePage - 1) & ~(kLargePage - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(begin) + size) & ~(kLargePage - 1);
+    if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+}
+
 // The food list has four columns and the palette none; a list header is laid out column by column, so a store
 // with thousands of them would only make the food list slow to open.
 constexpr size_t kMaxColumns = 256;
@@ -557,6 +566,7 @@ private:
         ByteCursor in(block.substr(4, static_cast<size_t>(size) - 4), kReadError);
         size_t count = in.count(in.read<int32_t>(), kRecordFixedSize);
         items.reserve(count);
+        preferLargePages(items.data(), items.capacity() * sizeof(Item));
         // A stored text beyond the named ones takes a string of its own, though it may be a single byte of the
         // block; their number is bounded so that such texts take no more memory than a small multiple of it.
         const size_t maxMoreTexts = kMaxHeldPerBlockByte * block.size() / sizeof(std::string);
@@ -649,6 +659,7 @@ public:
             void* pages = ::mmap(nullptr, capacity_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
             readable = pages != MAP_FAILED;
             data_ = readable ? static_cast<char*>(pages) : nullptr;
+            if (data_) preferLargePages(data_, capacity_);
         }
         while (readable && size_ < capacity_) {
             const ssize_t n = ::read(fd, data_ + size_, capacity_ - size_);
