@@ -1,8 +1,18 @@
-// The food store: loading 100,000 foods and 1,000 icons including the sort by name (budget 300 ms), saving
-// them to bytes and to the file (150 ms), and loading a store of everyday size (20 foods, 30 icons; 10 ms).
+// The food store: loading 100,000 foods and 1,000 icons including the sort by name (budget 300 ms, and at most
+// 3 times the store's size in the whole process at its peak; held_per_store_byte is what the loaded contents
+// keep), saving them to bytes and to the file (150 ms), and
+// loading a store of everyday size (20 foods, 30 icons; 10 ms).
+//
+// bench_store --write-store PATH   writes the large store to PATH (e.g. as Foods.kvk beside kivak, for the
+//                                  start-up comparison of bench/startup.sh against an empty store)
+// bench_store --load DIRECTORY     loads DIRECTORY/Foods.kvk as the program does, once, and ends: the whole
+//                                  process for farm-bench, against a directory without a store
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <filesystem>
+#include <iostream>
+#include <malloc.h>
 #include <random>
 #include <unistd.h>
 
@@ -17,10 +27,10 @@ namespace {
 
 // Names as a user types them (kana, kanji, half-width katakana, Latin) with dates and icons, saved in no
 // particular order; icons with soft edges.
-FoodListState makeStore(size_t foodCount, int iconCount) {
+FridgeContents makeStore(size_t foodCount, int iconCount) {
     static const char* const stems[] = {"りんご", "リンゴ", "ﾘﾝｺﾞ", "牛乳", "卵", "Egg", "豆腐", "納豆", "ﾁｰｽﾞ"};
     std::mt19937 random(42);
-    FoodListState s = FoodListState::fromLayout();
+    FridgeContents s = FridgeContents::fromLayout();
     auto icon = [](int size, int seed) {
         Image image{size, size, {}};
         for (int y = 0; y < size; ++y)
@@ -31,51 +41,63 @@ FoodListState makeStore(size_t foodCount, int iconCount) {
         return image;
     };
     for (int i = 0; i < iconCount; ++i) {
-        s.imageList2.images.push_back(icon(32, i));
-        s.imageList3.images.push_back(icon(16, i));
-        s.listView2.items.push_back({"icon" + std::to_string(i), {}, i, -1, -1, 0});
+        s.icons32.images.push_back(icon(32, i));
+        s.icons16.images.push_back(icon(16, i));
+        s.palette.push_back({"icon" + std::to_string(i), i, -1, {}});
     }
     std::vector<std::string> stemTexts;
     for (const char* stem : stems)
         stemTexts.push_back(text::toCp932(stem));
     for (size_t i = 0; i < foodCount; ++i) {
-        std::string name = stemTexts[random() % stemTexts.size()] + std::to_string(random() % 100000);
-        std::string purchase = "2025/0" + std::to_string(1 + random() % 6) + "/1" + std::to_string(random() % 10);
-        std::string bestBefore = i % 5 ? "2025/07/2" + std::to_string(random() % 10) : "-----";
-        int status = i % 5 ? static_cast<int>(random() % 3) : -1;
-        s.listView1.items.push_back({std::move(name),
-                                     {std::move(purchase), std::move(bestBefore), "memo"},
-                                     static_cast<int32_t>(random() % static_cast<unsigned>(iconCount + 1)) - 1,
-                                     status,
-                                     -1,
-                                     0});
+        Food food;
+        food.name = stemTexts[random() % stemTexts.size()] + std::to_string(random() % 100000);
+        food.purchaseText = "2025/0" + std::to_string(1 + random() % 6) + "/1" + std::to_string(random() % 10);
+        food.bestBeforeText = i % 5 ? "2025/07/2" + std::to_string(random() % 10) : "-----";
+        food.memo = "memo";
+        food.status = i % 5 ? static_cast<int>(random() % 3) : status::None;
+        food.icon = static_cast<int32_t>(random() % static_cast<unsigned>(iconCount + 1)) - 1;
+        s.foods.push_back(std::move(food));
     }
     return s;
 }
 
-void loadStore(benchmark::State& state, size_t foods, int icons) {
+const std::string& largeStoreBytes() {
+    static const std::string bytes = writeFoodStore(makeStore(100000, 1000));
+    return bytes;
+}
+
+size_t heapInUse() {
+    struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+void loadStore(benchmark::State& state, const std::string& bytes) {
     text::setCollationLocale("ja_JP");
-    const std::string bytes = writeFoodStore(makeStore(foods, icons));
+    size_t heldAfterLoad = 0;
     for (auto _ : state) {
-        FoodListState loaded = FoodListState::fromLayout();
+        const size_t before = heapInUse();
+        FridgeContents loaded = FridgeContents::fromLayout();
         readFoodStore(bytes, loaded);
-        benchmark::DoNotOptimize(loaded.listView1.items.data());
+        heldAfterLoad = heapInUse() - before;
+        benchmark::DoNotOptimize(loaded.foods.data());
     }
     state.counters["bytes"] = static_cast<double>(bytes.size());
+    state.counters["held_per_store_byte"] = static_cast<double>(heldAfterLoad) / static_cast<double>(bytes.size());
 }
 
 void BM_LoadLargeStore(benchmark::State& state) {
-    loadStore(state, 100000, 1000);
+    loadStore(state, largeStoreBytes());
 }
 BENCHMARK(BM_LoadLargeStore)->Unit(benchmark::kMillisecond);
 
 void BM_LoadEverydayStore(benchmark::State& state) {
-    loadStore(state, 20, 30);
+    static const std::string bytes = writeFoodStore(makeStore(20, 30));
+    loadStore(state, bytes);
 }
 BENCHMARK(BM_LoadEverydayStore)->Unit(benchmark::kMillisecond);
 
 void BM_SaveLargeStoreToBytes(benchmark::State& state) {
-    const FoodListState store = makeStore(100000, 1000);
+    const FridgeContents store = makeStore(100000, 1000);
     for (auto _ : state)
         benchmark::DoNotOptimize(writeFoodStore(store).size());
 }
@@ -89,7 +111,7 @@ void BM_SaveLargeStoreToFile(benchmark::State& state) {
         return;
     }
     setExecutableDirectoryForTests(directory + "/");
-    const FoodListState store = makeStore(100000, 1000);
+    const FridgeContents store = makeStore(100000, 1000);
     for (auto _ : state)
         saveFoodStoreFile(store);
     setExecutableDirectoryForTests("");
@@ -99,4 +121,21 @@ BENCHMARK(BM_SaveLargeStoreToFile)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--write-store") == 0) {
+        writeWholeFile(argv[2], largeStoreBytes());
+        return 0;
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--load") == 0) {
+        text::setCollationLocale("ja_JP");
+        setExecutableDirectoryForTests(std::string(argv[2]) + "/");
+        FridgeContents loaded = FridgeContents::fromLayout();
+        loadFoodStoreFile(loaded);
+        std::cout << loaded.foods.size() << " foods\n";
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,7 +1,13 @@
 #include "core/food_store.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <functional>
 #include <span>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/component_stream.h"
 #include "core/files.h"
@@ -89,6 +95,14 @@ std::string& restoredCaption(Food& food) {
 std::string& restoredCaption(PaletteIcon& icon) {
     return icon.caption;
 }
+
+// The texts after a stored item's caption that the program names: a food's purchase date, best-before date and memo.
+template <class Item> constexpr size_t kNamedTexts = 0;
+template <> constexpr size_t kNamedTexts<Food> = 3;
+// What the stored texts beyond the named ones may hold in memory, per byte of their item block. A block as the
+// program writes it gives each text at least 3 bytes (its length and its image index), which this always allows.
+constexpr size_t kMaxHeldPerBlockByte = 11;
+static_assert(3 * kMaxHeldPerBlockByte > sizeof(std::string));
 
 // Item record: five 4-byte fields and the caption's length byte; each text adds its length byte and,
 // after the records, its 2-byte image index.
@@ -359,6 +373,19 @@ const Property& resolve(std::span<const Property> properties, std::string_view p
 // the size would later decide how much memory each added icon takes.
 constexpr int64_t kMaxImageSize = 256;
 
+// Memory touched page by page costs a fault for every 4 KB, which on some virtual machines is most of the
+// time a large store takes to load; where the system offers it, large pages take a fault per 2 MB instead.
+void preferLargePages(void* begin, size_t size) {
+    constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(begin) + kLargePage - 1) & ~(kLargePage - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(begin) + size) & ~(kLargePage - 1);
+    if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+}
+
+// The food list has four columns and the palette none; a list header is laid out column by column, so a store
+// with thousands of them would only make the food list slow to open.
+constexpr size_t kMaxColumns = 256;
+
 // What one image is read into. The component keeps its own name whatever name the image stores.
 struct Target {
     std::string_view name;
@@ -379,9 +406,10 @@ std::string wrapped(std::string_view owner, std::string_view path, std::string_v
 
 class StoreReader {
 public:
-    explicit StoreReader(ComponentReader& in) : in_(in) {}
-
-    bool sortedItemsRestored() const { return sortedItemsRestored_; }
+    // `sortedItemsRestored` is set once items are restored into the food list, which keeps them sorted;
+    // `consumed` hears after each entry how many bytes from the start are read and applied.
+    StoreReader(ComponentReader& in, bool& sortedItemsRestored, std::function<void(size_t)> consumed)
+        : in_(in), sortedItemsRestored_(sortedItemsRestored), consumed_(std::move(consumed)) {}
 
     void readComponent(const Target& target) {
         in_.readSignature();
@@ -389,7 +417,12 @@ public:
         in_.readShortString(); // class name: compared with nothing
         in_.readShortString(); // object name: the component keeps its own
         readEntries(
-            target.name, [&](const Property& p) { apply(target, p); }, target.properties);
+            target.name,
+            [&](const Property& p) {
+                apply(target, p);
+                if (consumed_) consumed_(in_.cursor().position());
+            },
+            target.properties);
         // Components with children are never stored; any found are passed over.
         while (!in_.endOfList())
             in_.skipComponent();
@@ -500,15 +533,18 @@ private:
         }
     }
 
+    // Columns beyond kMaxColumns are read and checked like the others, then dropped: refusing them would stop
+    // loading before the foods that follow, and the next save would then lose those foods.
     void readColumns(ListGeometry& view) {
         enforce(in_.readTag() == ValueTag::Collection, kBadValue);
         bool replaced = false;
+        ListColumn dropped;
         while (!in_.endOfList()) {
             if (!replaced) view.columns.clear();
             replaced = true;
             if (in_.peekTag() != ValueTag::List) readInteger(); // the item's index, not used
             enforce(in_.readTag() == ValueTag::List, kBadValue);
-            ListColumn& column = view.columns.emplace_back();
+            ListColumn& column = view.columns.size() < kMaxColumns ? view.columns.emplace_back() : dropped;
             readEntries(
                 "TListColumn", [&](const Property& p) { applyToColumn(column, p); }, kListColumnProperties);
         }
@@ -530,6 +566,11 @@ private:
         ByteCursor in(block.substr(4, static_cast<size_t>(size) - 4), kReadError);
         size_t count = in.count(in.read<int32_t>(), kRecordFixedSize);
         items.reserve(count);
+        preferLargePages(items.data(), items.capacity() * sizeof(Item));
+        // A stored text beyond the named ones takes a string of its own, though it may be a single byte of the
+        // block; their number is bounded so that such texts take no more memory than a small multiple of it.
+        const size_t maxMoreTexts = kMaxHeldPerBlockByte * block.size() / sizeof(std::string);
+        size_t moreTexts = 0;
         for (size_t i = 0; i < count; ++i) {
             Item item;
             const auto image = in.read<int32_t>();
@@ -540,6 +581,10 @@ private:
             item.stored.data = in.read<uint32_t>();
             restoredCaption(item) = in.shortString();
             const size_t textCount = in.count(texts);
+            const size_t itemMoreTexts = textCount - std::min(textCount, kNamedTexts<Item>);
+            moreTexts += itemMoreTexts;
+            in.require(moreTexts <= maxMoreTexts);
+            item.stored.moreTexts.reserve(itemMoreTexts);
             for (size_t t = 0; t < textCount; ++t)
                 restoreText(item, t, std::string(in.shortString()));
             items.push_back(std::move(item));
@@ -548,7 +593,8 @@ private:
     }
 
     ComponentReader& in_;
-    bool sortedItemsRestored_ = false;
+    bool& sortedItemsRestored_;
+    std::function<void(size_t)> consumed_;
 };
 
 } // namespace
@@ -565,23 +611,31 @@ std::string writeFoodStore(const FridgeContents& contents) {
     return std::move(w.bytes());
 }
 
-void readFoodStore(std::string_view bytes, FridgeContents& contents) {
+namespace {
+
+// The four images, read into `contents`; see StoreReader for the two others.
+void readImages(std::string_view bytes, FridgeContents& contents, bool& sortedItemsRestored,
+                std::function<void(size_t)> consumed) {
     ByteCursor cursor(bytes, kReadError);
     ComponentReader in(cursor);
-    StoreReader reader(in);
-    // The food list keeps itself sorted by its sort column whenever items are restored into it, also when
-    // loading stops part-way; sorting once at the end gives the same order at a fraction of the cost. Any
-    // other sort column compares every pair equal, which leaves the stored order.
+    StoreReader reader(in, sortedItemsRestored, std::move(consumed));
+    reader.readComponent({"ImageList2", kImageListProperties, &contents.icons32});
+    reader.readComponent({"ImageList3", kImageListProperties, &contents.icons16});
+    reader.readComponent({"ListView1", kListViewProperties, nullptr, &contents.layout.foods, &contents.foods, nullptr});
+    reader.readComponent(
+        {"ListView2", kListViewProperties, nullptr, &contents.layout.palette, nullptr, &contents.palette});
+}
+
+// The food list keeps itself sorted by its sort column whenever items are restored into it, also when loading
+// stops part-way; sorting once at the end gives the same order at a fraction of the cost. Any other sort column
+// compares every pair equal, which leaves the stored order. `read` gets the flag to set once items are restored.
+template <class Read> void readThenSort(Read&& read, FridgeContents& contents) {
+    bool sortedItemsRestored = false;
     auto sortRestoredFoods = [&] {
-        if (reader.sortedItemsRestored()) foods::sortByColumn(contents.foods, contents.sortColumn);
+        if (sortedItemsRestored) foods::sortByColumn(contents.foods, contents.sortColumn);
     };
     try {
-        reader.readComponent({"ImageList2", kImageListProperties, &contents.icons32});
-        reader.readComponent({"ImageList3", kImageListProperties, &contents.icons16});
-        reader.readComponent(
-            {"ListView1", kListViewProperties, nullptr, &contents.layout.foods, &contents.foods, nullptr});
-        reader.readComponent(
-            {"ListView2", kListViewProperties, nullptr, &contents.layout.palette, nullptr, &contents.palette});
+        read(sortedItemsRestored);
     } catch (...) {
         sortRestoredFoods();
         throw;
@@ -589,10 +643,75 @@ void readFoodStore(std::string_view bytes, FridgeContents& contents) {
     sortRestoredFoods();
 }
 
+// The store file's bytes in memory of their own pages, handed back as loading goes on, so that a large store is
+// never held whole beside the foods and icons it has become. (A mapping of the file itself would crash the
+// program should another one cut the file short meanwhile.)
+class StoreFileBytes {
+public:
+    explicit StoreFileBytes(const std::string& path) {
+        auto cannotOpen = [&path] { return Error(message("ファイル %s は開けません", text::toCp932(path))); };
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) throw cannotOpen();
+        struct stat st {};
+        bool readable = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+        capacity_ = readable ? static_cast<size_t>(st.st_size) : 0;
+        if (capacity_ > 0) {
+            void* pages = ::mmap(nullptr, capacity_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            readable = pages != MAP_FAILED;
+            data_ = readable ? static_cast<char*>(pages) : nullptr;
+            if (data_) preferLargePages(data_, capacity_);
+        }
+        while (readable && size_ < capacity_) {
+            const ssize_t n = ::read(fd, data_ + size_, capacity_ - size_);
+            if (n < 0 && errno == EINTR) continue;
+            readable = n >= 0;
+            if (n <= 0) break;
+            size_ += static_cast<size_t>(n);
+        }
+        ::close(fd);
+        if (!readable) throw cannotOpen();
+    }
+    StoreFileBytes(const StoreFileBytes&) = delete;
+    StoreFileBytes& operator=(const StoreFileBytes&) = delete;
+    ~StoreFileBytes() {
+        if (data_) ::munmap(data_, capacity_);
+    }
+
+    std::string_view bytes() const { return {data_, size_}; }
+
+    // The reader never looks back past an entry it has applied, so the pages before `position` can go.
+    void release(size_t position) {
+        static const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+        const size_t end = position / page * page;
+        if (!data_ || end < released_ + kReleaseStep) return;
+        ::madvise(data_ + released_, end - released_, MADV_DONTNEED);
+        released_ = end;
+    }
+
+private:
+    static constexpr size_t kReleaseStep = size_t{1} << 20;
+    char* data_ = nullptr;
+    size_t capacity_ = 0;
+    size_t size_ = 0;
+    size_t released_ = 0;
+};
+
+} // namespace
+
+void readFoodStore(std::string_view bytes, FridgeContents& contents) {
+    readThenSort([&](bool& sortedItemsRestored) { readImages(bytes, contents, sortedItemsRestored, {}); }, contents);
+}
+
 void loadFoodStoreFile(FridgeContents& contents) {
     std::string path = foodStorePath();
     if (!fileExists(path)) return;
-    readFoodStore(readWholeFile(path), contents);
+    // The file's bytes are gone before the foods are sorted.
+    readThenSort(
+        [&](bool& sortedItemsRestored) {
+            StoreFileBytes file(path);
+            readImages(file.bytes(), contents, sortedItemsRestored, [&file](size_t at) { file.release(at); });
+        },
+        contents);
 }
 
 void saveFoodStoreFile(const FridgeContents& contents) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <optional>
 
 #include "core/error.h"
@@ -132,26 +133,36 @@ std::vector<size_t> deleteFoods(std::vector<Food>& foods, std::vector<size_t> in
 std::vector<size_t> sortByColumn(std::vector<Food>& foods, int column) {
     // Any other column (the -1 after a drop) compares every pair as equal: the stable sort changes nothing.
     if (column < NameColumn || column > MemoColumn || foods.size() < 2) return {};
-    std::vector<std::string_view> texts;
-    texts.reserve(foods.size());
-    for (const Food& food : foods)
-        texts.push_back(columnText(food, column));
-    const text::SortKeys keys(texts);
+    // The texts are dropped once they have their keys: a list loaded at start-up is sorted at the peak of the
+    // program's memory.
+    const text::SortKeys keys = [&] {
+        std::vector<std::string_view> texts;
+        texts.reserve(foods.size());
+        for (const Food& food : foods)
+            texts.push_back(columnText(food, column));
+        return text::SortKeys(texts);
+    }();
+    std::vector<size_t> oldPositions(foods.size());
+    std::iota(oldPositions.begin(), oldPositions.end(), size_t{0});
     // Equal keys fall back on the position, which makes the fast unstable sort a stable one.
-    std::vector<std::pair<std::string_view, size_t>> order;
-    order.reserve(foods.size());
-    for (size_t i = 0; i < foods.size(); ++i)
-        order.emplace_back(keys[i], i);
-    std::sort(order.begin(), order.end());
-    std::vector<Food> sorted;
-    sorted.reserve(foods.size());
-    std::vector<size_t> oldPositions;
-    oldPositions.reserve(foods.size());
-    for (const auto& [key, index] : order) {
-        sorted.push_back(std::move(foods[index]));
-        oldPositions.push_back(index);
+    std::sort(oldPositions.begin(), oldPositions.end(), [&keys](size_t a, size_t b) {
+        const int order = keys[a].compare(keys[b]);
+        return order < 0 || (order == 0 && a < b);
+    });
+    // Moved into place cycle by cycle rather than into a second list, which would double the foods' memory
+    // for a moment.
+    std::vector<bool> placed(foods.size());
+    for (size_t start = 0; start < foods.size(); ++start) {
+        if (placed[start]) continue;
+        Food held = std::move(foods[start]);
+        size_t to = start;
+        for (size_t from = oldPositions[to]; from != start; to = from, from = oldPositions[to]) {
+            foods[to] = std::move(foods[from]);
+            placed[to] = true;
+        }
+        foods[to] = std::move(held);
+        placed[to] = true;
     }
-    foods = std::move(sorted);
     return oldPositions;
 }
 

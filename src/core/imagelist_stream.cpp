@@ -22,6 +22,12 @@ constexpr int32_t kImagesPerRow = 4;
 // picture allocated for the list.
 constexpr int32_t kMaxImageSize = 256;
 
+// The pictures are kept decoded at 4 bytes a pixel, which for a stream of few bits per pixel is many times its
+// size. Real lists, stored at the display's depth (4 bits and more) with their mask and spare cells, decode to
+// at most about 6.4 times their stream; tiny lists of any depth fit under the floor.
+constexpr uint64_t kMaxDecodedPerStreamByte = 8;
+constexpr uint64_t kDecodedFloor = uint64_t{4} << 20;
+
 constexpr uint32_t kMaskColours[] = {0x000000, 0xFFFFFF}; // bit 0 opaque, bit 1 transparent
 
 // Room as the common controls allocate it: an initial 4 plus one, then growth by 4 (3 images: 5).
@@ -137,6 +143,9 @@ void readImageListStream(std::string_view bytes, ImageList& list) {
     const int32_t perRow = colour.width() / cx;
     const int64_t cells = int64_t{perRow} * (colour.height() / cy);
     in.require(perRow >= 1 && count <= cells);
+    const uint64_t decodedBytes = uint64_t{static_cast<uint16_t>(count)} * static_cast<uint64_t>(cx) *
+                                  static_cast<uint64_t>(cy) * sizeof(uint32_t);
+    in.require(decodedBytes <= std::max(kDecodedFloor, kMaxDecodedPerStreamByte * bytes.size()));
 
     // 32-bit pictures whose alpha bytes are all 0 carry no alpha: their transparency is the mask's.
     const bool alpha = colour.hasAlpha();

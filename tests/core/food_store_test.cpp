@@ -437,3 +437,57 @@ TEST_F(FoodStore, AStoreCutShortAnywhereGivesOneReadError) {
 }
 
 } // namespace
+
+// A list header is laid out column by column: thousands of stored columns would make the food list slow to
+// open. Those beyond what any list needs are checked like the others and dropped, and the foods after them
+// still load.
+TEST_F(FoodStore, ColumnsBeyond256AreCheckedAndDropped) {
+    const FridgeContents saved = sample();
+    auto columns = [&](int count, const char* lastCaptionPath) {
+        return storeWith(saved, 2, [&](ComponentWriter& w) {
+            w.beginCollection("Columns");
+            for (int i = 0; i < count; ++i) {
+                w.beginItem();
+                w.text(i + 1 == count ? lastCaptionPath : "Caption", "c" + std::to_string(i));
+                w.endItem();
+            }
+            w.endCollection();
+            w.binary("Items.Data", itemBlockOf(saved.foods));
+        });
+    };
+    FridgeContents loaded = FridgeContents::fromLayout();
+    readFoodStore(columns(300, "Caption"), loaded);
+    ASSERT_EQ(loaded.layout.foods.columns.size(), 256u);
+    EXPECT_EQ(loaded.layout.foods.columns[255].caption, "c255");
+    EXPECT_EQ(loaded.foods, sortedByName(saved).foods);
+
+    loaded = FridgeContents::fromLayout();
+    EXPECT_EQ(errorOf([&] { readFoodStore(columns(300, "Captoin"), loaded); }),
+              "ListView1.Columns の読み込み中のエラー : TListColumn.Captoin の読み込み中のエラー : "
+              "プロパティが存在しません");
+}
+
+// Each stored text beyond the ones the program names is a string of its own, though the block may give it a
+// single byte. The index area after the records, which the program always writes, gives room for them all.
+TEST_F(FoodStore, TextsBeyondTheNamedOnesAreBoundedByTheirBlock) {
+    auto paletteBlock = [](int32_t texts, bool withIndexes) {
+        std::string records = le(int32_t{1}, int32_t{0}, int32_t{-1}, int32_t{-1}, texts, uint32_t{0}) +
+                              std::string(1 + static_cast<size_t>(texts), '\0'); // caption and texts, all empty
+        if (withIndexes) records += std::string(2 * static_cast<size_t>(texts), '\xFF');
+        return le(static_cast<int32_t>(4 + records.size())) + records;
+    };
+    for (bool withIndexes : {true, false}) {
+        const std::string store = storeWith(
+            sample(), 3, [&](ComponentWriter& w) { w.binary("Items.Data", paletteBlock(1000, withIndexes)); });
+        FridgeContents loaded = FridgeContents::fromLayout();
+        const std::string error = errorOf([&] { readFoodStore(store, loaded); });
+        if (withIndexes) {
+            EXPECT_EQ(error, "(no error)");
+            ASSERT_EQ(loaded.palette.size(), 1u);
+            EXPECT_EQ(loaded.palette[0].stored.moreTexts.size(), 1000u);
+            EXPECT_EQ(writeFoodStore(loaded).find(paletteBlock(1000, true)) != std::string::npos, true);
+        } else {
+            EXPECT_EQ(error, "ListView2.Items.Data の読み込み中のエラー : ストリームからの読み込みエラー");
+        }
+    }
+}

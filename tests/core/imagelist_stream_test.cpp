@@ -279,6 +279,45 @@ TEST(ImageListStream, RejectsMalformedStreamsAndLeavesTheListAlone) {
     EXPECT_EQ(list.images.size(), 4u);
 }
 
+// The pictures are kept at 4 bytes a pixel, so a stream of few bits per pixel could make its reader hold
+// many times its size: real lists (the display's depth, 4 bits and up, with a mask) load however many icons
+// they hold, small lists load at any depth, and a large stream of 1-bit pictures is refused before anything
+// is allocated for it.
+TEST(ImageListStream, DecodedPicturesStayASmallMultipleOfTheStream) {
+    struct Case {
+        int16_t count;
+        int16_t side;
+        uint16_t bitCount;
+        bool mask;
+        bool accepted;
+    } cases[] = {
+        {3000, 32, 4, true, true},   // thousands of icons at 16 colours: 6.4 times the stream
+        {3000, 16, 8, true, true},   // 256 colours
+        {200, 32, 1, true, true},    // a small monochrome list
+        {100, 256, 1, false, false}, // 800 KB of 1-bit posters would take 26 MB
+        {2000, 32, 1, false, false}, // 256 KB of 1-bit icons would take 8 MB
+    };
+    for (const Case& c : cases) {
+        const int32_t width = 4 * c.side, height = (c.count + 3) / 4 * c.side;
+        auto rows = [&](uint16_t bitCount) {
+            return std::string(static_cast<size_t>((width * bitCount + 31) / 32 * 4) * static_cast<size_t>(height), 0);
+        };
+        std::vector<uint32_t> table(size_t{1} << c.bitCount, 0x808080);
+        std::string stream = header(c.count, c.count, c.side, c.side, c.mask ? 0x00FF : 0x00FE) +
+                             Dib{width, height, c.bitCount, rows(c.bitCount), table}.file();
+        if (c.mask) stream += Dib{width, height, 1, rows(1), {0x000000, 0xFFFFFF}}.file();
+        ImageList list;
+        const std::string error = errorOf([&] { readImageListStream(stream, list); });
+        if (c.accepted) {
+            EXPECT_EQ(error, "(no error)") << c.count << " at " << c.bitCount << " bits";
+            EXPECT_EQ(list.images.size(), static_cast<size_t>(c.count));
+        } else {
+            EXPECT_EQ(error, kReadFailure) << c.count << " at " << c.bitCount << " bits";
+            EXPECT_TRUE(list.images.empty());
+        }
+    }
+}
+
 TEST(ImageListStream, RefusesToWriteWhatItCannotRepresent) {
     auto listOf = [](int32_t size, std::vector<Image> images) {
         ImageList l;
