@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QMoveEvent>
 #include <QPainter>
 #include <QTimer>
 #include <cstdio>
@@ -119,7 +120,7 @@ void FridgeWindow::placeFromSettings() {
 
 void FridgeWindow::saveAll() {
     // A position the program never knew must not replace the one it read.
-    if (positionIsKnown()) document_.setPosition(pos());
+    if (positionIsKnown() && placementHonoured_) document_.setPosition(pos());
     document_.saveAll();
 }
 
@@ -198,7 +199,20 @@ void FridgeWindow::mouseMoveEvent(QMouseEvent* event) {
     // While the button is held the window keeps the pointer (an implicit grab), so the screen point is
     // reliable even when a fast drag has left the window behind.
     const QPoint screen = event->globalPosition().toPoint();
+    // Where the user drags it is where it is, whatever the window manager made of the first placing.
+    placementHonoured_ = true;
     move(screen - pressedAt - QPoint(1, 1));
+}
+
+void FridgeWindow::moveEvent(QMoveEvent* event) {
+    // The program's own moves are what it asked for. A window manager that puts the fridge somewhere else
+    // (Weston places such windows itself) reports a place the program did not choose and may not even match
+    // the screen: the settings then keep the place they gave.
+    if (!event->spontaneous())
+        requestedPosition_ = pos();
+    else if (pos() != requestedPosition_)
+        placementHonoured_ = false;
+    QWidget::moveEvent(event);
 }
 
 void FridgeWindow::contextMenuEvent(QContextMenuEvent* event) {

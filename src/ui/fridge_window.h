@@ -53,6 +53,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -64,6 +65,8 @@ private:
 
     FridgeDocument& document_;
     bool mappedSinceShow_ = false;
+    QPoint requestedPosition_;
+    bool placementHonoured_ = true; // the window stands where the program put it
     bool ending_ = false;
 };
 

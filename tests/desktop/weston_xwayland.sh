@@ -31,8 +31,9 @@ ends_with "when the compositor ended" 1
 grep -q '画面との接続が切れたので保存して終了します' stderr.txt || fail "no word of saving: $(cat stderr.txt)"
 [ -s Foods.kvk ] || fail "no food store written when the compositor ended"
 grep -qa $'^DefFood0=milk\r$' Kivak.ini || fail "the name history was lost: $(od -c Kivak.ini | head -n 3)"
-grep -qaE $'^Left=-?[0-9]+\r$' Kivak.ini && grep -qaE $'^Top=-?[0-9]+\r$' Kivak.ini ||
-    fail "no position saved: $(od -c Kivak.ini | head -n 3)"
+# Weston places such a window itself: the place it chose is none the program knew, so the stored one stays.
+grep -qa $'^Left=200\r$' Kivak.ini && grep -qa $'^Top=150\r$' Kivak.ini ||
+    fail "the stored place was overwritten: $(od -c Kivak.ini | head -n 3)"
 
 echo "PASS: Weston with XWayland: X11 chosen, place 200,150 and 52x77 asked for, undecorated, saved when the" \
     "compositor ended ($(tr -d '\r' <Kivak.ini | tr '\n' ' '))"
