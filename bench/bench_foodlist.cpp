@@ -39,7 +39,7 @@ FridgeContents sampleState(size_t count, int icons) {
     for (int i = 0; i < icons; ++i) {
         state.icons32.images.push_back({32, 32, std::vector<uint32_t>(32 * 32, 0xFF000000u | uint32_t(i * 0x050301))});
         state.icons16.images.push_back({16, 16, std::vector<uint32_t>(16 * 16, 0xFF000000u | uint32_t(i * 0x050301))});
-        state.palette.push_back({"icon" + std::to_string(i), {}, i, -1, -1, 0});
+        state.palette.push_back({"icon" + std::to_string(i), i, -1, {}});
     }
     const DateValue today = encodeDate(2025, 6, 15);
     auto& foods = state.foods;

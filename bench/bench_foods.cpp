@@ -4,6 +4,8 @@
 
 #include <random>
 
+#include "core/clock.h"
+#include "core/dates.h"
 #include "core/foods.h"
 #include "core/text.h"
 
@@ -14,14 +16,14 @@ namespace {
 constexpr size_t kEntries = 100000;
 
 // Names as a user types them: kana, kanji, half-width katakana and Latin, with repeats.
-std::vector<ListItem> makeFoods() {
+std::vector<Food> makeFoods() {
     static const char* const stems[] = {"りんご", "リンゴ", "ﾘﾝｺﾞ", "牛乳", "ぎゅうにゅう", "卵",        "Egg",
                                         "egg",    "豆腐",   "納豆", "ﾁｰｽﾞ", "Cheese",       "ヨーグルト"};
     std::vector<std::string> encoded;
     for (const char* stem : stems)
         encoded.push_back(text::toCp932(stem));
     std::mt19937 random(42);
-    std::vector<ListItem> foods;
+    std::vector<Food> foods;
     foods.reserve(kEntries);
     const DateValue today = encodeDate(2025, 6, 15);
     for (size_t i = 0; i < kEntries; ++i) {
@@ -32,8 +34,8 @@ std::vector<ListItem> makeFoods() {
     return foods;
 }
 
-const std::vector<ListItem>& sampleFoods() {
-    static const std::vector<ListItem> foods = [] {
+const std::vector<Food>& sampleFoods() {
+    static const std::vector<Food> foods = [] {
         setClockForTests([] { return encodeDate(2025, 6, 15) + 0.5; });
         setShortDateFormat("yyyy/mm/dd");
         text::setCollationLocale("ja_JP");
@@ -43,7 +45,7 @@ const std::vector<ListItem>& sampleFoods() {
 }
 
 void BM_RecomputeAll(benchmark::State& state) {
-    std::vector<ListItem> foods = sampleFoods();
+    std::vector<Food> foods = sampleFoods();
     for (auto _ : state) {
         foods::recomputeAll(foods);
         benchmark::DoNotOptimize(foods.data());
@@ -53,7 +55,7 @@ void BM_RecomputeAll(benchmark::State& state) {
 void BM_SortByName(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
-        std::vector<ListItem> foods = sampleFoods();
+        std::vector<Food> foods = sampleFoods();
         state.ResumeTiming();
         foods::sortByColumn(foods, foods::NameColumn);
         benchmark::DoNotOptimize(foods.data());
@@ -66,9 +68,9 @@ void BM_DeleteHalf(benchmark::State& state) {
         selected.push_back(i);
     for (auto _ : state) {
         state.PauseTiming();
-        std::vector<ListItem> foods = sampleFoods();
+        std::vector<Food> foods = sampleFoods();
         state.ResumeTiming();
-        foods::deleteItems(foods, selected);
+        foods::deleteFoods(foods, selected);
         benchmark::DoNotOptimize(foods.data());
     }
 }
