@@ -238,14 +238,16 @@ size_t dropIcons(FridgeContents& contents, const std::vector<size_t>& selectedPa
     return selection.size();
 }
 
+std::optional<std::string> startupNotice(const Food& food) {
+    if (food.status == status::Near) return message("%sの賞味期限が近づいています｡", food.name);
+    if (food.status == status::Expired) return message("%sの賞味期限が切れています｡", food.name);
+    return std::nullopt;
+}
+
 std::vector<std::string> startupNotices(const std::vector<Food>& foods) {
     std::vector<std::string> notices;
-    for (const Food& food : foods) {
-        if (food.status == status::Near)
-            notices.push_back(message("%sの賞味期限が近づいています｡", food.name));
-        else if (food.status == status::Expired)
-            notices.push_back(message("%sの賞味期限が切れています｡", food.name));
-    }
+    for (const Food& food : foods)
+        if (std::optional<std::string> notice = startupNotice(food)) notices.push_back(std::move(*notice));
     return notices;
 }
 

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QTimer>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "app_services.h"
@@ -150,9 +151,11 @@ void FridgeWindow::showStartupNotices() {
     // shown while this window was being made) simply waits for the next one.
     if (!document_.foodsLoaded() || !isVisible()) return;
     noticeTimer->stop();
-    for (const std::string& notice : foods::startupNotices(document_.foods())) {
+    // One food at a time, the count read anew before each: a large list makes no pile of texts first.
+    for (size_t row = 0; row < document_.foods().size(); ++row) {
         if (ending_) break;
-        dialogs().showMessage(fromCp932(notice));
+        if (std::optional<std::string> notice = foods::startupNotice(document_.foods()[row]))
+            dialogs().showMessage(fromCp932(*notice));
     }
     becomeActive();
 }
