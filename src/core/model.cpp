@@ -16,10 +16,10 @@ FridgeContents FridgeContents::fromLayout() {
                       40,
                       353,
                       238,
-                      {{"\x90\x48\x95\x69\x96\xBC", 100},             // 食品名
-                       {"\x8D\x77\x93\xFC\x93\xFA", 75},             // 購入日
+                      {{"\x90\x48\x95\x69\x96\xBC", 100},        // 食品名
+                       {"\x8D\x77\x93\xFC\x93\xFA", 75},         // 購入日
                        {"\x8F\xDC\x96\xA1\x8A\xFA\x8C\xC0", 75}, // 賞味期限
-                       {"\xD2\xD3", 100}}};                             // ﾒﾓ
+                       {"\xD2\xD3", 100}}};                      // ﾒﾓ
     s.layout.palette = {356, 40, 222, 238, {}};
     return s;
 }
