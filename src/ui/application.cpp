@@ -69,9 +69,6 @@ int runApplication(int argc, char** argv) {
     Phase phase = Phase::StartingUp;
     bool boxesAllowed = true;
     TerminationSignals terminationSignals;
-    QObject::connect(&terminationSignals, &TerminationSignals::received, &app, [&phase](int signalNumber) {
-        if (phase == Phase::StartingUp) dieOf(signalNumber);
-    });
 
     FridgeDocument document;
     QObject::connect(&document, &FridgeDocument::storeSetAside, &app, [&boxesAllowed](const QString& path) {
@@ -105,6 +102,20 @@ int runApplication(int argc, char** argv) {
         }
         return false;
     };
+    // A signal is the session's end as Linux often delivers it: saved as then, but a failure cannot wait for
+    // anyone to read a box.
+    QObject::connect(&terminationSignals, &TerminationSignals::received, &app, [&](int signalNumber) {
+        switch (phase) {
+        case Phase::StartingUp:
+            dieOf(signalNumber);
+        case Phase::Running:
+            if (!saveOrRescue()) std::_Exit(1);
+            QCoreApplication::quit();
+            break;
+        case Phase::Ending:
+            break;
+        }
+    });
 
     try {
         fridge.emplace(document);
@@ -123,16 +134,6 @@ int runApplication(int argc, char** argv) {
         lock.listen();
 
         onSessionEnd(&*fridge, [&] { return fridge->saveForSessionEnd(); });
-        // A signal is the session's end as Linux often delivers it: save as then, but a failure cannot wait for
-        // anyone to read a box.
-        QObject::connect(&terminationSignals, &TerminationSignals::received, &*fridge, [&](int) {
-            if (phase != Phase::Running) return;
-            if (saveOrRescue()) {
-                QCoreApplication::quit();
-                return;
-            }
-            std::_Exit(1);
-        });
 
         fridge->show();
         phase = Phase::Running;

@@ -48,10 +48,14 @@ void FridgeDocument::loadSettings() {
     position_.setY(strToInt(settings.value("Top")));
 }
 
-std::string FridgeDocument::settingsToSave() const {
-    SettingsList settings = currentSettings();
+void FridgeDocument::putPosition(SettingsList& settings) const {
     settings.setValue("Left", std::to_string(position_.x()));
     settings.setValue("Top", std::to_string(position_.y()));
+}
+
+std::string FridgeDocument::settingsToSave() const {
+    SettingsList settings = currentSettings();
+    putPosition(settings);
     return settings.serialize();
 }
 
@@ -108,8 +112,7 @@ std::string FridgeDocument::rescue() {
     } catch (const Error&) {
         // A settings file that cannot be read: its other lines are beyond reach, the position is not.
         SettingsList fresh;
-        fresh.setValue("Left", std::to_string(position_.x()));
-        fresh.setValue("Top", std::to_string(position_.y()));
+        putPosition(fresh);
         history_.writeTo(fresh);
         settings = fresh.serialize();
     }

@@ -15,6 +15,10 @@
 #include "core/model.h"
 #include "core/paths.h"
 
+namespace kivak {
+class SettingsList;
+}
+
 namespace kivak::ui {
 
 class FridgeDocument : public QObject {
@@ -107,6 +111,7 @@ signals:
 
 private:
     void allFoodsChanged();
+    void putPosition(SettingsList& settings) const;
     std::string settingsToSave() const;
     std::string storeToSave();
 
