@@ -21,8 +21,8 @@ for needed in "$first_paint" "$baseline"; do
     }
 done
 source "$(dirname "$0")/../tests/xvfb_session.sh"
-under_xvfb "$0" "$program" "$runs" || {
-    echo "xvfb-run is missing: apt-get install xvfb xauth"
+under_xvfb || {
+    echo "Xvfb is missing: apt-get install xvfb"
     exit 1
 }
 # Copies, so that nothing beside the build is read or written.

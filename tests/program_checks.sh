@@ -1,7 +1,12 @@
 # Sourced by the real-window and desktop tests: checks on the program started as $pid.
 
+# What a script started in the background (servers, window managers) and the scratch files it made: its exit
+# trap stops and removes them.
+started=() scratch=()
+
 fail() {
     echo "FAIL: $*"
+    [ -n "${xvfb_pid:-}" ] && ! kill -0 "$xvfb_pid" 2>/dev/null && echo "  the X server is gone: $(tail -n 5 "$xvfb_log")"
     exit 1
 }
 
@@ -29,3 +34,27 @@ ends_with() {
     [ "$status" = "$2" ] || fail "exit code $status $1, expected $2"
 }
 ends_cleanly() { ends_with "$1" 0; }
+
+# start_xvfb [SCREEN]: a private virtual X server; sets DISPLAY and xvfb_pid, and adds the server to the
+# array `started`. The server picks a free display itself, so that runs
+# side by side never race for a number; it lets every local client in, an unprivileged user's too; and it does
+# not reset when its last client leaves, since a reset between two runs of the program once cost the second
+# run its connection. Its own messages go to $xvfb_log.
+start_xvfb() {
+    local screen=${1:-1280x1024x24} number_file
+    number_file=$(mktemp)
+    xvfb_log=$(mktemp)
+    scratch+=("$number_file" "$xvfb_log")
+    Xvfb -displayfd 3 -ac -noreset -nolisten tcp -screen 0 "$screen" 3>"$number_file" >"$xvfb_log" 2>&1 &
+    xvfb_pid=$!
+    started+=("$xvfb_pid")
+    display_known() { grep -q '^[0-9]' "$number_file"; }
+    eventually display_known || fail "no X server: $(tail -n 5 "$xvfb_log")"
+    export DISPLAY=":$(head -n 1 "$number_file")"
+}
+
+# stop_xvfb [SIGNAL]: the display goes away, as when an X session ends under a program.
+stop_xvfb() {
+    kill "-${1:-TERM}" "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+}

@@ -1,15 +1,13 @@
-# Sourced by the real-window test and the start-up benchmark: runs the calling script again on a virtual X
-# server, and gives it a temporary directory holding copies of the programs, so that the files they write
-# land there. On exit the directory goes, and so does a program still running as $pid.
+# Sourced by the real-window tests and the start-up benchmark: puts the calling script on a virtual X server,
+# and gives it a temporary directory holding copies of the programs, so that the files they write land there.
+# On exit the directory goes, and so do the server and a program still running as $pid.
 source "$(dirname "${BASH_SOURCE[0]}")/program_checks.sh"
 
-# under_xvfb "$0" ARGS...: returns 1 when xvfb-run is missing; otherwise does not return when not yet on the
-# virtual server, and returns 0 once there.
+# under_xvfb: returns 1 when Xvfb is missing; otherwise starts a private X server (start_xvfb) for the rest
+# of the script.
 under_xvfb() {
-    [ -n "${KIVAK_UNDER_XVFB:-}" ] && return 0
-    command -v xvfb-run >/dev/null || return 1
-    export KIVAK_UNDER_XVFB=1
-    exec xvfb-run -a -s '-screen 0 1280x1024x24' bash "$@"
+    command -v Xvfb >/dev/null || return 1
+    start_xvfb
 }
 
 # enter_work_dir FILE...: copies the files into a fresh temporary directory and makes it the current one.
@@ -18,7 +16,7 @@ enter_work_dir() {
     unset QT_QPA_PLATFORM
     work=$(mktemp -d)
     pid=
-    trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+    trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; kill "${started[@]}" 2>/dev/null; rm -rf "$work" "${scratch[@]}"' EXIT
     cp "$@" "$work/"
     cd "$work"
 }

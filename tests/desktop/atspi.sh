@@ -18,10 +18,7 @@ command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v dbus-r
 under_session_bus "$0" "$program"
 desktop_work_dir "$program"
 
-export DISPLAY=":$((500 + RANDOM % 400))"
-Xvfb "$DISPLAY" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
-started+=($!)
-eventually xdpyinfo >/dev/null 2>&1 || fail "no X server on $DISPLAY"
+start_xvfb 800x600x24
 
 cp "$data/three_near_foods.kvk" Foods.kvk
 printf 'Left=100\r\nTop=100\r\n' >Kivak.ini

@@ -19,9 +19,8 @@ desktop_work_dir() {
     work=$(mktemp -d)
     export XDG_RUNTIME_DIR="$work/runtime"
     mkdir -m 700 "$XDG_RUNTIME_DIR"
-    started=()
     pid=
-    trap 'for p in $pid "${started[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"' EXIT
+    trap 'for p in $pid "${started[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work" "${scratch[@]}"' EXIT
     cp "$1" "$work/"
     cd "$work"
 }

@@ -29,13 +29,9 @@ undecorated() { # no frame extents, or all four zero
 }
 skips_taskbar() { xprop -id "$fridge" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR; }
 
-display_number=$((90 + RANDOM % 400))
 summary=()
 for manager in "${managers[@]}"; do
-    export DISPLAY=":$display_number"
-    Xvfb "$DISPLAY" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
-    started+=($!)
-    eventually xdpyinfo >/dev/null 2>&1 || fail "no X server on $DISPLAY"
+    start_xvfb 800x600x24
     case "$manager" in
     openbox) openbox --sm-disable >/dev/null 2>&1 & started+=($!) ;;
     xfwm4) xfwm4 --sm-client-disable --compositor=off >/dev/null 2>&1 & started+=($!) ;;
@@ -79,7 +75,6 @@ for manager in "${managers[@]}"; do
         summary+=("$manager")
         kill "${started[@]}" 2>/dev/null || true
         started=()
-        display_number=$((display_number + 1))
         continue
     fi
 
@@ -96,7 +91,6 @@ for manager in "${managers[@]}"; do
     kill "${started[@]}" 2>/dev/null || true
     wait "${started[@]}" 2>/dev/null || true
     started=()
-    display_number=$((display_number + 1))
 done
 
 echo "PASS: ${summary[*]}: at 300,200 undecorated and off the taskbar, dragged to 340,225, Ctrl+L food list," \

@@ -10,8 +10,8 @@ program=$(readlink -f "$1")
 icons=$(cd "$(dirname "$0")/../data/icons" && pwd)
 resources=$(cd "$(dirname "$0")/../../resources" && pwd)
 source "$(dirname "$0")/../xvfb_session.sh"
-under_xvfb "$0" "$program" || {
-    echo "SKIP: xvfb-run is missing (apt-get install xvfb xauth xdotool x11-utils)"
+under_xvfb || {
+    echo "SKIP: Xvfb is missing (apt-get install xvfb xdotool x11-utils)"
     exit 0
 }
 for tool in openbox xwd python3; do
@@ -32,8 +32,7 @@ fail() {
 
 
 openbox --sm-disable >/dev/null 2>&1 &
-wm=$!
-trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; kill "$wm" 2>/dev/null; rm -rf "$work"' EXIT
+started+=($!)
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 eventually wm_running || fail "openbox did not start"
 

@@ -16,11 +16,11 @@ unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 
 root=$(mktemp -d)
 chmod 755 "$root"
-pid= xpid=
+pid=
 cleanup() {
     [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
-    [ -n "$xpid" ] && kill "$xpid" 2>/dev/null
-    rm -rf "$root"
+    kill "${started[@]}" 2>/dev/null
+    rm -rf "$root" "${scratch[@]}"
 }
 trap cleanup EXIT
 
@@ -38,21 +38,6 @@ fail() {
 ended() { ! running; }
 bytes_of() { od -c "$1" | head -n 4; }
 
-# A fresh X server without access control, so that an unprivileged user may use it too. The server picks a
-# free display itself and tells its number.
-start_display() {
-    local numberFile="$root/display.$RANDOM"
-    Xvfb -displayfd 3 -ac -nolisten tcp -screen 0 800x600x24 3>"$numberFile" >/dev/null 2>&1 &
-    xpid=$!
-    display_known() { [ -s "$numberFile" ] && grep -q '^[0-9]' "$numberFile"; }
-    eventually display_known || fail "no X server"
-    export DISPLAY=":$(head -n 1 "$numberFile")"
-}
-stop_display() {
-    kill "$xpid" 2>/dev/null || true
-    wait "$xpid" 2>/dev/null || true
-    xpid=
-}
 # A new folder holding a copy of the program, the current directory from now on.
 new_folder() {
     folder="$root/$1"
@@ -96,7 +81,7 @@ exit_through_menu() {
     sleep 0.5
 }
 
-start_display
+start_xvfb 800x600x24
 
 # ---- The display goes away after a drag: the position and the store are saved all the same.
 new_folder display-lost
@@ -111,15 +96,13 @@ for step in 1 2 3 4 5; do
 done
 xdotool mouseup 1
 sleep 0.3
-kill -9 "$xpid"
-wait "$xpid" 2>/dev/null || true
-xpid=
+stop_xvfb KILL
 eventually ended || fail "the program outlived its display"
 wait "$pid" || true
 pid=
 cmp -s Kivak.ini <(printf 'Left=115\r\nTop=105\r\n') || fail "after the display went Kivak.ini holds $(bytes_of Kivak.ini)"
 [ -s Foods.kvk ] || fail "no food store written when the display went"
-start_display
+start_xvfb 800x600x24
 
 # ---- SIGTERM with a folder the user may not write: the files go to a rescue folder, and the program ends with 1.
 new_folder read-only
