@@ -12,6 +12,7 @@
 #include <QMoveEvent>
 #include <QPainter>
 #include <QTimer>
+#include <QWindow>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -195,10 +196,18 @@ void FridgeWindow::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     // Client coordinates start inside the one-pixel border.
     pressedAt = event->position().toPoint() - QPoint(1, 1);
+    compositorAsked_ = false;
 }
 
 void FridgeWindow::mouseMoveEvent(QMouseEvent* event) {
     if (!(event->buttons() & Qt::LeftButton)) return;
+    if (!positionIsKnown()) {
+        // A Wayland program cannot place its window; it can only ask the compositor to let the pointer carry
+        // it. Asking at the first move rather than at the press keeps a plain click a click.
+        if (!compositorAsked_ && windowHandle()) windowHandle()->startSystemMove();
+        compositorAsked_ = true;
+        return;
+    }
     // While the button is held the window keeps the pointer (an implicit grab), so the screen point is
     // reliable even when a fast drag has left the window behind.
     const QPoint screen = event->globalPosition().toPoint();

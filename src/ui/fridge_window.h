@@ -37,6 +37,7 @@ public:
     QLabel* picture = nullptr;
     // Where the left button last went down, in client coordinates.
     QPoint pressedAt;
+    bool compositorAsked_ = false; // this press's drag was offered to the compositor
 
 signals:
     // The menu's "食品リスト(&L)" or Ctrl+L.

@@ -3,6 +3,7 @@
 # Whatever was started goes on exit, and so does the directory.
 
 source "$(dirname "${BASH_SOURCE[0]}")/../program_checks.sh"
+tests_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # under_session_bus "$0" ARGS...: runs the calling script again inside a private D-Bus session (xfwm4 keeps its
 # settings behind one, screen readers talk through one); returns once inside.
@@ -25,20 +26,32 @@ desktop_work_dir() {
     cd "$work"
 }
 
-# start_weston [OPTIONS...]: Weston on its headless backend with a private socket; sets WAYLAND_DISPLAY, and
-# DISPLAY to the X display of XWayland when --xwayland is among the options.
+# start_weston [OPTIONS...]: Weston with a private socket, drawing its 640x480 output into a window at the
+# top-left of a private X server (start_xvfb), so that xdotool there moves its pointer and presses its keys
+# as a person would (its headless backend has no input devices at all). Sets WAYLAND_DISPLAY; DISPLAY to the
+# X display of XWayland when --xwayland is among the options, else to none; and input_display to the X
+# server whose screen coordinates are the output's.
 start_weston() {
-    weston --backend=headless-backend.so --use-pixman --debug --idle-time=0 --width=640 --height=480 \
+    start_xvfb 640x480x24
+    input_display=$DISPLAY
+    weston --backend=x11-backend.so --use-pixman --debug --idle-time=0 --width=640 --height=480 \
         --socket=zumelto-wl --log="$work/weston.log" "$@" >/dev/null 2>&1 &
     weston_pid=$!
     started+=("$weston_pid")
     eventually test -S "$XDG_RUNTIME_DIR/zumelto-wl" || fail "Weston did not start: $(tail -n 5 "$work/weston.log")"
     export WAYLAND_DISPLAY=zumelto-wl
+    unset DISPLAY
     if [[ " $* " == *" --xwayland "* ]]; then
         x_display() { DISPLAY=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$work/weston.log"); }
         eventually x_display || fail "XWayland opened no display: $(tail -n 5 "$work/weston.log")"
         export DISPLAY
     fi
+}
+
+# fridge_on_output: "x y" where the fridge's picture stands on Weston's output.
+fridge_on_output() {
+    DISPLAY=$input_display xwd -root -silent >"$work/output.xwd"
+    python3 "$tests_dir/xwd.py" fridge "$work/output.xwd" 2>/dev/null
 }
 
 # screenshot_weston FILE: what Weston's output shows, when KIVAK_SCREENSHOTS names a folder to keep it in.

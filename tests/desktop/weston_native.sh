@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The fridge as a native Wayland client (Weston, headless, no XWayland): the compositor places it, the program
-# says once that it cannot keep its place, and saving keeps Left and Top exactly as they were read.
+# The fridge as a native Wayland client (Weston, no XWayland): the compositor places it, the program says once
+# that it cannot keep its place, a drag with the real pointer carries it all the same, and saving keeps Left
+# and Top exactly as they were read.
 # Usage: weston_native.sh path/to/kivak
 set -euo pipefail
 
@@ -22,7 +23,21 @@ QT_QPA_PLATFORM=wayland ./kivak 2>stderr.txt &
 pid=$!
 told() { grep -q 'Kivak.ini の Left と Top は読んだまま残します' stderr.txt; }
 eventually told || fail "no word that the place cannot be kept: $(cat stderr.txt)"
-sleep 1
+eventually fridge_on_output >/dev/null || fail "the fridge is not on the screen: $(cat stderr.txt)"
+read -r x y < <(fridge_on_output)
+
+# A drag as a person makes it, towards the middle of the output: the compositor moves the window, since a
+# Wayland program cannot.
+dx=$((x < 320 ? 60 : -60)) dy=$((y < 240 ? 40 : -40))
+pointer() { DISPLAY=$input_display xdotool "$@"; }
+pointer mousemove $((x + 10)) $((y + 25)) mousedown 1
+for step in 1 2 3 4 5; do
+    pointer mousemove $((x + 10 + dx * step / 5)) $((y + 25 + dy * step / 5))
+    sleep 0.05
+done
+pointer mouseup 1
+dragged() { [ "$(fridge_on_output)" = "$((x + dx)) $((y + dy))" ]; }
+eventually dragged || fail "the drag from $x,$y by $dx,$dy left the fridge at $(fridge_on_output)"
 screenshot_weston weston_native.png
 running || fail "the program ended by itself: $(cat stderr.txt)"
 
@@ -49,5 +64,5 @@ grep -q '画面との接続が切れたので保存して終了します' stderr
 [ -s Foods.kvk ] || fail "no food store written when the compositor ended"
 cmp -s Kivak.ini <(printf 'Left=-20\r\nTop=5000\r\nDefFood0=milk\r\n') || fail "Kivak.ini holds $(od -c Kivak.ini | head -n 3)"
 
-echo "PASS: native Wayland: told once on standard error, Left=-20 Top=5000 kept through a save; saved when the" \
-    "compositor ended"
+echo "PASS: native Wayland: told once on standard error, dragged by the compositor, Left=-20 Top=5000 kept" \
+    "through a save; saved when the compositor ended"

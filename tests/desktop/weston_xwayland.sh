@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The fridge on a Wayland desktop that offers XWayland (Weston, headless): the program chooses X11 by itself,
+# The fridge on a Wayland desktop that offers XWayland (Weston): the program chooses X11 by itself,
 # asks for the place Kivak.ini gives, and saves when the compositor ends, which takes the X server with it.
 # Usage: weston_xwayland.sh path/to/kivak
 set -euo pipefail

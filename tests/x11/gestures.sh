@@ -9,6 +9,7 @@ set -euo pipefail
 program=$(readlink -f "$1")
 icons=$(cd "$(dirname "$0")/../data/icons" && pwd)
 resources=$(cd "$(dirname "$0")/../../resources" && pwd)
+tests=$(cd "$(dirname "$0")/.." && pwd)
 source "$(dirname "$0")/../xvfb_session.sh"
 under_xvfb || {
     echo "SKIP: Xvfb is missing (apt-get install xvfb xdotool x11-utils)"
@@ -76,33 +77,7 @@ double_click_at() {
 # screenshot FILE.png [WINDOW]: the whole screen or one window, as PNG.
 screenshot() {
     if [ -n "${2:-}" ]; then xwd -silent -id "$2" >shot.xwd; else xwd -silent -root >shot.xwd; fi
-    screenshot_of_xwd "$1"
-}
-screenshot_of_xwd() { # the picture in shot.xwd as FILE.png
-    python3 - shot.xwd "$1" <<'PY'
-import struct, sys, zlib
-data = open(sys.argv[1], 'rb').read()
-h = struct.unpack('>25I', data[:100])
-size, width, height, order, bpp, stride, ncolours = h[0], h[4], h[5], h[7], h[11], h[12], h[19]
-step = bpp // 8
-assert step in (3, 4), bpp
-pixels = data[size + 12 * ncolours:]
-rows = []
-for y in range(height):
-    row = pixels[y * stride:y * stride + width * step]
-    if order == 0:  # least significant byte first: blue, green, red
-        rgb = bytearray(width * 3)
-        rgb[0::3], rgb[1::3], rgb[2::3] = row[2::step], row[1::step], row[0::step]
-    else:
-        rgb = bytearray(width * 3)
-        rgb[0::3], rgb[1::3], rgb[2::3] = row[step - 3::step], row[step - 2::step], row[step - 1::step]
-    rows.append(b'\0' + bytes(rgb))
-def chunk(kind, body):
-    return struct.pack('>I', len(body)) + kind + body + struct.pack('>I', zlib.crc32(kind + body))
-png = b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', width, height, 8, 2, 0, 0, 0))
-png += chunk(b'IDAT', zlib.compress(b''.join(rows), 9)) + chunk(b'IEND', b'')
-open(sys.argv[2], 'wb').write(png)
-PY
+    python3 "$tests/xwd.py" png shot.xwd "$1"
 }
 
 # ---- the fridge as a desktop citizen, at its stored place
@@ -286,15 +261,10 @@ fridge=$(window_named '^冷蔵庫$')
 eventually geometry_is "200 100 104 154" "$fridge" || fail "at scale 2 the fridge is at '$(geometry_of "$fridge")'"
 sleep 0.5
 screenshot fridge_x2.png "$fridge"
-python3 - shot.xwd "$resources/fridge.xpm" <<'PY' ||
-import re, struct, sys
-data = open(sys.argv[1], 'rb').read()
-h = struct.unpack('>25I', data[:100])
-size, width, order, bpp, stride, ncolours = h[0], h[4], h[7], h[11], h[12], h[19]
-pixels, step = data[size + 12 * ncolours:], h[11] // 8
-def screen(x, y):
-    p = pixels[y * stride + x * step:y * stride + x * step + 3]
-    return '#%02X%02X%02X' % ((p[2], p[1], p[0]) if order == 0 else (p[0], p[1], p[2]))
+PYTHONPATH="$tests" python3 - shot.xwd "$resources/fridge.xpm" <<'PY' ||
+import re, sys
+from xwd import Dump
+screen = Dump(sys.argv[1]).colour
 rows = re.findall(r'"([^"]*)"', open(sys.argv[2]).read())
 w, hgt, ncol, cpp = map(int, rows[0].split()[:4])
 colours = {r[:cpp]: r.split()[-1].upper() for r in rows[1:1 + ncol]}
