@@ -26,10 +26,12 @@ void preferXcbOnXWayland(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0) return;
     if (qEnvironmentVariableIsEmpty("DISPLAY")) return;
-    const bool waylandSession =
-        !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland";
     // The list lets Qt still come up on Wayland should the X server refuse the connection.
-    if (waylandSession) qputenv("QT_QPA_PLATFORM", "xcb;wayland");
+    if (inWaylandSession()) qputenv("QT_QPA_PLATFORM", "xcb;wayland");
+}
+
+bool inWaylandSession() {
+    return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland";
 }
 
 void installFontSubstitutes() {

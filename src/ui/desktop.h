@@ -13,6 +13,8 @@ namespace kivak::ui {
 // Before QApplication exists: on a Wayland desktop that also offers X11 (XWayland) use X11, since only
 // there may a program place its own window. A platform the user chose (QT_QPA_PLATFORM, -platform) wins.
 void preferXcbOnXWayland(int argc, char** argv);
+// Whether the program runs under a Wayland compositor, natively or as an X11 client of XWayland.
+bool inWaylandSession();
 
 // "ＭＳ Ｐゴシック" stands for the Japanese UI font; where it is missing IPA P Gothic takes its place.
 inline const QString kJapaneseUiFamily = QStringLiteral("ＭＳ Ｐゴシック");

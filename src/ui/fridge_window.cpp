@@ -196,14 +196,15 @@ void FridgeWindow::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     // Client coordinates start inside the one-pixel border.
     pressedAt = event->position().toPoint() - QPoint(1, 1);
+    // Decided once per press: a move the window manager reports late must not switch ways halfway.
+    compositorDrags_ = compositorCarriesDrags();
     compositorAsked_ = false;
 }
 
 void FridgeWindow::mouseMoveEvent(QMouseEvent* event) {
     if (!(event->buttons() & Qt::LeftButton)) return;
-    if (!positionIsKnown()) {
-        // A Wayland program cannot place its window; it can only ask the compositor to let the pointer carry
-        // it. Asking at the first move rather than at the press keeps a plain click a click.
+    if (compositorDrags_) {
+        // Asking at the first move rather than at the press keeps a plain click a click.
         if (!compositorAsked_ && windowHandle()) windowHandle()->startSystemMove();
         compositorAsked_ = true;
         return;
@@ -214,6 +215,14 @@ void FridgeWindow::mouseMoveEvent(QMouseEvent* event) {
     // Where the user drags it is where it is, whatever the window manager made of the first placing.
     placementHonoured_ = true;
     move(screen - pressedAt - QPoint(1, 1));
+}
+
+bool FridgeWindow::compositorCarriesDrags() const {
+    // A Wayland program cannot place its window. Under XWayland, a window manager that did not leave the
+    // fridge where asked (Weston's) ignores the program's later moves too: moving it ourselves would only
+    // make up a place the window never had, for the settings to keep. The drag is offered to the window
+    // manager instead, and the settings keep the place they gave.
+    return !positionIsKnown() || (!placementHonoured_ && inWaylandSession());
 }
 
 void FridgeWindow::moveEvent(QMoveEvent* event) {

@@ -37,7 +37,8 @@ public:
     QLabel* picture = nullptr;
     // Where the left button last went down, in client coordinates.
     QPoint pressedAt;
-    bool compositorAsked_ = false; // this press's drag was offered to the compositor
+    bool compositorDrags_ = false; // this press's drag is the compositor's to carry
+    bool compositorAsked_ = false; // and the compositor was asked to
 
 signals:
     // The menu's "食品リスト(&L)" or Ctrl+L.
@@ -63,6 +64,8 @@ private:
     void buildWidgets();
     void placeFromSettings();
     void becomeActive();
+    // Whether a drag is left to the window system rather than followed by moving the window.
+    bool compositorCarriesDrags() const;
 
     FridgeDocument& document_;
     bool mappedSinceShow_ = false;

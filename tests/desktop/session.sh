@@ -48,6 +48,20 @@ start_weston() {
     fi
 }
 
+# drag_on_output X Y DX DY: the real pointer presses at X,Y on Weston's output, moves by DX,DY in small steps
+# and lets go.
+drag_on_output() {
+    local step
+    DISPLAY=$input_display xdotool mousemove "$1" "$2"
+    sleep 0.3
+    DISPLAY=$input_display xdotool mousedown 1
+    for step in 1 2 3 4 5; do
+        DISPLAY=$input_display xdotool mousemove $(($1 + $3 * step / 5)) $(($2 + $4 * step / 5))
+        sleep 0.05
+    done
+    DISPLAY=$input_display xdotool mouseup 1
+}
+
 # fridge_on_output: "x y" where the fridge's picture stands on Weston's output.
 fridge_on_output() {
     DISPLAY=$input_display xwd -root -silent >"$work/output.xwd"

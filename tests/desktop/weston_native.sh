@@ -29,13 +29,7 @@ read -r x y < <(fridge_on_output)
 # A drag as a person makes it, towards the middle of the output: the compositor moves the window, since a
 # Wayland program cannot.
 dx=$((x < 320 ? 60 : -60)) dy=$((y < 240 ? 40 : -40))
-pointer() { DISPLAY=$input_display xdotool "$@"; }
-pointer mousemove $((x + 10)) $((y + 25)) mousedown 1
-for step in 1 2 3 4 5; do
-    pointer mousemove $((x + 10 + dx * step / 5)) $((y + 25 + dy * step / 5))
-    sleep 0.05
-done
-pointer mouseup 1
+drag_on_output $((x + 10)) $((y + 25)) "$dx" "$dy"
 dragged() { [ "$(fridge_on_output)" = "$((x + dx)) $((y + dy))" ]; }
 eventually dragged || fail "the drag from $x,$y by $dx,$dy left the fridge at $(fridge_on_output)"
 screenshot_weston weston_native.png
