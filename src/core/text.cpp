@@ -270,21 +270,28 @@ std::string sortKey(std::string_view cp932Text) {
 }
 
 SortKeys::SortKeys(const std::vector<std::string_view>& cp932Texts) {
+    constexpr size_t kBlockBytes = size_t{1} << 18;
     const UCollator* c = collator();
-    ends_.reserve(cp932Texts.size());
-    bytes_.reserve(cp932Texts.size() * 32);
+    spans_.reserve(cp932Texts.size());
     std::u16string wide;
+    std::string key;
     std::lock_guard lock(converterMutex());
     for (std::string_view text : cp932Texts) {
         convertToUtf16(text, wide);
-        appendSortKey(c, wide, bytes_);
-        ends_.push_back(bytes_.size());
+        key.clear();
+        appendSortKey(c, wide, key);
+        if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < key.size())
+            blocks_.emplace_back().reserve(std::max(kBlockBytes, key.size()));
+        std::string& block = blocks_.back();
+        spans_.push_back({static_cast<uint32_t>(blocks_.size() - 1), static_cast<uint32_t>(block.size()),
+                          static_cast<uint32_t>(key.size())});
+        block += key;
     }
 }
 
 std::string_view SortKeys::operator[](size_t i) const {
-    const size_t begin = i == 0 ? 0 : ends_[i - 1];
-    return std::string_view(bytes_).substr(begin, ends_[i] - begin);
+    const Span& span = spans_[i];
+    return std::string_view(blocks_[span.block]).substr(span.begin, span.size);
 }
 
 bool sameTextIgnoringCase(std::string_view a, std::string_view b) {

@@ -1,6 +1,7 @@
 #pragma once
 // Code page 932 texts and the user locale's comparisons.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,16 +29,21 @@ bool cp932CanHold(std::u16string_view utf16);
 int compareText(std::string_view a, std::string_view b);
 // A key whose byte order (std::string's operator<) is the order of compareText: one per text per sort.
 std::string sortKey(std::string_view cp932);
-// The keys of many texts at once, as sorting a whole list needs them: one lock, one block of bytes.
+// The keys of many texts at once, as sorting a whole list needs them: one lock, few allocations.
 class SortKeys {
 public:
     explicit SortKeys(const std::vector<std::string_view>& cp932Texts);
     std::string_view operator[](size_t index) const; // equals sortKey(cp932Texts[index])
-    size_t size() const { return ends_.size(); }
+    size_t size() const { return spans_.size(); }
 
 private:
-    std::string bytes_;
-    std::vector<size_t> ends_;
+    // Blocks of fixed capacity: one growing block would hold its old and its new bytes at once while it
+    // moves, at the peak of a large list's load.
+    struct Span {
+        uint32_t block, begin, size;
+    };
+    std::vector<std::string> blocks_;
+    std::vector<Span> spans_;
 };
 // Locale-aware comparison with letter case ignored, as setting names are matched.
 bool sameTextIgnoringCase(std::string_view a, std::string_view b);
