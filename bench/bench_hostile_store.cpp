@@ -83,7 +83,7 @@ std::string emptyFoods() {
 std::string emptyExtraTexts() {
     FridgeContents s = FridgeContents::fromLayout();
     PaletteIcon icon;
-    icon.stored.moreTexts.assign(4096, "");
+    icon.stored.edit().moreTexts.assign(4096, "");
     s.palette.assign((4 << 20) / (3 * 4096), icon);
     return writeFoodStore(s);
 }

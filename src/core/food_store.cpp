@@ -59,11 +59,11 @@ template <class Visit> void forEachStoredText(const Food& food, Visit&& visit) {
     const std::string* named[] = {&food.purchaseText, &food.bestBeforeText, &food.memo};
     for (int32_t i = 0; i < std::clamp<int32_t>(food.textsHeld, 0, 3); ++i)
         visit(*named[i]);
-    for (const std::string& text : food.stored.moreTexts)
+    for (const std::string& text : food.stored->moreTexts)
         visit(text);
 }
 template <class Visit> void forEachStoredText(const PaletteIcon& icon, Visit&& visit) {
-    for (const std::string& text : icon.stored.moreTexts)
+    for (const std::string& text : icon.stored->moreTexts)
         visit(text);
 }
 
@@ -74,11 +74,11 @@ void restoreText(Food& food, size_t index, std::string text) {
         *named[index] = std::move(text);
         food.textsHeld = static_cast<int32_t>(index + 1);
     } else {
-        food.stored.moreTexts.push_back(std::move(text));
+        food.stored.edit().moreTexts.push_back(std::move(text));
     }
 }
 void restoreText(PaletteIcon& icon, size_t, std::string text) {
-    icon.stored.moreTexts.push_back(std::move(text));
+    icon.stored.edit().moreTexts.push_back(std::move(text));
 }
 void restoreImageAndState(Food& food, int32_t image, int32_t state) {
     food.icon = image;
@@ -144,9 +144,9 @@ template <class Item> void appendItemBlock(std::string& out, const std::vector<I
         forEachStoredText(item, [&texts](const std::string&) { ++texts; });
         appendLittleEndian(out, storedImage(item));
         appendLittleEndian(out, storedState(item));
-        appendLittleEndian(out, item.stored.overlay);
+        appendLittleEndian(out, item.stored->overlay);
         appendLittleEndian(out, texts);
-        appendLittleEndian(out, item.stored.data);
+        appendLittleEndian(out, item.stored->data);
         shortString(storedCaption(item));
         forEachStoredText(item, shortString);
     }
@@ -576,15 +576,17 @@ private:
             const auto image = in.read<int32_t>();
             const auto state = in.read<int32_t>();
             restoreImageAndState(item, image, state);
-            item.stored.overlay = in.read<int32_t>();
+            const auto overlay = in.read<int32_t>();
             int32_t texts = in.read<int32_t>();
-            item.stored.data = in.read<uint32_t>();
+            const auto data = in.read<uint32_t>();
+            if (overlay != StoredExtras{}.overlay) item.stored.edit().overlay = overlay;
+            if (data != StoredExtras{}.data) item.stored.edit().data = data;
             restoredCaption(item) = in.shortString();
             const size_t textCount = in.count(texts);
             const size_t itemMoreTexts = textCount - std::min(textCount, kNamedTexts<Item>);
             moreTexts += itemMoreTexts;
             in.require(moreTexts <= maxMoreTexts);
-            item.stored.moreTexts.reserve(itemMoreTexts);
+            if (itemMoreTexts > 0) item.stored.edit().moreTexts.reserve(itemMoreTexts);
             for (size_t t = 0; t < textCount; ++t)
                 restoreText(item, t, std::string(in.shortString()));
             items.push_back(std::move(item));

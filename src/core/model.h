@@ -2,6 +2,7 @@
 // The fridge's contents as the core keeps them: the foods, the icon palette with its two icon lists, and the
 // layout of the food list window's two lists. The ui shows these; the food store reads and writes them.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,41 @@ struct StoredExtras {
     bool operator==(const StoredExtras&) const = default;
 };
 
+// An item's StoredExtras, held apart and only when they differ from none: nearly every item carries none, and
+// a pointer in each of 100,000 foods costs a quarter of the extras themselves. Copies are deep.
+class KeptExtras {
+public:
+    KeptExtras() = default;
+    KeptExtras(StoredExtras extras) { // implicit, as a food or an icon is written out in full
+        if (!(extras == none())) extras_ = std::make_unique<StoredExtras>(std::move(extras));
+    }
+    KeptExtras(const KeptExtras& other) : extras_(copyOf(other.extras_)) {}
+    KeptExtras& operator=(const KeptExtras& other) {
+        if (this != &other) extras_ = copyOf(other.extras_);
+        return *this;
+    }
+    KeptExtras(KeptExtras&&) noexcept = default;
+    KeptExtras& operator=(KeptExtras&&) noexcept = default;
+
+    const StoredExtras& operator*() const { return extras_ ? *extras_ : none(); }
+    const StoredExtras* operator->() const { return &**this; }
+    StoredExtras& edit() {
+        if (!extras_) extras_ = std::make_unique<StoredExtras>();
+        return *extras_;
+    }
+    bool operator==(const KeptExtras& other) const { return **this == *other; }
+
+private:
+    static const StoredExtras& none() {
+        static const StoredExtras nothing;
+        return nothing;
+    }
+    static std::unique_ptr<StoredExtras> copyOf(const std::unique_ptr<StoredExtras>& extras) {
+        return extras ? std::make_unique<StoredExtras>(*extras) : nullptr;
+    }
+    std::unique_ptr<StoredExtras> extras_;
+};
+
 struct Food {
     std::string name;
     std::string purchaseText;   // a short date text
@@ -35,7 +71,7 @@ struct Food {
     // How many of the three texts above a stored food really had (a store may hold fewer); a missing one
     // reads as empty. Giving the food a best-before date completes them.
     int32_t textsHeld = 3;
-    StoredExtras stored;
+    KeptExtras stored;
     bool operator==(const Food&) const = default;
 };
 
@@ -43,7 +79,7 @@ struct PaletteIcon {
     std::string caption;
     int32_t icon = -1;        // its index into both icon lists, which is its position in the palette
     int32_t storedState = -1; // carried by the store, never shown
-    StoredExtras stored;      // any stored texts are all in moreTexts
+    KeptExtras stored;        // any stored texts are all in moreTexts
     bool operator==(const PaletteIcon&) const = default;
 };
 

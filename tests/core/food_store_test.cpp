@@ -484,7 +484,7 @@ TEST_F(FoodStore, TextsBeyondTheNamedOnesAreBoundedByTheirBlock) {
         if (withIndexes) {
             EXPECT_EQ(error, "(no error)");
             ASSERT_EQ(loaded.palette.size(), 1u);
-            EXPECT_EQ(loaded.palette[0].stored.moreTexts.size(), 1000u);
+            EXPECT_EQ(loaded.palette[0].stored->moreTexts.size(), 1000u);
             EXPECT_EQ(writeFoodStore(loaded).find(paletteBlock(1000, true)) != std::string::npos, true);
         } else {
             EXPECT_EQ(error, "ListView2.Items.Data の読み込み中のエラー : ストリームからの読み込みエラー");

@@ -42,7 +42,7 @@ Food entry(std::string name, std::string purchase = "6/1/2025", std::string best
 Texts textsOf(const Food& food) {
     Texts texts{food.purchaseText, food.bestBeforeText, food.memo};
     texts.resize(size_t(food.textsHeld));
-    texts.insert(texts.end(), food.stored.moreTexts.begin(), food.stored.moreTexts.end());
+    texts.insert(texts.end(), food.stored->moreTexts.begin(), food.stored->moreTexts.end());
     return texts;
 }
 
@@ -125,7 +125,7 @@ TEST_F(FoodsTest, SetBestBeforePadsToThreeSubTexts) {
     Food none{"x", "", "", "", -1, -1, 0, {}};
     setBestBefore(none, kToday);
     EXPECT_EQ(textsOf(none), (Texts{"", "6/15/2025", ""}));
-    Food four{"x", "a", "b", "c", -1, -1, 3, {-1, 0, {"d"}}};
+    Food four{"x", "a", "b", "c", -1, -1, 3, StoredExtras{-1, 0, {"d"}}};
     setBestBefore(four, kToday + 5);
     EXPECT_EQ(textsOf(four), (Texts{"a", "6/20/2025", "c", "d"}));
 }
