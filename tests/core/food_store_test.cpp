@@ -191,6 +191,9 @@ TEST_F(FoodStore, LongTextsAreStoredAsTheirFirst255BytesWithoutHalfCharacters) {
 
 TEST_F(FoodStore, RoundTripKeepsEverythingAndSortsTheFoodsByName) {
     FridgeContents saved = sample();
+    // What the program never shows comes back as it was: an overlay, a data word, texts after the named ones.
+    saved.foods[0].stored = StoredExtras{3, 0xDEADBEEF, {"x", ""}};
+    saved.palette[1].stored = StoredExtras{-1, 7, {}};
     std::string store = writeFoodStore(saved);
     FridgeContents loaded = FridgeContents::fromLayout();
     readFoodStore(store, loaded);
