@@ -2,6 +2,7 @@
 
     xwd.py png DUMP FILE.png    the picture as PNG
     xwd.py fridge DUMP          "x y" where the fridge's white body first meets its black top edge
+    xwd.py white DUMP           how many pixels are pure white (a list's empty panes are)
 """
 import struct
 import sys
@@ -56,6 +57,8 @@ if __name__ == '__main__':
     command, dump = sys.argv[1], Dump(sys.argv[2])
     if command == 'png':
         open(sys.argv[3], 'wb').write(dump.png())
+    elif command == 'white':
+        print(sum(dump.rgb_row(y).count(b'\xff\xff\xff') for y in range(dump.height)))
     elif command == 'fridge':
         where = dump.fridge()
         sys.exit('no fridge on the screen') if where is None else print(*where)

@@ -62,6 +62,12 @@ drag_on_output() {
     DISPLAY=$input_display xdotool mouseup 1
 }
 
+# white_on_output: how many pixels of Weston's output are pure white.
+white_on_output() {
+    DISPLAY=$input_display xwd -root -silent >"$work/output.xwd"
+    python3 "$tests_dir/xwd.py" white "$work/output.xwd"
+}
+
 # fridge_on_output: "x y" where the fridge's picture stands on Weston's output.
 fridge_on_output() {
     DISPLAY=$input_display xwd -root -silent >"$work/output.xwd"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The fridge as a native Wayland client (Weston, no XWayland): the compositor places it, the program says once
-# that it cannot keep its place, a drag with the real pointer carries it all the same, and saving keeps Left
-# and Top exactly as they were read.
+# that it cannot keep its place, a drag with the real pointer carries it all the same, its menu opens the food
+# list, and saving keeps Left and Top exactly as they were read.
 # Usage: weston_native.sh path/to/kivak
 set -euo pipefail
 
@@ -35,6 +35,15 @@ eventually dragged || fail "the drag from $x,$y by $dx,$dy left the fridge at $(
 screenshot_weston weston_native.png
 running || fail "the program ended by itself: $(cat stderr.txt)"
 
+# The menu from a right click where the fridge now stands, and its mnemonic L: the food list opens, its two
+# empty panes far more white than the fridge alone.
+DISPLAY=$input_display xdotool mousemove $((x + dx + 10)) $((y + dy + 25)) click 3
+sleep 0.5
+DISPLAY=$input_display xdotool key l
+list_shown() { [ "$(white_on_output)" -gt 40000 ]; }
+eventually list_shown || fail "no food list after the menu's L: $(white_on_output) white pixels"
+screenshot_weston weston_native_food_list.png
+
 # A session's end as Linux delivers it: both files are saved, the position as it was read.
 kill -TERM "$pid"
 ends_with "after SIGTERM" 0
@@ -58,5 +67,5 @@ grep -q '画面との接続が切れたので保存して終了します' stderr
 [ -s Foods.kvk ] || fail "no food store written when the compositor ended"
 cmp -s Kivak.ini <(printf 'Left=-20\r\nTop=5000\r\nDefFood0=milk\r\n') || fail "Kivak.ini holds $(od -c Kivak.ini | head -n 3)"
 
-echo "PASS: native Wayland: told once on standard error, dragged by the compositor, Left=-20 Top=5000 kept" \
-    "through a save; saved when the compositor ended"
+echo "PASS: native Wayland: told once on standard error, dragged by the compositor, the menu's L opens the" \
+    "food list, Left=-20 Top=5000 kept through a save; saved when the compositor ended"
