@@ -6,8 +6,8 @@ PACKAGES := g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools lib
     libgl-dev libgtest-dev libbenchmark-dev fonts-ipafont-gothic xvfb xauth xdotool x11-utils x11-apps openbox \
     python3 locales qt6-translations-l10n clang libclang-rt-14-dev desktop-file-utils appstream
 # What `make test-desktops` needs beyond that: a compositor with XWayland, Qt's Wayland platform, a second window
-# manager, the accessibility bus, and netpbm for the screenshots.
-DESKTOP_PACKAGES := weston xwayland qt6-wayland xfwm4 dbus at-spi2-core python3-pyatspi netpbm
+# manager, and the accessibility bus.
+DESKTOP_PACKAGES := weston xwayland qt6-wayland xfwm4 dbus at-spi2-core python3-pyatspi
 FUZZ_SECONDS ?= 600
 # The per-user install: the program in a folder of its own under lib/, since its files live beside it.
 PREFIX ?= $(HOME)/.local

@@ -62,17 +62,13 @@ drag_on_output() {
     DISPLAY=$input_display xdotool mouseup 1
 }
 
-# white_on_output: how many pixels of Weston's output are pure white.
-white_on_output() {
+# on_output QUESTION: asks tests/xwd.py about what Weston's output shows now: `white`, how many pixels are pure
+# white; `fridge`, "x y" where the fridge's picture stands (nothing, and failure, while it is not there).
+on_output() {
     DISPLAY=$input_display xwd -root -silent >"$work/output.xwd"
-    python3 "$tests_dir/xwd.py" white "$work/output.xwd"
+    python3 "$tests_dir/xwd.py" "$1" "$work/output.xwd" 2>/dev/null
 }
-
-# fridge_on_output: "x y" where the fridge's picture stands on Weston's output.
-fridge_on_output() {
-    DISPLAY=$input_display xwd -root -silent >"$work/output.xwd"
-    python3 "$tests_dir/xwd.py" fridge "$work/output.xwd" 2>/dev/null
-}
+fridge_on_output() { on_output fridge; }
 
 # screenshot_weston FILE: what Weston's output shows, when KIVAK_SCREENSHOTS names a folder to keep it in.
 screenshot_weston() {

@@ -40,8 +40,8 @@ running || fail "the program ended by itself: $(cat stderr.txt)"
 DISPLAY=$input_display xdotool mousemove $((x + dx + 10)) $((y + dy + 25)) click 3
 sleep 0.5
 DISPLAY=$input_display xdotool key l
-list_shown() { [ "$(white_on_output)" -gt 40000 ]; }
-eventually list_shown || fail "no food list after the menu's L: $(white_on_output) white pixels"
+list_shown() { [ "$(on_output white)" -gt 40000 ]; }
+eventually list_shown || fail "no food list after the menu's L: $(on_output white) white pixels"
 screenshot_weston weston_native_food_list.png
 
 # A session's end as Linux delivers it: both files are saved, the position as it was read.

@@ -50,7 +50,8 @@ for manager in "${managers[@]}"; do
     undecorated || fail "$manager: decorated: $(xprop -id "$fridge" _NET_FRAME_EXTENTS)"
     eventually skips_taskbar || fail "$manager: on the taskbar: $(xprop -id "$fridge" _NET_WM_STATE)"
     if [ -n "${KIVAK_SCREENSHOTS:-}" ] && [ "$manager" != none ]; then
-        xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng >"$KIVAK_SCREENSHOTS/$manager.png" 2>/dev/null || true
+        xwd -root -silent >"$work/screen.xwd" &&
+            python3 "$tests_dir/xwd.py" png "$work/screen.xwd" "$KIVAK_SCREENSHOTS/$manager.png" || true
     fi
 
     # Press at client (10,30) and move 40 right and 25 down.
