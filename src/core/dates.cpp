@@ -243,7 +243,7 @@ int currentYear() {
     return year;
 }
 
-bool tryStrToDate(std::string_view s, DateValue& result) {
+bool readDate(std::string_view s, DateValue& result) {
     const ShortDateFormat& format = currentShortDateFormat();
     const DateOrder order = format.order;
     auto scanGap = [&](size_t& pos, std::string_view own, std::string_view other = {}) {
@@ -359,9 +359,13 @@ std::string dateToStr(DateValue value) {
     return out;
 }
 
+bool tryStrToDate(std::string_view s, DateValue& value) {
+    return readDate(s, value);
+}
+
 DateValue strToDate(std::string_view s) {
     DateValue value;
-    if (!tryStrToDate(s, value)) throw Error(message("'%s' は日付ではありません", s));
+    if (!readDate(s, value)) throw Error(message("'%s' は日付ではありません", s));
     return value;
 }
 

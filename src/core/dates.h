@@ -33,6 +33,8 @@ std::string dateToStr(DateValue value);
 // Short date text -> date value (time 0): two or three numbers in the format's field order, apart by its
 // separator or by its own literals (as in "2002年9月3日"); throws "'%s' は日付ではありません".
 DateValue strToDate(std::string_view cp932);
+// The same reading without the error, for callers that pass an unreadable text on: whether it is a date.
+bool tryStrToDate(std::string_view cp932, DateValue& value);
 
 // Calendar conversions shared by the date code and the ui's date pickers.
 DateValue encodeDate(int year, int month, int day);

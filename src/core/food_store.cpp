@@ -705,7 +705,10 @@ void readFoodStore(std::string_view bytes, FridgeContents& contents) {
 }
 
 void loadFoodStoreFile(FridgeContents& contents) {
-    std::string path = foodStorePath();
+    loadFoodStoreFile(foodStorePath(), contents);
+}
+
+void loadFoodStoreFile(const std::string& path, FridgeContents& contents) {
     if (!fileExists(path)) return;
     // The file's bytes are gone before the foods are sorted.
     readThenSort(

@@ -16,6 +16,8 @@ void readFoodStore(std::string_view bytes, FridgeContents& contents);
 
 // The file beside the executable: load when it exists / save without ever losing the old file.
 void loadFoodStoreFile(FridgeContents& contents);
+// The same for a store elsewhere (the command names one): a file that is not there changes nothing.
+void loadFoodStoreFile(const std::string& path, FridgeContents& contents);
 void saveFoodStoreFile(const FridgeContents& contents);
 
 } // namespace kivak

@@ -166,6 +166,37 @@ std::vector<size_t> sortByColumn(std::vector<Food>& foods, int column) {
     return oldPositions;
 }
 
+void insertByName(std::vector<Food>& foods, std::vector<Food> added) {
+    if (added.empty()) return;
+    std::vector<std::string_view> names;
+    names.reserve(added.size());
+    for (const Food& food : added)
+        names.push_back(food.name);
+    const text::SortKeys addedKeys(names);
+    std::vector<size_t> order(added.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return addedKeys[a] < addedKeys[b]; });
+    // Where each added food goes among the list's foods, walking the list once and only up to the last added
+    // name: one key per food walked past.
+    std::vector<size_t> places(order.size());
+    size_t walked = 0;
+    std::string key = walked < foods.size() ? text::sortKey(foods[walked].name) : std::string();
+    for (size_t k = 0; k < order.size(); ++k) {
+        while (walked < foods.size() && !(addedKeys[order[k]] < key))
+            if (++walked < foods.size()) key = text::sortKey(foods[walked].name);
+        places[k] = walked;
+    }
+    // Filled from the back in place: a second list would hold every food twice for a moment.
+    size_t from = foods.size();
+    foods.resize(foods.size() + added.size());
+    size_t to = foods.size();
+    for (size_t k = order.size(); k-- > 0;) {
+        while (from > places[k])
+            foods[--to] = std::move(foods[--from]);
+        foods[--to] = std::move(added[order[k]]);
+    }
+}
+
 std::string iconCaptionFromFileName(std::string_view path) {
     size_t nameStart = 0;
     size_t lastDot = std::string_view::npos;

@@ -19,6 +19,8 @@ class SettingsList;
 namespace foods {
 
 inline constexpr std::string_view kNoDate = "-----";
+// The most bytes of code page 932 a food's name or memo may take, as the entry dialog lets them be typed.
+inline constexpr size_t kMaxTextBytes = 255;
 // The food list's columns, left to right.
 enum Column { NameColumn = 0, PurchaseColumn = 1, BestBeforeColumn = 2, MemoColumn = 3 };
 
@@ -42,6 +44,11 @@ DateValue purchaseOf(const Food& food);
 // Runs setBestBefore on every entry in order; stops with the conversion error at the first unreadable
 // text, leaving that entry and the ones after it as they were.
 void recomputeAll(std::vector<Food>& foods);
+
+// Puts the added foods in among the others by name, as a list that stands sorted by name would hold them: a food
+// after the ones of an equal name, the added ones in their own order among themselves when equal. The other foods
+// keep their order.
+void insertByName(std::vector<Food>& foods, std::vector<Food> added);
 
 // Ascending, duplicate-free and below `count`: the form every multi-selection is worked on in.
 std::vector<size_t> normalizedSelection(std::vector<size_t> indexes, size_t count);

@@ -335,6 +335,21 @@ bool cp932CanHold(std::u16string_view chars) {
     return convertFromUtf16(strictCp932(), mapped, out);
 }
 
+bool utf8ToCp932Exactly(std::string_view utf8, std::string& out) {
+    out.clear();
+    if (utf8.empty()) return true;
+    std::u16string wide(utf8.size(), u'\0');
+    int32_t length = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strFromUTF8(reinterpret_cast<UChar*>(wide.data()), static_cast<int32_t>(wide.size()), &length, utf8.data(),
+                  static_cast<int32_t>(utf8.size()), &status);
+    if (U_FAILURE(status)) return false;
+    wide.resize(static_cast<size_t>(length));
+    const std::u16string mapped = withMicrosoftSigns(wide);
+    std::lock_guard lock(converterMutex());
+    return convertFromUtf16(strictCp932(), mapped, out);
+}
+
 std::string toCp932(std::string_view utf8) {
     icu::UnicodeString s =
         icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));

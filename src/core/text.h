@@ -23,6 +23,9 @@ std::u16string cp932ToUtf16(std::string_view cp932);
 std::string utf16ToCp932(std::u16string_view utf16); // as toCp932
 // Whether utf16ToCp932 keeps every character of the text, the differing signs counting as kept.
 bool cp932CanHold(std::u16string_view utf16);
+// UTF-8 from outside (a file, a terminal) -> code page 932, only when every character is held (the differing
+// signs counting as held); false for a character it cannot hold or bytes that are not UTF-8.
+bool utf8ToCp932Exactly(std::string_view utf8, std::string& cp932);
 
 // Locale-aware, case-sensitive comparison of two code page 932 texts (<0, 0, >0), as sorting uses it.
 // Tells hiragana from katakana and full width from half width.

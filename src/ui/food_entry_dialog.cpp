@@ -21,7 +21,7 @@ namespace kivak::ui {
 namespace {
 
 // Name and memo end up in the food store and the settings file, whose texts are code page 932.
-constexpr qsizetype kMaxTextBytes = 255;
+constexpr auto kMaxTextBytes = static_cast<qsizetype>(foods::kMaxTextBytes);
 
 DateValue today() {
     return std::trunc(now());

@@ -254,6 +254,38 @@ TEST_F(FoodsTest, SortKeepsEqualKeysInTheirOrderAcrossALargeList) {
     EXPECT_EQ(foods.back().name, "Egg");
 }
 
+TEST_F(FoodsTest, InsertByNamePutsAddedFoodsWhereASortedListHoldsThem) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> list, added;
+        std::vector<int> iconOrder; // the list's foods are icons 1.., the added ones 10..
+    } cases[] = {
+        {"into a sorted list, equal names after the list's own",
+         {"apple", "egg", sjis("りんご")},
+         {sjis("リンゴ"), "egg", "Banana"},
+         {1, 12, 2, 11, 3, 10}},
+        {"into an empty list, sorted among themselves and stable", {}, {"b", "a", "b", "A"}, {11, 13, 10, 12}},
+        // A list sorted by another column keeps its order; each added food goes before the first that sorts
+        // after it.
+        {"into a list sorted otherwise", {"milk", "apple", "tofu"}, {"egg", "zucchini"}, {10, 1, 2, 3, 11}},
+        {"nothing added", {"b", "a"}, {}, {1, 2}},
+    };
+    for (const Case& c : cases) {
+        std::vector<Food> list, added;
+        for (size_t i = 0; i < c.list.size(); ++i)
+            list.push_back(entry(c.list[i], "6/1/2025", "-----", "", int(i) + 1));
+        for (size_t i = 0; i < c.added.size(); ++i)
+            added.push_back(entry(c.added[i], "6/1/2025", "-----", "", int(i) + 10));
+        insertByName(list, added);
+        EXPECT_EQ(iconIndexes(list), c.iconOrder) << c.what;
+        if (c.list.empty() || std::string(c.what).find("sorted list") != std::string::npos) {
+            std::vector<Food> sorted = list;
+            sortByColumn(sorted, NameColumn);
+            EXPECT_EQ(sorted, list) << c.what << ": as the fridge sorts it when it loads the store";
+        }
+    }
+}
+
 TEST_F(FoodsTest, DropAddsOneFoodPerSelectedIconInPaletteOrder) {
     FridgeContents state = paletteOf(5);
     state.palette[3].caption = "";

@@ -93,6 +93,32 @@ TEST(Cp932, TellsWhatTheCodePageCannotHold) {
         EXPECT_EQ(cp932CanHold(c.text), c.held) << fromCp932(utf16ToCp932(c.text));
 }
 
+TEST(Cp932, TakesUtf8FromOutsideOnlyWhenEveryCharacterIsHeld) {
+    struct Case {
+        std::string utf8;
+        bool held;
+        std::string cp932;
+    } cases[] = {
+        {"", true, ""},
+        {"牛乳 ﾐﾙｸ", true, "\x8B\x8D\x93\xFB \xD0\xD9\xB8"},
+        // As Linux types the wave dash and the minus sign: code page 932's own signs.
+        {"ハム\u301C\u2212", true, "\x83\x6E\x83\x80\x81\x60\x81\x7C"},
+        {"caf\u00E9", false, ""},
+        {"\xF0\x9F\x8D\x8E", false, ""}, // an apple emoji
+        {"a\xFF"
+         "b",
+         false, ""},             // not UTF-8
+        {"\xE7\x89", false, ""}, // cut inside a character
+    };
+    for (const Case& c : cases) {
+        std::string out = "left over";
+        EXPECT_EQ(utf8ToCp932Exactly(c.utf8, out), c.held) << c.utf8;
+        if (c.held) {
+            EXPECT_EQ(out, c.cp932) << c.utf8;
+        }
+    }
+}
+
 TEST_F(JapaneseCollation, TellsKanaTypeWidthAndCaseApart) {
     const char* distinct[][2] = {
         {"あ", "ア"}, // hiragana, katakana

@@ -1,0 +1,149 @@
+#include "commands.h"
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <iterator>
+
+#include "core/clock.h"
+#include "core/error.h"
+#include "core/files.h"
+#include "core/food_store.h"
+#include "core/foods.h"
+#include "core/integers.h"
+#include "core/settings.h"
+#include "import_csv.h"
+#include "output.h"
+#include "store_json.h"
+
+namespace kivak::command {
+
+namespace {
+
+// The fridge calls a food near from two days ahead.
+constexpr long kNearDays = 2;
+// The first faults of a bad import are named; the rest are counted.
+constexpr size_t kFaultsNamed = 20;
+
+std::string readInput(const std::string& file) {
+    if (file == "-") return std::string(std::istreambuf_iterator<char>(std::cin), {});
+    try {
+        return readWholeFile(file);
+    } catch (const Error&) {
+        throw Failure("cannot read " + file + ": " + std::strerror(errno));
+    }
+}
+
+} // namespace
+
+int listFoods(const Place& place, Format format) {
+    const FridgeContents contents = readStore(place.store);
+    printRows(FoodRows(contents, now()), format);
+    return 0;
+}
+
+int listExpiring(const Place& place, Format format, std::optional<long> days) {
+    const FridgeContents contents = readStore(place.store);
+    const long within = days.value_or(kNearDays);
+    const size_t found = printRows(FoodRows(contents, now()), format,
+                                   [within](const FoodRow& row) { return row.daysLeft && *row.daysLeft <= within; });
+    return found ? 1 : 0;
+}
+
+int exportStore(const Place& place, bool json) {
+    const FridgeContents contents = readStore(place.store);
+    Output out;
+    if (json)
+        exportJson(contents, now(), out);
+    else
+        exportCsv(contents, now(), out);
+    return 0;
+}
+
+int importFile(const Place& place, const std::string& file, bool json) {
+    const std::string source = file == "-" ? "standard input" : file;
+    if (json) {
+        FridgeContents contents;
+        try {
+            contents = importJson(readInput(file));
+        } catch (const std::runtime_error& e) {
+            throw Failure(source + ": " + e.what() + "; nothing was written");
+        }
+        writeStore(place.store, contents);
+        std::cerr << "zumelto-foods: " << place.store << " now holds the " << contents.foods.size() << " foods and "
+                  << contents.palette.size() << " icons of " << source << "\n";
+        return 0;
+    }
+    CsvImport imported = readCsvFoods(readInput(file), now());
+    if (!imported.faults.empty()) {
+        for (size_t i = 0; i < imported.faults.size() && i < kFaultsNamed; ++i)
+            std::cerr << "zumelto-foods: " << source << ", " << imported.faults[i] << "\n";
+        if (imported.faults.size() > kFaultsNamed)
+            std::cerr << "zumelto-foods: " << source << ": " << imported.faults.size() - kFaultsNamed
+                      << " more bad rows\n";
+        throw Failure("nothing was imported: " + place.store + " is as it was");
+    }
+    const size_t count = imported.foods.size();
+    FridgeContents contents = readStore(place.store, count);
+    foods::insertByName(contents.foods, std::move(imported.foods));
+    writeStore(place.store, contents);
+    std::cerr << "zumelto-foods: added " << count << " foods to " << place.store << "\n";
+    return 0;
+}
+
+int checkFiles(const Place& place) {
+    bool whole = true;
+    if (!fileExists(place.store)) {
+        std::cerr << place.store << ": not there; the fridge starts with no foods\n";
+    } else {
+        try {
+            FridgeContents contents = readStore(place.store);
+            size_t unreadable = 0;
+            std::string first;
+            for (size_t i = 0; i < contents.foods.size(); ++i) {
+                const Food& food = contents.foods[i];
+                DateValue value;
+                const bool purchaseRead = tryStrToDate(food.purchaseText, value);
+                const bool bestBeforeRead =
+                    food.bestBeforeText == foods::kNoDate || tryStrToDate(food.bestBeforeText, value);
+                if (purchaseRead && bestBeforeRead) continue;
+                if (unreadable++ == 0)
+                    first = "food " + std::to_string(i + 1) + " (" + utf8(food.name) + "): \"" +
+                            utf8(purchaseRead ? food.bestBeforeText : food.purchaseText) + "\"";
+            }
+            std::cerr << place.store << ": reads whole: " << contents.foods.size() << " foods, "
+                      << contents.palette.size() << " icons\n";
+            if (unreadable) {
+                whole = false;
+                std::cerr << place.store << ": " << unreadable << " foods have dates that the short date format "
+                          << shortDateFormatForMessages()
+                          << " of this machine cannot read, so the fridge will report an error when it shows its "
+                             "list; the first is "
+                          << first << "\n";
+            }
+        } catch (const Failure& e) {
+            whole = false;
+            std::cerr << e.what() << "\n";
+        }
+    }
+    if (!fileExists(place.settings)) {
+        std::cerr << place.settings << ": not there; the fridge starts at its default place with no names\n";
+    } else {
+        try {
+            SettingsList settings;
+            settings.loadFromFile(place.settings);
+            foods::NameHistory history;
+            history.readFrom(settings);
+            strToInt(settings.value("Left"));
+            strToInt(settings.value("Top"));
+            std::cerr << place.settings << ": reads whole: the fridge's place and " << history.names().size()
+                      << " names\n";
+        } catch (const Error& e) {
+            whole = false;
+            std::cerr << place.settings << ": does not read whole (" << utf8(e.what()) << ")\n";
+        }
+    }
+    return whole ? 0 : 1;
+}
+
+} // namespace kivak::command

@@ -1,0 +1,46 @@
+#pragma once
+// The foods as the command shows them: a row of UTF-8 texts per food, statuses as of today.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/dates.h"
+#include "core/model.h"
+
+namespace kivak::command {
+
+struct FoodRow {
+    std::string status;     // "fresh", "near", "expired"; "" without a best-before date; "unknown" when unreadable
+    std::string bestBefore; // ISO 8601; "" without a date; the stored text when it is not a date
+    std::string name;
+    std::string purchase; // ISO 8601, or the stored text when it is not a date
+    std::string memo;
+    std::string icon;                // the caption of the food's palette icon
+    std::optional<int64_t> daysLeft; // best-before day minus today, when it has a readable date
+    bool bestBeforeIsDate = false;   // for JSON: a date, or a text passed on
+    bool purchaseIsDate = false;
+};
+
+// Makes the rows one at a time, warning on standard error about each date text it cannot read.
+class FoodRows {
+public:
+    FoodRows(const FridgeContents& contents, DateValue today);
+    size_t size() const { return contents_.foods.size(); }
+    // Fills `row` with the food at `index` (0-based, store order).
+    void rowOf(size_t index, FoodRow& row, bool warn = true) const;
+
+private:
+    const FridgeContents& contents_;
+    int64_t today_;
+    std::vector<std::string> captions_; // by icon index
+};
+
+std::string statusWord(int status);
+
+enum class Format { Aligned, Json, Csv };
+// Writes the rows for which `keep` says yes (every one when empty) to standard output; returns how many.
+size_t printRows(const FoodRows& rows, Format format, const std::function<bool(const FoodRow&)>& keep = {});
+
+} // namespace kivak::command
