@@ -134,13 +134,23 @@ int checkFiles(const Place& place) {
             settings.loadFromFile(place.settings);
             foods::NameHistory history;
             history.readFrom(settings);
-            strToInt(settings.value("Left"));
-            strToInt(settings.value("Top"));
+            for (const char* key : {"Left", "Top"}) {
+                try {
+                    strToInt(settings.value(key));
+                } catch (const Error&) {
+                    throw Failure(place.settings + ": does not read whole: " + key + " is \"" +
+                                  utf8(settings.value(key)) + "\", not a whole number, and the fridge will say so " +
+                                  "when it starts");
+                }
+            }
             std::cerr << place.settings << ": reads whole: the fridge's place and " << history.names().size()
                       << " names\n";
+        } catch (const Failure& e) {
+            whole = false;
+            std::cerr << e.what() << "\n";
         } catch (const Error& e) {
             whole = false;
-            std::cerr << place.settings << ": does not read whole (" << utf8(e.what()) << ")\n";
+            std::cerr << place.settings << ": cannot be read (the fridge says: " << utf8(e.what()) << ")\n";
         }
     }
     return whole ? 0 : 1;

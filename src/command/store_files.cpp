@@ -67,7 +67,7 @@ FridgeContents readStore(const std::string& path, size_t foodsToAdd) {
     try {
         loadFoodStoreFile(path, contents);
     } catch (const Error& e) {
-        throw Failure(path + " does not read whole as a food store (" + utf8(e.what()) + ")");
+        throw Failure(path + " does not read whole as a food store (the fridge says: " + utf8(e.what()) + ")");
     }
     contents.sortColumn = -1;
     return contents;
@@ -77,7 +77,7 @@ void writeStore(const std::string& path, const FridgeContents& contents) {
     try {
         writeWholeFile(path, writeFoodStore(contents));
     } catch (const Error& e) {
-        throw Failure("cannot write " + path + "; it is left as it was (" + utf8(e.what()) + ")");
+        throw Failure("cannot write " + path + "; it is left as it was (the fridge says: " + utf8(e.what()) + ")");
     }
 }
 
