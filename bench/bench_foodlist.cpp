@@ -11,15 +11,15 @@
 #include <chrono>
 #include <random>
 
-#include "app_services.h"
+#include "ui/platform/app_services.h"
 #include "core/clock.h"
 #include "core/dates.h"
 #include "core/food_store.h"
 #include "core/foods.h"
 #include "core/paths.h"
 #include "core/text.h"
-#include "food_list_window.h"
-#include "fridge_document.h"
+#include "ui/windows/food_list_window.h"
+#include "ui/document/fridge_document.h"
 
 using namespace kivak;
 

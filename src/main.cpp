@@ -1,5 +1,5 @@
-#include "ui/application.h"
-#include "ui/ending.h"
+#include "ui/program/application.h"
+#include "ui/platform/ending.h"
 
 int main(int argc, char** argv) {
     kivak::ui::catchTerminationSignals();

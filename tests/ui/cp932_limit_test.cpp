@@ -2,7 +2,7 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "cp932_limit.h"
+#include "ui/windows/cp932_limit.h"
 #include "test_support.h"
 
 namespace {

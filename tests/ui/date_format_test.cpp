@@ -1,5 +1,5 @@
 // The date pickers show the user's short date format, the same texts as the food list.
-#include "date_edit.h"
+#include "ui/windows/date_edit.h"
 #include "test_support.h"
 
 namespace {

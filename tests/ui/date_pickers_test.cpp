@@ -6,7 +6,7 @@
 #include <QTableView>
 #include <QTest>
 
-#include "date_edit.h"
+#include "ui/windows/date_edit.h"
 #include "test_support.h"
 
 namespace {

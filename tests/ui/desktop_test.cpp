@@ -15,9 +15,9 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-#include "app_services.h"
-#include "desktop.h"
-#include "ending.h"
+#include "ui/platform/app_services.h"
+#include "ui/platform/desktop.h"
+#include "ui/platform/ending.h"
 #include "test_support.h"
 
 namespace kivak::ui {

@@ -24,11 +24,11 @@
 #include "core/clock.h"
 #include "core/dates.h"
 #include "core/text.h"
-#include "cp932_limit.h"
-#include "date_edit.h"
-#include "food_entry_dialog.h"
-#include "food_list_window.h"
-#include "fridge_document.h"
+#include "ui/windows/cp932_limit.h"
+#include "ui/windows/date_edit.h"
+#include "ui/windows/food_entry_dialog.h"
+#include "ui/windows/food_list_window.h"
+#include "ui/document/fridge_document.h"
 #include "test_support.h"
 
 namespace {

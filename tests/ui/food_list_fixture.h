@@ -14,8 +14,8 @@
 #include "core/clock.h"
 #include "core/model.h"
 #include "core/text.h"
-#include "food_list_window.h"
-#include "fridge_document.h"
+#include "ui/windows/food_list_window.h"
+#include "ui/document/fridge_document.h"
 #include "test_support.h"
 
 namespace kivak::test {

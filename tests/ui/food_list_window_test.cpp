@@ -20,10 +20,10 @@
 #include "core/clock.h"
 #include "core/dates.h"
 #include "core/food_store.h"
-#include "desktop.h"
-#include "food_entry_dialog.h"
+#include "ui/platform/desktop.h"
+#include "ui/windows/food_entry_dialog.h"
 #include "food_list_fixture.h"
-#include "pixmaps.h"
+#include "ui/platform/pixmaps.h"
 
 namespace kivak::test {
 namespace {

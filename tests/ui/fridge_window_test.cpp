@@ -15,11 +15,11 @@
 #include <memory>
 
 #include "core/food_store.h"
-#include "desktop.h"
+#include "ui/platform/desktop.h"
 #include "food_list_fixture.h"
-#include "food_list_window.h"
-#include "fridge_document.h"
-#include "fridge_window.h"
+#include "ui/windows/food_list_window.h"
+#include "ui/document/fridge_document.h"
+#include "ui/windows/fridge_window.h"
 #include "test_support.h"
 
 namespace kivak::test {

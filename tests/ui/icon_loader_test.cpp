@@ -9,7 +9,7 @@
 
 #include "../core/icon_fixture_checks.h"
 #include "core/error.h"
-#include "icon_loader.h"
+#include "ui/platform/icon_loader.h"
 
 namespace kivak::ui {
 namespace {

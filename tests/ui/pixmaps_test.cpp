@@ -3,7 +3,7 @@
 #include <QPixmap>
 #include <gtest/gtest.h>
 
-#include "pixmaps.h"
+#include "ui/platform/pixmaps.h"
 
 namespace kivak::ui {
 namespace {

@@ -1,18 +1,18 @@
-#include "application.h"
+#include "ui/program/application.h"
 
 #include <QApplication>
 #include <cstdio>
 #include <optional>
 #include <string>
 
-#include "app_services.h"
+#include "ui/platform/app_services.h"
 #include "core/paths.h"
-#include "desktop.h"
-#include "ending.h"
-#include "food_list_window.h"
-#include "fridge_document.h"
-#include "fridge_window.h"
-#include "instance_lock.h"
+#include "ui/platform/desktop.h"
+#include "ui/platform/ending.h"
+#include "ui/windows/food_list_window.h"
+#include "ui/document/fridge_document.h"
+#include "ui/windows/fridge_window.h"
+#include "ui/platform/instance_lock.h"
 
 namespace kivak::ui {
 

@@ -1,4 +1,4 @@
-#include "pixmaps.h"
+#include "ui/platform/pixmaps.h"
 
 #include <QPixmapCache>
 #include <QString>
@@ -13,18 +13,18 @@ static void initPictureResources() {
 }
 
 // XPM pictures are C source.
-#include "../../resources/ball_expired.xpm"
-#include "../../resources/ball_fresh.xpm"
-#include "../../resources/ball_near.xpm"
-#include "../../resources/fridge.xpm"
-#include "../../resources/glyph_add_food.xpm"
-#include "../../resources/glyph_add_icon.xpm"
-#include "../../resources/glyph_delete.xpm"
-#include "../../resources/glyph_delete_disabled.xpm"
-#include "../../resources/glyph_edit.xpm"
-#include "../../resources/glyph_edit_disabled.xpm"
-#include "../../resources/kivak16.xpm"
-#include "../../resources/kivak32.xpm"
+#include "../../../resources/ball_expired.xpm"
+#include "../../../resources/ball_fresh.xpm"
+#include "../../../resources/ball_near.xpm"
+#include "../../../resources/fridge.xpm"
+#include "../../../resources/glyph_add_food.xpm"
+#include "../../../resources/glyph_add_icon.xpm"
+#include "../../../resources/glyph_delete.xpm"
+#include "../../../resources/glyph_delete_disabled.xpm"
+#include "../../../resources/glyph_edit.xpm"
+#include "../../../resources/glyph_edit_disabled.xpm"
+#include "../../../resources/kivak16.xpm"
+#include "../../../resources/kivak32.xpm"
 
 namespace {
 

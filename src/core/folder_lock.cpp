@@ -1,7 +1,7 @@
-#include "instance_lock.h"
+#include "core/folder_lock.h"
 
-#include <QSocketNotifier>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,7 +10,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-namespace kivak::ui {
+namespace kivak {
 
 namespace {
 
@@ -40,7 +40,7 @@ sockaddr_un addressOf(const std::string& name, socklen_t& length) {
 
 } // namespace
 
-InstanceLock::InstanceLock(const std::string& folder, QObject* parent) : QObject(parent) {
+FolderLock::FolderLock(const std::string& folder) {
     char hex[17];
     std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(stableHash(canonical(folder))));
     name_ = std::string("zumelto-fridge-") + hex;
@@ -54,12 +54,11 @@ InstanceLock::InstanceLock(const std::string& folder, QObject* parent) : QObject
     }
 }
 
-InstanceLock::~InstanceLock() {
-    delete notifier_;
+FolderLock::~FolderLock() {
     if (socket_ >= 0) ::close(socket_);
 }
 
-bool InstanceLock::askHolderToShow() const {
+bool FolderLock::askHolderToShow() const {
     const int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (client < 0) return false;
     socklen_t length = 0;
@@ -69,24 +68,19 @@ bool InstanceLock::askHolderToShow() const {
     return heard;
 }
 
-void InstanceLock::listen() {
-    if (socket_ < 0 || notifier_) return;
-    notifier_ = new QSocketNotifier(socket_, QSocketNotifier::Read);
-    connect(notifier_, &QSocketNotifier::activated, this, &InstanceLock::accept);
-}
-
-void InstanceLock::accept() {
+int FolderLock::takeShowRequests() {
+    int requests = 0;
     for (;;) {
         const int peer = ::accept4(socket_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (peer < 0) return;
+        if (peer < 0) return requests;
         // Any local process can reach an abstract socket; only the user's own starts may bring the fridge up.
         ucred credentials{};
         socklen_t size = sizeof credentials;
         const bool sameUser =
             ::getsockopt(peer, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 && credentials.uid == ::getuid();
         ::close(peer);
-        if (sameUser) emit showRequested();
+        if (sameUser) ++requests;
     }
 }
 
-} // namespace kivak::ui
+} // namespace kivak

@@ -1,10 +1,10 @@
-#include "cp932_limit.h"
+#include "ui/windows/cp932_limit.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <algorithm>
 
-#include "app_services.h"
+#include "ui/platform/app_services.h"
 #include "core/text.h"
 
 namespace kivak::ui {

@@ -1,4 +1,4 @@
-#include "fridge_window.h"
+#include "ui/windows/fridge_window.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -17,11 +17,11 @@
 #include <optional>
 #include <string>
 
-#include "app_services.h"
+#include "ui/platform/app_services.h"
 #include "core/foods.h"
-#include "desktop.h"
-#include "fridge_document.h"
-#include "pixmaps.h"
+#include "ui/platform/desktop.h"
+#include "ui/document/fridge_document.h"
+#include "ui/platform/pixmaps.h"
 
 namespace kivak::ui {
 

@@ -1,4 +1,4 @@
-#include "fridge_document.h"
+#include "ui/document/fridge_document.h"
 
 #include "core/clock.h"
 #include "core/error.h"

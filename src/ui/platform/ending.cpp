@@ -1,4 +1,4 @@
-#include "ending.h"
+#include "ui/platform/ending.h"
 
 #include <QSocketNotifier>
 #include <QString>

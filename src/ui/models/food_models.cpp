@@ -1,4 +1,4 @@
-#include "food_models.h"
+#include "ui/models/food_models.h"
 
 #include <QDataStream>
 #include <QIODevice>
@@ -6,10 +6,10 @@
 #include <QMimeData>
 #include <QPainter>
 
-#include "app_services.h"
-#include "cp932_limit.h"
-#include "fridge_document.h"
-#include "pixmaps.h"
+#include "ui/platform/app_services.h"
+#include "ui/windows/cp932_limit.h"
+#include "ui/document/fridge_document.h"
+#include "ui/platform/pixmaps.h"
 
 namespace kivak::ui {
 

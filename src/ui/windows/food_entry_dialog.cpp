@@ -1,4 +1,4 @@
-#include "food_entry_dialog.h"
+#include "ui/windows/food_entry_dialog.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -9,11 +9,11 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "app_services.h"
-#include "cp932_limit.h"
-#include "date_edit.h"
-#include "desktop.h"
-#include "fridge_document.h"
+#include "ui/platform/app_services.h"
+#include "ui/windows/cp932_limit.h"
+#include "ui/windows/date_edit.h"
+#include "ui/platform/desktop.h"
+#include "ui/document/fridge_document.h"
 #include "ui_food_entry_dialog.h"
 
 namespace kivak::ui {

@@ -1,4 +1,4 @@
-#include "food_list_window.h"
+#include "ui/windows/food_list_window.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,13 +12,13 @@
 #include <QTreeView>
 #include <algorithm>
 
-#include "app_services.h"
-#include "desktop.h"
-#include "food_entry_dialog.h"
-#include "food_models.h"
-#include "fridge_document.h"
-#include "icon_loader.h"
-#include "pixmaps.h"
+#include "ui/platform/app_services.h"
+#include "ui/platform/desktop.h"
+#include "ui/windows/food_entry_dialog.h"
+#include "ui/models/food_models.h"
+#include "ui/document/fridge_document.h"
+#include "ui/platform/icon_loader.h"
+#include "ui/platform/pixmaps.h"
 #include "ui_food_list_window.h"
 
 namespace kivak::ui {

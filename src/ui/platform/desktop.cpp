@@ -1,4 +1,4 @@
-#include "desktop.h"
+#include "ui/platform/desktop.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -17,7 +17,7 @@
 #include <vector>
 #include <xcb/xcb.h>
 
-#include "pixmaps.h"
+#include "ui/platform/pixmaps.h"
 
 namespace kivak::ui {
 

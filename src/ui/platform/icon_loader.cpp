@@ -1,4 +1,4 @@
-#include "icon_loader.h"
+#include "ui/platform/icon_loader.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -8,7 +8,7 @@
 
 #include "core/files.h"
 #include "core/icon_file.h"
-#include "pixmaps.h"
+#include "ui/platform/pixmaps.h"
 
 // The core reads the file and chooses its images; what is left here needs Qt: PNG images and smooth scaling.
 

@@ -1,9 +1,9 @@
 #pragma once
-// One fridge per folder: two fridges on the same files would each undo the other's changes when they save. The
-// lock is an abstract local socket named after the folder, so it dies with its process: a fridge killed
-// outright or a power cut never blocks the next start.
+// The folder's lock in the event loop: a second start in the same folder asks the running fridge to show.
 #include <QObject>
 #include <string>
+
+#include "core/folder_lock.h"
 
 class QSocketNotifier;
 
@@ -12,13 +12,13 @@ namespace kivak::ui {
 class InstanceLock : public QObject {
     Q_OBJECT
 public:
-    // Tries to take the lock of the folder (its canonical path names it).
+    // Tries to take the lock of the folder.
     explicit InstanceLock(const std::string& folder, QObject* parent = nullptr);
     ~InstanceLock() override;
 
-    bool held() const { return socket_ >= 0; }
+    bool held() const { return lock_.held(); }
     // For a second start: asks the fridge that holds the lock to come to the front. Returns whether it heard.
-    bool askHolderToShow() const;
+    bool askHolderToShow() const { return lock_.askHolderToShow(); }
     // The holder starts listening for such requests; needs the event loop's socket notifiers.
     void listen();
 
@@ -29,8 +29,7 @@ signals:
 private:
     void accept();
 
-    std::string name_; // the abstract socket's name, without its leading zero byte
-    int socket_ = -1;
+    FolderLock lock_;
     QSocketNotifier* notifier_ = nullptr;
 };
 

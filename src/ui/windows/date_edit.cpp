@@ -1,4 +1,4 @@
-#include "date_edit.h"
+#include "ui/windows/date_edit.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app_services.h"
+#include "ui/platform/app_services.h"
 
 namespace kivak::ui {
 
