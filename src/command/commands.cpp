@@ -8,6 +8,7 @@
 #include "core/clock.h"
 #include "core/error.h"
 #include "core/files.h"
+#include "core/folder_lock.h"
 #include "core/food_store.h"
 #include "core/foods.h"
 #include "core/integers.h"
@@ -61,6 +62,12 @@ int exportStore(const Place& place, bool json) {
 }
 
 int importFile(const Place& place, const std::string& file, bool json) {
+    // A running fridge writes its whole list when it ends and would undo the import; and no fridge may start
+    // on the folder until the import is written.
+    const FolderLock lock(place.folder);
+    if (!lock.held())
+        throw Failure("a fridge is running on " + place.folder +
+                      ": end it (its menu's last item) and import again; nothing was imported");
     const std::string source = file == "-" ? "standard input" : file;
     if (json) {
         FridgeContents contents;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # make install, autostart, autostart-off and uninstall into a temporary home: the program keeps its files
-# beside itself when started through the command on PATH, the desktop entry and metadata validate, and the
-# user's Kivak.ini and Foods.kvk survive uninstall together with their folder.
+# beside itself when started through the command on PATH, zumelto-foods on PATH finds them from any folder and
+# has its man page, the desktop entry and metadata validate, and the user's Kivak.ini and Foods.kvk survive
+# uninstall together with their folder.
 #
 # Usage: install_cycle.sh SOURCE_DIR BUILD_DIR
 set -euo pipefail
@@ -56,6 +57,13 @@ run_and_end_session() {
 make_target install >"$temp/install.log" 2>&1 || fail "make install: $(cat "$temp/install.log")"
 [ -x "$program_dir/kivak" ] && [ ! -L "$program_dir/kivak" ] || fail "no program in $program_dir"
 [ "$(readlink -f "$local_dir/bin/zumelto")" = "$program_dir/kivak" ] || fail "zumelto does not lead to the program"
+[ "$(readlink -f "$local_dir/bin/zumelto-foods")" = "$program_dir/zumelto-foods" ] ||
+    fail "zumelto-foods does not lead to the command beside the program"
+man_page=$XDG_DATA_HOME/man/man1/zumelto-foods.1
+[ -f "$man_page" ] || fail "no man page"
+if command -v man >/dev/null; then
+    man -l "$man_page" 2>&1 | grep -q 'zumelto-foods - list, export, import and check' || fail "the man page does not read"
+fi
 for icon in 16x16 32x32; do
     [ -f "$XDG_DATA_HOME/icons/hicolor/$icon/apps/kivak.png" ] || fail "no $icon icon"
 done
@@ -74,6 +82,17 @@ for file in Kivak.ini Foods.kvk; do
     [ -f "$program_dir/$file" ] || fail "no $file beside the installed program: $(ls -A "$program_dir")"
     [ ! -e "$local_dir/bin/$file" ] || fail "$file was written beside the link"
 done
+# The command on PATH, from another folder, reads the files the program wrote beside itself.
+mkdir "$temp/elsewhere"
+(cd "$temp/elsewhere" && PATH=$local_dir/bin:$PATH zumelto-foods check) >"$temp/check.log" 2>&1 ||
+    fail "zumelto-foods check from another folder: $(cat "$temp/check.log")"
+grep -qF "$program_dir/Foods.kvk: reads whole: 0 foods" "$temp/check.log" ||
+    fail "zumelto-foods looked elsewhere: $(cat "$temp/check.log")"
+printf 'name,purchase,best-before,memo\nmilk,2026-12-01,,\n' >"$temp/elsewhere/milk.csv"
+(cd "$temp/elsewhere" && PATH=$local_dir/bin:$PATH zumelto-foods import milk.csv && PATH=$local_dir/bin:$PATH zumelto-foods list --csv) \
+    >"$temp/list.log" 2>&1 || fail "zumelto-foods import from another folder: $(cat "$temp/list.log")"
+grep -qx ',,milk,2026-12-01,,' "$temp/list.log" || fail "the installed command's import is missing: $(cat "$temp/list.log")"
+[ ! -e "$temp/elsewhere/Foods.kvk" ] || fail "zumelto-foods wrote a store into the current folder"
 echo "Left=7" >>"$program_dir/Kivak.ini"
 cp "$program_dir/Kivak.ini" "$program_dir/Foods.kvk" "$temp/"
 
