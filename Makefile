@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 PACKAGES := g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libicu-dev libxcb1-dev \
     libgl-dev libpng-dev libgtest-dev libbenchmark-dev fonts-ipafont-gothic xvfb xauth xdotool x11-utils x11-apps openbox \
-    python3 locales qt6-translations-l10n clang libclang-rt-14-dev desktop-file-utils appstream
+    python3 locales time qt6-translations-l10n clang libclang-rt-14-dev desktop-file-utils appstream
 # What `make test-desktops` needs beyond that: a compositor with XWayland, Qt's Wayland platform, a second window
 # manager, and the accessibility bus.
 DESKTOP_PACKAGES := weston xwayland qt6-wayland xfwm4 dbus at-spi2-core python3-pyatspi
@@ -67,6 +67,7 @@ bench: deps
 	    if [ -f "$$b" ] && [ -x "$$b" ]; then echo "== $$b"; "$$b" || exit 1; fi; \
 	done
 	bash bench/startup.sh $(BUILD)-bench/kivak
+	bash bench/command.sh $(BUILD)-bench/zumelto-foods
 
 fuzz: deps
 	CXX=clang++ cmake -S . -B $(BUILD)-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVAK_FUZZ=ON -DKIVAK_UI=OFF -DKIVAK_SANITIZE=ON -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link
