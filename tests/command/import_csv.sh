@@ -93,4 +93,33 @@ run 0 "$foods" --folder h import one.csv
 [ -L h/Foods.kvk ] || fail "the import replaced the link with a file"
 run 0 "$foods" --folder real/store.kvk list --csv
 grep -q '^,,milk,' out || fail "the linked store does not hold the import: $(cat out)"
+# Everything the import does not add stays as it was: the icons, the palette, the layout, the other foods with
+# their stored statuses and texts (a store written where dates are year-first, so not readable here).
+mkdir k
+cp "$fixtures/foods_and_icons.kvk" k/Foods.kvk
+run 0 "$foods" --folder k export --json
+mv out before.json
+run 0 "$foods" --folder k import one.csv
+run 0 "$foods" --folder k export --json
+python3 - before.json out <<'PY' || fail "the import changed more than it added"
+import json, sys
+before, after = (json.load(open(path)) for path in sys.argv[1:3])
+added = [food for food in after["foods"] if food not in before["foods"]]
+assert [food["name"] for food in added] == ["milk"], added
+assert [food for food in after["foods"] if food not in added] == before["foods"]
+del before["foods"], after["foods"]
+assert before == after
+PY
+
+# A folder the user may not write (as an unprivileged user; CI runs as root): said so, and the store stays.
+if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null; then
+    chmod 755 "$work" k
+    chmod 644 k/Foods.kvk
+    cp k/Foods.kvk k.before
+    status=0
+    setpriv --reuid=65534 --regid=65534 --clear-groups "$foods" --folder k import one.csv >out 2>err || status=$?
+    [ "$status" = 1 ] && grep -q "cannot write k/Foods.kvk; it is left as it was" err ||
+        fail "an import into a folder the user may not write ended with $status: $(cat err)"
+    cmp -s k.before k/Foods.kvk || fail "the failed import changed the store"
+fi
 echo "PASS: imports add foods by name, and bad rows write nothing"

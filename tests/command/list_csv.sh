@@ -35,6 +35,18 @@ $(cat out)"
 [ "$(grep -c 'is not a date in the short date format m/d/yyyy; passed on as it stands' err)" = 5 ] ||
     fail "the unreadable dates were named as $(cat err)"
 grep -qF 'food 2 (納豆): the purchase date "2025/06/01"' err || fail "the dates' foods were named as $(cat err)"
+# For a terminal: columns aligned by the width the characters take, two for a wide one.
+run 0 "$foods" --folder f list
+expected="STATUS   BEST-BEFORE  NAME  PURCHASE    MEMO    ICON
+unknown  2025/06/02   milk  2025/06/01          卵
+-        -            納豆  2025/06/01  冷凍庫  fish
+unknown  2025/06/04   egg   2025/06/01"
+[ "$(cat out)" = "$expected" ] || fail "list gave
+$(cat out)"
+# check tells that the fridge here would not read those dates.
+run 1 "$foods" --folder f check
+grep -q 'Foods.kvk: 3 foods have dates that the short date format m/d/yyyy of this machine cannot read' err ||
+    fail "check said $(cat err)"
 # Where the format is year-first, the same store reads whole, dates in ISO 8601.
 if localedef -i ja_JP -f UTF-8 "$work/ja_JP.UTF-8" 2>/dev/null; then
     run 0 env LOCPATH="$work" LC_TIME=ja_JP.UTF-8 "$foods" --folder f list --csv
