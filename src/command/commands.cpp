@@ -76,7 +76,7 @@ int importFile(const Place& place, const std::string& file, bool json) {
         } catch (const std::runtime_error& e) {
             throw Failure(source + ": " + e.what() + "; nothing was written");
         }
-        writeStore(place.store, contents);
+        writeStore(place.store, contents, true);
         std::cerr << "zumelto-foods: " << place.store << " now holds the " << contents.foods.size() << " foods and "
                   << contents.palette.size() << " icons of " << source << "\n";
         return 0;

@@ -73,9 +73,19 @@ FridgeContents readStore(const std::string& path, size_t foodsToAdd) {
     return contents;
 }
 
-void writeStore(const std::string& path, const FridgeContents& contents) {
+void writeStore(const std::string& path, const FridgeContents& contents, bool readBackFirst) {
+    std::string bytes = writeFoodStore(contents);
+    if (readBackFirst) {
+        FridgeContents readBack = FridgeContents::fromLayout();
+        try {
+            readFoodStore(bytes, readBack);
+        } catch (const Error& e) {
+            throw Failure("the fridge could not read the store this would give (" + utf8(e.what()) +
+                          "); nothing was written");
+        }
+    }
     try {
-        writeWholeFile(path, writeFoodStore(contents));
+        writeWholeFile(path, bytes);
     } catch (const Error& e) {
         throw Failure("cannot write " + path + "; it is left as it was (the fridge says: " + utf8(e.what()) + ")");
     }

@@ -27,8 +27,9 @@ Place placeOf(const std::string& given);
 // the contents of an empty fridge when there is no store. The file's bytes are let go as soon as they are read.
 // `foodsToAdd` makes room for so many more foods beforehand, so that adding them never holds the foods twice.
 FridgeContents readStore(const std::string& path, size_t foodsToAdd = 0);
-// Writes the store whole and atomically, through links, as the program saves it.
-void writeStore(const std::string& path, const FridgeContents& contents);
+// Writes the store whole and atomically, through links, as the program saves it. `readBackFirst` reads the new
+// bytes as the fridge will before they replace anything: for contents that came from outside as a whole.
+void writeStore(const std::string& path, const FridgeContents& contents, bool readBackFirst = false);
 
 // Code page 932 -> UTF-8, straight through for plain ASCII.
 std::string utf8(std::string_view cp932);
