@@ -1,5 +1,6 @@
 #include "store_json.h"
 
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
 
@@ -61,10 +62,13 @@ std::string decodeBase64(std::string_view text, const std::string& what) {
     return out;
 }
 
-// A text as JSON: UTF-8 when it comes back to the same bytes, else {"cp932": "hex"}.
+// A text as JSON: UTF-8 when it comes back to the same bytes, else {"cp932": "hex"} (bytes that are no character,
+// or one of the characters the code page holds twice, whose second form UTF-8 would turn into the first).
 void appendText(std::string& out, const std::string& cp932) {
     const std::string converted = utf8(cp932);
-    if (converted.data() != cp932.data() && text::toCp932(converted) != cp932) {
+    const bool ascii =
+        std::all_of(cp932.begin(), cp932.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii && text::toCp932(converted) != cp932) {
         static const char hex[] = "0123456789abcdef";
         out += "{\"cp932\":\"";
         for (unsigned char c : cp932) {

@@ -74,6 +74,8 @@ for i in range(20000):
                             "bestBefore": "-----" if i % 5 == 0 else f"{1 + i % 12}/{1 + (i * 3) % 28}/2026"}}
     if i % 1000 == 1:
         food["name"] = {"cp932": "8140ff" + "41" * (i % 5)}  # a byte code page 932 has no character for
+    if i % 1000 == 2:
+        food["memo"] = {"cp932": "eeef"}  # small roman one in its second place, which UTF-8 would move to FA40
     if i % 997 == 3:
         food["stored"] = {"textsHeld": 3, "overlay": 2, "data": 7, "moreTexts": ["more", "テキスト"]}
     foods.append(food)
