@@ -21,8 +21,6 @@ namespace kivak::command {
 
 namespace {
 
-// The fridge calls a food near from two days ahead.
-constexpr long kNearDays = 2;
 // The first faults of a bad import are named; the rest are counted.
 constexpr size_t kFaultsNamed = 20;
 
@@ -45,9 +43,12 @@ int listFoods(const Place& place, Format format) {
 
 int listExpiring(const Place& place, Format format, std::optional<long> days) {
     const FridgeContents contents = readStore(place.store);
-    const long within = days.value_or(kNearDays);
-    const size_t found = printRows(FoodRows(contents, now()), format,
-                                   [within](const FoodRow& row) { return row.daysLeft && *row.daysLeft <= within; });
+    // Without --days, the fridge's own rule decides: the foods it shows near or expired.
+    const auto expiring = [days](const FoodRow& row) {
+        if (days) return row.daysLeft && *row.daysLeft <= *days;
+        return row.status == statusWord(status::Near) || row.status == statusWord(status::Expired);
+    };
+    const size_t found = printRows(FoodRows(contents, now()), format, expiring);
     return found ? 1 : 0;
 }
 
