@@ -84,6 +84,15 @@ cp out f.list
 run 0 "$foods" --folder g list --csv
 cmp -s out f.list || fail "the export's foods imported elsewhere list as $(cat out)"
 
+# As a spreadsheet on Windows saves it: a byte order mark, CR LF line ends, also inside a quoted memo.
+mkdir w
+printf '\xef\xbb\xbfName,Purchase,Best before,Memo\r\n"x,y",2026-12-01,,"a\r\nb"\r\nz,2026-12-01,,\r\n' >windows.csv
+run 0 "$foods" --folder w import windows.csv
+run 0 "$foods" --folder w list --json
+[ "$(sed -n 2p out)" = '{"status":null,"bestBefore":null,"name":"x,y","purchase":"2026-12-01","memo":"a\r\nb","icon":null},' ] &&
+    [ "$(sed -n 3p out)" = '{"status":null,"bestBefore":null,"name":"z","purchase":"2026-12-01","memo":"","icon":null}' ] ||
+    fail "the Windows CSV imported as $(cat out)"
+
 # The store is written through a link, as the fridge saves it: the link stays and its target changes.
 mkdir -p h real
 cp "$data/fridge/three_near_foods.kvk" real/store.kvk
