@@ -2,6 +2,7 @@
 // gap after its icon, a highlighted palette picture, the icon dialog's preview, date fields that go round, and one
 // proportional font family everywhere.
 #include <QApplication>
+#include <QDialog>
 #include <QFontInfo>
 #include <QLabel>
 #include <QMenu>
@@ -167,6 +168,31 @@ TEST(DateEdit, DayAndMonthGoRoundWithinTheirField) {
         EXPECT_EQ(picker.date(), step.to);
     }
     setShortDateFormat(savedFormat);
+}
+
+TEST(BringToFront, RestoresEveryMinimisedModalWindowAndActivatesTheTopOne) {
+    QWidget fridge;
+    fridge.show();
+    QDialog list;
+    list.setModal(true);
+    list.show();
+    QDialog entry(&list);
+    entry.setModal(true);
+    entry.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &entry);
+    for (QWidget* window : {static_cast<QWidget*>(&list), static_cast<QWidget*>(&entry)})
+        window->setWindowState(Qt::WindowMinimized);
+    ui::bringToFront(&fridge);
+    EXPECT_FALSE(list.windowState() & Qt::WindowMinimized);
+    EXPECT_FALSE(entry.windowState() & Qt::WindowMinimized);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&entry));
+    // With no modal window open, the fridge is the one that comes.
+    entry.hide();
+    list.hide();
+    fridge.setWindowState(Qt::WindowMinimized);
+    ui::bringToFront(&fridge);
+    EXPECT_FALSE(fridge.windowState() & Qt::WindowMinimized);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&fridge));
 }
 
 TEST(Fonts, MenusTooltipsAndBoxesShareTheWindowsProportionalFamily) {

@@ -172,9 +172,14 @@ void requestDesktopHints(QWidget* window) {
 void bringToFront(QWidget* fallback) {
     QWidget* front = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : fallback;
     if (!front) return;
-    // On X11 a minimised window is unmapped; Qt maps it again when the state loses its minimised flag, and the
-    // activation asked for below waits for that mapping.
-    if (front->windowState() & Qt::WindowMinimized) front->setWindowState(front->windowState() & ~Qt::WindowMinimized);
+    // The modal windows under the front one (the food list under its entry dialog) come back with it, so that none
+    // is left minimised behind. On X11 a minimised window is unmapped; Qt maps it again when the state loses its
+    // minimised flag, and the activation asked for below waits for that mapping.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        const bool underFront = window == front || (window->isModal() && window->isVisible());
+        if (underFront && (window->windowState() & Qt::WindowMinimized))
+            window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    }
     front->show();
     front->raise();
     front->activateWindow();
