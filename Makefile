@@ -34,15 +34,33 @@ $(BUILD)/build.ninja: CMakeLists.txt | deps
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The program keeps its Kivak.ini and Foods.kvk beside itself, so `make run` starts a copy of it in a folder that
+# no target deletes; files that an older `make run` left in the build folder move there once.
+RUN_DIR ?= $(CURDIR)/run
+
 run: build
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
 	    echo "No display: start it under a virtual one with  xvfb-run -s '-screen 0 1280x1024x24' $(BUILD)/kivak"; exit 1; \
 	fi
-	$(BUILD)/kivak
+	@mkdir -p "$(RUN_DIR)" && \
+	for file in Kivak.ini Foods.kvk; do \
+	    if [ -e "$(BUILD)/$$file" ] && [ ! -e "$(RUN_DIR)/$$file" ]; then \
+	        mv -- "$(BUILD)/$$file" "$(RUN_DIR)/$$file" && echo "Moved $(BUILD)/$$file to $(RUN_DIR)/"; \
+	    fi; \
+	done; \
+	cp -- "$(BUILD)/kivak" "$(RUN_DIR)/.kivak.new" && mv -f -- "$(RUN_DIR)/.kivak.new" "$(RUN_DIR)/kivak" && \
+	echo "Your Kivak.ini and Foods.kvk are kept in $(RUN_DIR)/ (no make target deletes that folder)" && \
+	"$(RUN_DIR)/kivak"
+
+# Short: the failures with the end of their output, a count per run, and a last line that adds up both runs.
+TEST_TALLY = $(abspath $(BUILD))/test-tally.txt
 
 test: build
-	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest -j $(JOBS) -LE desktop --output-on-failure --timeout 600
-	@$(MAKE) --no-print-directory sanitized-replay
+	@rm -f "$(TEST_TALLY)"; status=0; \
+	QT_QPA_PLATFORM=offscreen bash tests/ctest_summary.sh "$(TEST_TALLY)" "$(BUILD)" \
+	    "Unit, window and install tests" -j $(JOBS) -LE desktop --timeout 600 || status=1; \
+	$(MAKE) --no-print-directory sanitized-replay TEST_TALLY="$(TEST_TALLY)" || status=1; \
+	bash tests/ctest_summary.sh --total "$(TEST_TALLY)" $$status
 
 # The program on real desktops: Weston with and without XWayland, openbox, xfwm4, and AT-SPI.
 test-desktops:
@@ -56,8 +74,10 @@ $(BUILD)-asan/build.ninja: CMakeLists.txt | deps
 	CXX=g++ cmake -S . -B $(BUILD)-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVAK_SANITIZE=ON -DKIVAK_UI=OFF
 
 sanitized-replay: deps $(BUILD)-asan/build.ninja
-	cmake --build $(BUILD)-asan --target fuzz_replays -j $(JOBS)
-	cd $(BUILD)-asan && ctest -L fuzz -j $(JOBS) --output-on-failure --timeout 600
+	@cmake --build $(BUILD)-asan --target fuzz_replays -j $(JOBS) >$(BUILD)-asan/build.log 2>&1 || \
+	    { tail -n 30 $(BUILD)-asan/build.log; echo "The sanitizer build failed: $(BUILD)-asan/build.log"; exit 1; }
+	@bash tests/ctest_summary.sh "$(or $(TEST_TALLY),/dev/null)" "$(BUILD)-asan" \
+	    "Fuzz corpora replayed under AddressSanitizer and UndefinedBehaviorSanitizer" -L fuzz -j $(JOBS) --timeout 600
 
 bench: deps
 	cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIVAK_BENCH=ON
@@ -80,18 +100,31 @@ fuzz: deps
 
 install: build
 	cmake --install $(BUILD) --prefix "$(PREFIX)"
+	@case ":$$PATH:" in *":$(PREFIX)/bin:"* | *":$(PREFIX)/bin/:"*) ;; \
+	*) echo "Note: $(PREFIX)/bin is not on your PATH, so the command zumelto is not found in a terminal;" \
+	        "the menu entry starts $(PREFIX)/bin/zumelto all the same."; \
+	   echo "  Add it with:  echo 'export PATH=\"$(PREFIX)/bin:\$$PATH\"' >>~/.profile  (then log in again)";; \
+	esac
 
 # What was installed is listed in the build's install manifest (its last line has no newline); the user's
 # Kivak.ini and Foods.kvk never are, and the program's folder goes only once nothing else is left in it.
+# The autostart entry goes too when it starts this installation's program.
 uninstall:
-	@manifest=$(BUILD)/install_manifest.txt; \
+	@if grep -qxF 'Exec="$(PREFIX)/bin/zumelto"' "$(AUTOSTART_ENTRY)" 2>/dev/null; then \
+	    rm -f -- "$(AUTOSTART_ENTRY)" && echo "Removed $(AUTOSTART_ENTRY)"; \
+	fi; \
+	manifest=$(BUILD)/install_manifest.txt; \
 	if [ ! -f "$$manifest" ]; then echo "Nothing to remove: $$manifest (written by make install) is missing"; exit 0; fi; \
 	while IFS= read -r file || [ -n "$$file" ]; do \
 	    if [ -e "$$file" ] || [ -L "$$file" ]; then rm -f -- "$$file" && echo "Removed $$file"; fi; \
 	done <"$$manifest"; \
 	program=$$(grep -m1 '/lib/zumelto/kivak$$' "$$manifest"); \
-	[ -z "$$program" ] || rmdir --ignore-fail-on-non-empty -- "$$(dirname "$$program")" 2>/dev/null || true; \
-	rm -f -- "$$manifest"
+	rm -f -- "$$manifest"; \
+	[ -n "$$program" ] || exit 0; \
+	folder=$$(dirname "$$program"); \
+	rmdir --ignore-fail-on-non-empty -- "$$folder" 2>/dev/null || true; \
+	kept=; for file in Kivak.ini Foods.kvk; do [ ! -e "$$folder/$$file" ] || kept="$$kept$${kept:+ and }$$file"; done; \
+	[ -z "$$kept" ] || echo "Kept your $$kept in $$folder/"
 
 autostart:
 	@[ -x "$(PREFIX)/bin/zumelto" ] || { echo "$(PREFIX)/bin/zumelto is missing: run make install first"; exit 1; }

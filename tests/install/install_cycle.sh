@@ -54,7 +54,12 @@ run_and_end_session() {
 }
 
 # ---- install -------------------------------------------------------------------------------------------------
-make_target install >"$temp/install.log" 2>&1 || fail "make install: $(cat "$temp/install.log")"
+# With ~/.local/bin off PATH, as on many a fresh account: make install says so.
+PATH=$(tr ':' '\n' <<<"$PATH" | grep -vxF "$local_dir/bin" | paste -sd:) make_target install >"$temp/install.log" 2>&1 ||
+    fail "make install: $(cat "$temp/install.log")"
+grep -qF "$local_dir/bin is not on your PATH" "$temp/install.log" || fail "make install did not say that $local_dir/bin is not on PATH"
+PATH=$local_dir/bin:$PATH make_target install >"$temp/install.log" 2>&1 || fail "make install: $(cat "$temp/install.log")"
+! grep -q "not on your PATH" "$temp/install.log" || fail "make install complains of PATH although $local_dir/bin is on it"
 [ -x "$program_dir/kivak" ] && [ ! -L "$program_dir/kivak" ] || fail "no program in $program_dir"
 [ "$(readlink -f "$local_dir/bin/zumelto")" = "$program_dir/kivak" ] || fail "zumelto does not lead to the program"
 [ "$(readlink -f "$local_dir/bin/zumelto-foods")" = "$program_dir/zumelto-foods" ] ||
@@ -67,7 +72,8 @@ fi
 for icon in 16x16 32x32; do
     [ -f "$XDG_DATA_HOME/icons/hicolor/$icon/apps/kivak.png" ] || fail "no $icon icon"
 done
-grep -qx 'Exec=zumelto' "$entry" || fail "the desktop entry does not start zumelto"
+# The menu entry needs no PATH: it names the program as the autostart entry does.
+grep -qxF "Exec=\"$local_dir/bin/zumelto\"" "$entry" || fail "the desktop entry starts $(grep '^Exec=' "$entry")"
 validate() { # what file command...: quiet unless it fails
     local what=$1 file=$2 output
     shift 2
@@ -105,9 +111,14 @@ exec_line=$(sed -n 's/^Exec=//p' "$autostart_entry")
 [ "$exec_line" = "\"$local_dir/bin/zumelto\"" ] || fail "autostart starts $exec_line"
 make_target autostart-off >/dev/null
 [ ! -e "$autostart_entry" ] || fail "autostart-off left the entry"
+# Left in place, it would start a program that uninstall removes.
+make_target autostart >/dev/null
 
 # ---- uninstall -----------------------------------------------------------------------------------------------
-make_target uninstall >/dev/null
+make_target uninstall >"$temp/uninstall.log"
+[ ! -e "$autostart_entry" ] || fail "uninstall left the autostart entry"
+grep -qxF "Kept your Kivak.ini and Foods.kvk in $program_dir/" "$temp/uninstall.log" ||
+    fail "uninstall did not say where the user's files are kept: $(cat "$temp/uninstall.log")"
 while IFS= read -r file; do
     [ ! -e "$file" ] && [ ! -L "$file" ] || fail "uninstall left $file"
 done <<<"$installed"
@@ -119,6 +130,7 @@ left=$(cd "$HOME" && find . \( -type f -o -type l \) | sort)
 # Without the user's files the program's folder goes too.
 rm "$program_dir/Kivak.ini" "$program_dir/Foods.kvk"
 make_target install >/dev/null
-make_target uninstall >/dev/null
+make_target uninstall >"$temp/uninstall.log"
 [ ! -e "$program_dir" ] || fail "uninstall left the empty $program_dir"
+! grep -q "Kept" "$temp/uninstall.log" || fail "uninstall claims to keep files that are not there"
 echo "install, autostart, autostart-off and uninstall: ok"

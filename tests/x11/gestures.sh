@@ -7,78 +7,11 @@
 set -euo pipefail
 
 program=$(readlink -f "$1")
-icons=$(cd "$(dirname "$0")/../data/icons" && pwd)
-resources=$(cd "$(dirname "$0")/../../resources" && pwd)
-tests=$(cd "$(dirname "$0")/.." && pwd)
-source "$(dirname "$0")/../xvfb_session.sh"
-under_xvfb || {
-    echo "SKIP: Xvfb is missing (apt-get install xvfb xdotool x11-utils)"
-    exit 0
-}
-for tool in openbox xwd python3; do
-    command -v "$tool" >/dev/null || {
-        echo "SKIP: $tool is missing (apt-get install openbox x11-apps python3)"
-        exit 0
-    }
-done
+source "$(dirname "$0")/../openbox_session.sh"
+under_openbox || exit 0
 enter_work_dir "$program"
 cp "$icons/bmp32.ico" apple.ico
 cp "$icons/bmp8.ico" milk.ico
-
-fail() {
-    echo "FAIL: $*"
-    [ -n "${KIVAK_KEEP_SHOTS:-}" ] && cp -- *.png "$KIVAK_KEEP_SHOTS/" 2>/dev/null
-    exit 1
-}
-
-
-openbox --sm-disable >/dev/null 2>&1 &
-started+=($!)
-wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-eventually wm_running || fail "openbox did not start"
-
-geometry_is() { [ "$(geometry_of "$2")" = "$1" ]; }
-origin_of() { geometry_of "$1" | awk '{print $1, $2}'; }
-window_named() { xdotool search --all --onlyvisible --pid "$pid" --name "$1" 2>/dev/null | head -n 1; }
-shown() { [ -n "$(window_named "$1")" ]; }
-gone() { [ -z "$(window_named "$1")" ]; }
-active_is() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
-
-# A person's pointer: moves in small steps with pauses, so that drags start and drop targets see the way in.
-glide() { # glide X0 Y0 X1 Y1
-    local steps=12 i
-    for i in $(seq 1 $steps); do
-        xdotool mousemove $(($1 + ($3 - $1) * i / steps)) $(($2 + ($4 - $2) * i / steps))
-        sleep 0.05
-    done
-}
-drag() { # drag X0 Y0 X1 Y1 with the left button
-    xdotool mousemove "$1" "$2" mousedown 1
-    sleep 0.2
-    glide "$1" "$2" "$3" "$4"
-    sleep 0.3
-    xdotool mouseup 1
-    sleep 0.3
-}
-# click_at WINDOW X Y [BUTTON]: a click at a point of the window.
-click_at() {
-    local origin
-    read -r -a origin < <(origin_of "$1")
-    xdotool mousemove $((origin[0] + $2)) $((origin[1] + $3)) click "${4:-1}"
-    sleep 0.3
-}
-double_click_at() {
-    local origin
-    read -r -a origin < <(origin_of "$1")
-    xdotool mousemove $((origin[0] + $2)) $((origin[1] + $3)) click --repeat 2 --delay 80 1
-    sleep 0.5
-}
-
-# screenshot FILE.png [WINDOW]: the whole screen or one window, as PNG.
-screenshot() {
-    if [ -n "${2:-}" ]; then xwd -silent -id "$2" >shot.xwd; else xwd -silent -root >shot.xwd; fi
-    python3 "$tests/xwd.py" png shot.xwd "$1"
-}
 
 # ---- the fridge as a desktop citizen, at its stored place
 

@@ -1,15 +1,16 @@
 #include "ui/models/food_models.h"
 
+#include <QApplication>
 #include <QDataStream>
 #include <QIODevice>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
 
-#include "ui/platform/app_services.h"
-#include "ui/windows/cp932_limit.h"
 #include "ui/document/fridge_document.h"
+#include "ui/platform/app_services.h"
 #include "ui/platform/pixmaps.h"
+#include "ui/windows/cp932_limit.h"
 
 namespace kivak::ui {
 
@@ -221,6 +222,63 @@ QWidget* CaptionDelegate::createEditor(QWidget* parent, const QStyleOptionViewIt
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
     if (auto* line = qobject_cast<QLineEdit*>(editor)) limitToCp932Bytes(line, kStoredTextLimit);
     return editor;
+}
+
+namespace {
+
+// What the style would show of a selected picture, for the parts that follow the selected look.
+QPixmap selectedLook(const QPixmap& picture, const QStyleOptionViewItem& option) {
+    QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+    return style->generatedIconPixmap(QIcon::Selected, picture, &option);
+}
+
+} // namespace
+
+void FoodNameDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
+    CaptionDelegate::initStyleOption(option, index);
+    if (index.column() != foods::NameColumn || !(option->features & QStyleOptionViewItem::HasDecoration)) return;
+    const QPixmap picture = qvariant_cast<QPixmap>(index.data(Qt::DecorationRole));
+    if (picture.isNull()) return;
+    // The row picture is the ball (left 16 pixels) and the icon (right 16); the gap goes after the icon.
+    const QSize size = FoodTableModel::decorationSize() + QSize(kNameGap, 0);
+    QPixmap normal(size);
+    normal.fill(Qt::transparent);
+    QPixmap selected = normal;
+    {
+        QPainter painter(&normal);
+        painter.drawPixmap(0, 0, picture);
+    }
+    {
+        QPainter painter(&selected);
+        painter.drawPixmap(0, 0, picture.copy(0, 0, 16, 16));
+        painter.drawPixmap(16, 0, selectedLook(picture.copy(16, 0, 16, 16), *option));
+    }
+    // A picture given for the selected mode is drawn as it is, untinted by the style.
+    QIcon icon;
+    icon.addPixmap(normal, QIcon::Normal);
+    icon.addPixmap(selected, QIcon::Selected);
+    option->icon = icon;
+    option->decorationSize = size;
+}
+
+void PaletteIconDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
+    CaptionDelegate::initStyleOption(option, index);
+    if (!(option->state & QStyle::State_Selected) || !(option->features & QStyleOptionViewItem::HasDecoration)) return;
+    const QPixmap picture = qvariant_cast<QPixmap>(index.data(Qt::DecorationRole));
+    if (picture.isNull()) return;
+    // Half the highlight colour over the picture's own pixels; its transparent ones stay transparent.
+    QImage blended = picture.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&blended);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+        QColor highlight = option->palette.color(QPalette::Highlight);
+        highlight.setAlpha(128);
+        painter.fillRect(blended.rect(), highlight);
+    }
+    QIcon icon;
+    icon.addPixmap(QPixmap::fromImage(blended), QIcon::Selected);
+    icon.addPixmap(picture, QIcon::Normal);
+    option->icon = icon;
 }
 
 // ---- the report list's look

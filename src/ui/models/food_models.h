@@ -72,6 +72,31 @@ public:
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 
+// The report list's names. The status ball keeps its colours on a selected row, focused or not, since its colour
+// is its meaning; the food's own icon takes the selected look. The name keeps the gap from the icon that a
+// Windows list view leaves.
+class FoodNameDelegate : public CaptionDelegate {
+    Q_OBJECT
+public:
+    using CaptionDelegate::CaptionDelegate;
+    // Between the small icon's right edge and the name's first pixel.
+    static constexpr int kNameGap = 4;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+};
+
+// The palette's icons: a selected icon's picture is drawn half in the highlight colour, as a Windows icon
+// view draws it, not only its caption.
+class PaletteIconDelegate : public CaptionDelegate {
+    Q_OBJECT
+public:
+    using CaptionDelegate::CaptionDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+};
+
 // The report list's look, as a Windows list view draws it: cell texts one pixel from the column's edges, so that a
 // full date fits a 75-pixel column, and the current row framed by a dotted line, never filled as if selected.
 class ReportViewStyle : public QProxyStyle {

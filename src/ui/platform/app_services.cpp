@@ -9,6 +9,7 @@
 
 #include "core/error.h"
 #include "core/text.h"
+#include "ui/platform/desktop.h"
 
 namespace kivak::ui {
 
@@ -36,9 +37,16 @@ public:
 protected:
     void showEvent(QShowEvent* event) override {
         QMessageBox::showEvent(event);
+        centre();
+    }
+
+private:
+    void centre() {
         if (parentWidget()) return;
+        // The window's frame, where the platform knows it already, is part of the box that stands in the middle.
+        const QSize whole = frameGeometry().size();
         if (QScreen* screen = QGuiApplication::primaryScreen())
-            move(screen->geometry().center() - QPoint(width() / 2, height() / 2));
+            move(screen->geometry().center() - QPoint(whole.width() / 2, whole.height() / 2));
     }
 };
 
@@ -61,6 +69,7 @@ int runBox(QMessageBox::Icon icon, const QString& title, const QString& text, QW
     CentredMessageBox box(icon, title, text, QMessageBox::Ok, parent);
     box.setObjectName(QStringLiteral("MessageBox"));
     box.setTextFormat(Qt::PlainText);
+    offerOnlyClose(&box);
     keepLinesWhole(box, text);
     return box.exec();
 }

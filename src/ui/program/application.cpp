@@ -125,12 +125,7 @@ int runApplication(int argc, char** argv) {
             if (!foodList) foodList.emplace(document);
             foodList->showModal();
         });
-        QObject::connect(&lock, &InstanceLock::showRequested, &*fridge, [&] {
-            QWidget* front = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : &*fridge;
-            front->show();
-            front->raise();
-            front->activateWindow();
-        });
+        QObject::connect(&lock, &InstanceLock::showRequested, &*fridge, [&] { bringToFront(&*fridge); });
         lock.listen();
 
         onSessionEnd(&*fridge, [&] { return fridge->saveForSessionEnd(); });

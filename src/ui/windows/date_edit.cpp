@@ -24,6 +24,9 @@ DateEdit::DateEdit(QWidget* parent) : QDateEdit(parent) {
     setCalendarPopup(true);
     setDisplayFormat(qtDisplayFormat(shortDateFormat()));
     setDateRange(kFirstDate, kLastDate);
+    // Up on December or on the month's last day goes round to the field's first value, and Down on its first to
+    // its last, within the field, as a desktop date picker steps.
+    setWrapping(true);
 }
 
 void DateEdit::setDateValue(DateValue value) {
@@ -60,6 +63,17 @@ void DateEdit::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QDateEdit::keyPressEvent(event);
+}
+
+void DateEdit::stepBy(int steps) {
+    // The year stops at the first and last years kept, as it always did.
+    if (currentSection() != YearSection) {
+        QDateEdit::stepBy(steps);
+        return;
+    }
+    setWrapping(false);
+    QDateEdit::stepBy(steps);
+    setWrapping(true);
 }
 
 bool DateEdit::focusNextPrevChild(bool next) {

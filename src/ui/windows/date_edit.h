@@ -25,6 +25,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void stepBy(int steps) override;
     // Tab leaves the picker, as in any dialog; the arrow keys move between day, month and year.
     bool focusNextPrevChild(bool next) override;
 };

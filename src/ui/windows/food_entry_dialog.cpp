@@ -9,11 +9,11 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "ui/document/fridge_document.h"
 #include "ui/platform/app_services.h"
+#include "ui/platform/desktop.h"
 #include "ui/windows/cp932_limit.h"
 #include "ui/windows/date_edit.h"
-#include "ui/platform/desktop.h"
-#include "ui/document/fridge_document.h"
 #include "ui_food_entry_dialog.h"
 
 namespace kivak::ui {
@@ -73,8 +73,8 @@ FoodEntryDialog::~FoodEntryDialog() {
 void FoodEntryDialog::buildForm() {
     ui_->setupUi(this);
     setFont(japaneseUiFont());
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog);
+    offerOnlyClose(this);
     setFixedSize(312, 162);
     // The check box in front of it is its label, which Qt cannot take as a buddy.
     ui_->DateTimePicker2->setAccessibleName(QStringLiteral("賞味期限"));

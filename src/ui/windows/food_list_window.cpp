@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QListView>
@@ -12,13 +11,14 @@
 #include <QTreeView>
 #include <algorithm>
 
+#include "ui/document/fridge_document.h"
+#include "ui/models/food_models.h"
 #include "ui/platform/app_services.h"
 #include "ui/platform/desktop.h"
-#include "ui/windows/food_entry_dialog.h"
-#include "ui/models/food_models.h"
-#include "ui/document/fridge_document.h"
 #include "ui/platform/icon_loader.h"
 #include "ui/platform/pixmaps.h"
+#include "ui/windows/food_entry_dialog.h"
+#include "ui/windows/icon_file_dialog.h"
 #include "ui_food_list_window.h"
 
 namespace kivak::ui {
@@ -32,17 +32,7 @@ FoodListWindow::IconFileChooser& iconFileChooser() {
 
 QStringList chooseIconFiles(QWidget* parent) {
     if (iconFileChooser()) return iconFileChooser()(parent);
-    QFileDialog dialog(parent, QStringLiteral("ｱｲｺﾝの追加"));
-    dialog.setObjectName(QStringLiteral("OPDlg"));
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setNameFilter(QStringLiteral("ｱｲｺﾝ (*.ico)"));
-    dialog.setDefaultSuffix(QStringLiteral("ico"));
-    dialog.setFont(japaneseUiFont());
-    // The dialog sized its detail columns for short English texts in its first font.
-    if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView")))
-        for (int column = 1; column < details->header()->count(); ++column)
-            details->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    IconFileDialog dialog(parent);
     return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
 }
 
@@ -136,7 +126,10 @@ void FoodListWindow::buildWidgets() {
     foodView = ui_->ListView1;
     paletteView = ui_->ListView2;
 
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog);
+    offerOnlyClose(this);
+    // Its entry dialog or a box, minimised, comes back at a click on the list.
+    onInputWhileBlocked(this, {}, [this] { bringToFront(this); });
     setFont(japaneseUiFont());
     resize(578, 278);
 
@@ -173,8 +166,8 @@ void FoodListWindow::buildWidgets() {
     auto* reportStyle = new ReportViewStyle;
     reportStyle->setParent(foodView);
     foodView->setStyle(reportStyle);
-    foodView->setItemDelegate(new CaptionDelegate(foodView));
-    paletteView->setItemDelegate(new CaptionDelegate(paletteView));
+    foodView->setItemDelegate(new FoodNameDelegate(foodView));
+    paletteView->setItemDelegate(new PaletteIconDelegate(paletteView));
     foodView->installEventFilter(this);
     foodView->viewport()->installEventFilter(this);
     paletteView->installEventFilter(this);

@@ -17,10 +17,10 @@
 #include <optional>
 #include <string>
 
-#include "ui/platform/app_services.h"
 #include "core/foods.h"
-#include "ui/platform/desktop.h"
 #include "ui/document/fridge_document.h"
+#include "ui/platform/app_services.h"
+#include "ui/platform/desktop.h"
 #include "ui/platform/pixmaps.h"
 
 namespace kivak::ui {
@@ -106,6 +106,9 @@ void FridgeWindow::buildWidgets() {
     // The window exists from here on, so the desktop hints are in place before it is first mapped.
     winId();
     setDesktopHintsBeforeMapping(this);
+    // A click or Ctrl+L on the fridge while the food list or a box is open brings that window back, even from
+    // minimised, so that the fridge never seems to hang.
+    onInputWhileBlocked(this, foodListAction->shortcut()[0], [this] { bringToFront(this); });
 }
 
 void FridgeWindow::placeFromSettings() {
