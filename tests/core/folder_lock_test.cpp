@@ -1,0 +1,154 @@
+// The folder lock between real processes and real folders: who finds whom, and that asking never hangs.
+#include "core/folder_lock.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace kivak;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct FolderLockTest : testing::Test {
+    fs::path root;
+    std::string savedRuntime;
+    bool hadRuntime = false;
+
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "kivak-lock-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        root = pattern;
+        fs::create_directory(root / "run");
+        fs::permissions(root / "run", fs::perms::owner_all, fs::perm_options::replace);
+        fs::create_directory(root / "fridge");
+        if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) hadRuntime = true, savedRuntime = runtime;
+        ::setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
+    }
+    void TearDown() override {
+        if (hadRuntime)
+            ::setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
+        else
+            ::unsetenv("XDG_RUNTIME_DIR");
+        fs::remove_all(root);
+    }
+};
+
+// Answers show requests until told to stop, as the running fridge's event loop would.
+struct AnsweringHolder {
+    FolderLock& lock;
+    std::atomic<int> requests{0};
+    std::atomic<bool> stop{false};
+    std::thread thread{[this] {
+        while (!stop) {
+            pollfd waiting{lock.requestDescriptor(), POLLIN, 0};
+            if (::poll(&waiting, 1, 20) > 0) requests += lock.takeShowRequests();
+        }
+    }};
+    ~AnsweringHolder() {
+        stop = true;
+        thread.join();
+    }
+};
+
+TEST_F(FolderLockTest, TheSameFolderByAnyNameIsLocked) {
+    FolderLock holder((root / "fridge").string());
+    ASSERT_TRUE(holder.held());
+    EXPECT_EQ(holder.privateFolder(), (root / "run").string());
+    fs::create_directory_symlink(root / "fridge", root / "link");
+
+    AnsweringHolder answering{holder};
+    for (const fs::path& name : {root / "fridge", root / "fridge/", root / "link", root / "fridge/../fridge"}) {
+        FolderLock second(name.string());
+        EXPECT_FALSE(second.held()) << name;
+        EXPECT_TRUE(second.askHolderToShow()) << name;
+    }
+    fs::rename(root / "fridge", root / "renamed");
+    FolderLock afterRename((root / "renamed").string());
+    EXPECT_FALSE(afterRename.held());
+    EXPECT_TRUE(afterRename.askHolderToShow());
+    EXPECT_EQ(answering.requests, 5);
+
+    fs::create_directory(root / "other");
+    EXPECT_TRUE(FolderLock((root / "other").string()).held());
+}
+
+TEST_F(FolderLockTest, TheLockDiesWithItsProcess) {
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        FolderLock lock((root / "fridge").string());
+        const char held = lock.held() ? 'y' : 'n';
+        [[maybe_unused]] ssize_t n = ::write(ready[1], &held, 1);
+        ::pause();
+        std::_Exit(0);
+    }
+    char held = 0;
+    ASSERT_EQ(::read(ready[0], &held, 1), 1);
+    EXPECT_EQ(held, 'y');
+    EXPECT_FALSE(FolderLock((root / "fridge").string()).held());
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    FolderLock after((root / "fridge").string());
+    EXPECT_TRUE(after.held());
+}
+
+// A holder that never answers, and one whose queue is full: the asking start gives up instead of hanging.
+TEST_F(FolderLockTest, AskingAHolderThatDoesNotAnswerReturns) {
+    FolderLock holder((root / "fridge").string());
+    ASSERT_TRUE(holder.held());
+    FolderLock second((root / "fridge").string());
+    EXPECT_FALSE(second.askHolderToShow());
+
+    std::vector<int> clients;
+    const std::string address = holder.privateFolder() + "/" + [&] {
+        for (const auto& entry : fs::directory_iterator(holder.privateFolder()))
+            if (entry.path().extension() == ".socket") return entry.path().filename().string();
+        return std::string();
+    }();
+    sockaddr_un un{};
+    un.sun_family = AF_UNIX;
+    address.copy(un.sun_path, sizeof un.sun_path - 1);
+    for (int i = 0; i < 64; ++i) {
+        const int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        if (::connect(client, reinterpret_cast<const sockaddr*>(&un), sizeof un) != 0) {
+            ::close(client);
+            break;
+        }
+        clients.push_back(client);
+    }
+    EXPECT_LT(clients.size(), 64u) << "the queue never filled";
+    EXPECT_FALSE(second.askHolderToShow());
+    for (int client : clients)
+        ::close(client);
+    // The queue's stale requests are taken and answered; the next ask is heard again.
+    EXPECT_GT(holder.takeShowRequests(), 0);
+    AnsweringHolder answering{holder};
+    EXPECT_TRUE(second.askHolderToShow());
+}
+
+// Another user's folder or an open one is never where the lock is kept: another user could hold the lock there.
+TEST_F(FolderLockTest, ARuntimeFolderOthersCanEnterIsNotUsed) {
+    fs::permissions(root / "run", fs::perms::owner_all | fs::perms::others_exec, fs::perm_options::replace);
+    FolderLock lock((root / "fridge").string());
+    EXPECT_NE(lock.privateFolder(), (root / "run").string());
+    if (lock.held()) {
+        struct stat st {};
+        ASSERT_EQ(::stat(lock.privateFolder().c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, ::getuid());
+        EXPECT_EQ(st.st_mode & 077, 0u);
+    }
+}
+
+} // namespace
