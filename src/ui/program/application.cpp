@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ui/platform/app_services.h"
+#include "core/files.h"
 #include "core/paths.h"
 #include "ui/platform/desktop.h"
 #include "ui/platform/ending.h"
@@ -52,6 +53,8 @@ int runApplication(int argc, char** argv) {
         tell(lock.askHolderToShow() ? "この冷蔵庫はもう動いています｡" : "この場所の冷蔵庫はもう動いています｡");
         return 0;
     }
+    // The folder is this fridge's now: what a save killed half-way left behind can go.
+    removeSaveLeftovers({settingsFilePath(), foodStorePath()});
 
     preferXcbOnXWayland(argc, argv);
     QApplication app(argc, argv);
