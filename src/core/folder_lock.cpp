@@ -26,7 +26,11 @@ constexpr char kShowAnswer = 'K';
 // put a file there, take one away or connect to a socket in it. Returns its descriptor, or -1.
 int openPrivateFolder(const std::string& path, bool create) {
     if (path.empty() || path.front() != '/') return -1;
-    if (create && ::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return -1;
+    if (create) {
+        // The folder above (~/.cache) may not be there yet either.
+        ::mkdir(path.substr(0, path.rfind('/')).c_str(), 0700);
+        if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return -1;
+    }
     const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return -1;
     struct stat st {};
@@ -50,7 +54,6 @@ int findPrivateFolder(std::string& path) {
     std::string cache = environment("XDG_CACHE_HOME");
     if (cache.empty() || cache.front() != '/')
         cache = environment("HOME").empty() ? "" : environment("HOME") + "/.cache";
-    if (!cache.empty()) ::mkdir(cache.c_str(), 0700);
     const std::pair<std::string, bool> places[] = {
         {environment("XDG_RUNTIME_DIR"), false},
         {"/run/user/" + uid, false},
