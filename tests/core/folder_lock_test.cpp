@@ -68,6 +68,16 @@ struct AnsweringHolder {
     }
 };
 
+// Where the holder listens for requests to show.
+sockaddr_un socketOf(const FolderLock& holder) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    for (const auto& entry : fs::directory_iterator(holder.privateFolder()))
+        if (entry.path().extension() == ".socket")
+            entry.path().string().copy(address.sun_path, sizeof address.sun_path - 1);
+    return address;
+}
+
 TEST_F(FolderLockTest, TheSameFolderByAnyNameIsLocked) {
     FolderLock holder((root / "fridge").string());
     ASSERT_TRUE(holder.held());
@@ -120,14 +130,7 @@ TEST_F(FolderLockTest, AskingAHolderThatDoesNotAnswerReturns) {
     EXPECT_FALSE(second.askHolderToShow());
 
     std::vector<int> clients;
-    const std::string address = holder.privateFolder() + "/" + [&] {
-        for (const auto& entry : fs::directory_iterator(holder.privateFolder()))
-            if (entry.path().extension() == ".socket") return entry.path().filename().string();
-        return std::string();
-    }();
-    sockaddr_un un{};
-    un.sun_family = AF_UNIX;
-    address.copy(un.sun_path, sizeof un.sun_path - 1);
+    const sockaddr_un un = socketOf(holder);
     for (int i = 0; i < 64; ++i) {
         const int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
         if (::connect(client, reinterpret_cast<const sockaddr*>(&un), sizeof un) != 0) {
@@ -144,6 +147,39 @@ TEST_F(FolderLockTest, AskingAHolderThatDoesNotAnswerReturns) {
     EXPECT_GT(holder.takeShowRequests(), 0);
     AnsweringHolder answering{holder};
     EXPECT_TRUE(second.askHolderToShow());
+}
+
+// Only the one who can enter every folder could listen there as someone else; even then, no answer but the
+// user's own is believed.
+TEST_F(FolderLockTest, AnAnswerFromAnotherUserIsNotBelieved) {
+    if (::geteuid() != 0) GTEST_SKIP() << "listening as another user in the user's folder needs root";
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Holds the lock, then listens in its place as another user: a socket's listener is who called listen().
+        FolderLock lock((root / "fridge").string());
+        const sockaddr_un address = socketOf(lock);
+        ::unlink(address.sun_path);
+        const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        const bool listening = ::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+                               ::setresuid(65534, 65534, 65534) == 0 && ::listen(listener, 4) == 0;
+        [[maybe_unused]] ssize_t n = ::write(ready[1], listening ? "y" : "n", 1);
+        for (;;) {
+            const int peer = ::accept(listener, nullptr, nullptr);
+            [[maybe_unused]] ssize_t sent = ::send(peer, "K", 1, MSG_NOSIGNAL);
+            ::close(peer);
+        }
+    }
+    char listening = 0;
+    ASSERT_EQ(::read(ready[0], &listening, 1), 1);
+    FolderLock second((root / "fridge").string());
+    EXPECT_FALSE(second.held());
+    EXPECT_EQ(listening, 'y');
+    EXPECT_FALSE(second.askHolderToShow());
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
 }
 
 // Another user's folder or an open one is never where the lock is kept: another user could hold the lock there.
