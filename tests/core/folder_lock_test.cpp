@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -68,6 +69,38 @@ struct AnsweringHolder {
     }
 };
 
+// A process of its own that says once whether its part went well, then stays until killed.
+class Child {
+public:
+    explicit Child(const std::function<void()>& body) {
+        if (::pipe(pipe_) != 0) return;
+        pid_ = ::fork();
+        if (pid_ != 0) return;
+        body();
+        std::_Exit(0);
+    }
+    ~Child() {
+        kill();
+        for (int end : pipe_)
+            if (end >= 0) ::close(end);
+    }
+    void report(bool fine) const { [[maybe_unused]] ssize_t n = ::write(pipe_[1], fine ? "y" : "n", 1); }
+    bool reported() const {
+        char fine = 0;
+        return pid_ > 0 && ::read(pipe_[0], &fine, 1) == 1 && fine == 'y';
+    }
+    void kill() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    int pipe_[2] = {-1, -1};
+    pid_t pid_ = -1;
+};
+
 // Where the holder listens for requests to show.
 sockaddr_un socketOf(const FolderLock& holder) {
     sockaddr_un address{};
@@ -101,23 +134,14 @@ TEST_F(FolderLockTest, TheSameFolderByAnyNameIsLocked) {
 }
 
 TEST_F(FolderLockTest, TheLockDiesWithItsProcess) {
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    Child child([&] {
         FolderLock lock((root / "fridge").string());
-        const char held = lock.held() ? 'y' : 'n';
-        [[maybe_unused]] ssize_t n = ::write(ready[1], &held, 1);
+        child.report(lock.held());
         ::pause();
-        std::_Exit(0);
-    }
-    char held = 0;
-    ASSERT_EQ(::read(ready[0], &held, 1), 1);
-    EXPECT_EQ(held, 'y');
+    });
+    EXPECT_TRUE(child.reported());
     EXPECT_FALSE(FolderLock((root / "fridge").string()).held());
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
+    child.kill();
     FolderLock after((root / "fridge").string());
     EXPECT_TRUE(after.held());
 }
@@ -153,33 +177,24 @@ TEST_F(FolderLockTest, AskingAHolderThatDoesNotAnswerReturns) {
 // user's own is believed.
 TEST_F(FolderLockTest, AnAnswerFromAnotherUserIsNotBelieved) {
     if (::geteuid() != 0) GTEST_SKIP() << "listening as another user in the user's folder needs root";
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    Child child([&] {
         // Holds the lock, then listens in its place as another user: a socket's listener is who called listen().
         FolderLock lock((root / "fridge").string());
         const sockaddr_un address = socketOf(lock);
         ::unlink(address.sun_path);
         const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        const bool listening = ::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-                               ::setresuid(65534, 65534, 65534) == 0 && ::listen(listener, 4) == 0;
-        [[maybe_unused]] ssize_t n = ::write(ready[1], listening ? "y" : "n", 1);
+        child.report(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+                     ::setresuid(65534, 65534, 65534) == 0 && ::listen(listener, 4) == 0);
         for (;;) {
             const int peer = ::accept(listener, nullptr, nullptr);
             [[maybe_unused]] ssize_t sent = ::send(peer, "K", 1, MSG_NOSIGNAL);
             ::close(peer);
         }
-    }
-    char listening = 0;
-    ASSERT_EQ(::read(ready[0], &listening, 1), 1);
+    });
+    ASSERT_TRUE(child.reported());
     FolderLock second((root / "fridge").string());
     EXPECT_FALSE(second.held());
-    EXPECT_EQ(listening, 'y');
     EXPECT_FALSE(second.askHolderToShow());
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
 }
 
 // Another user's folder or an open one is never where the lock is kept: another user could hold the lock there.
