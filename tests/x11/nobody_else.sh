@@ -134,6 +134,18 @@ ls "$home/.cache/zumelto/"fridge-*.lock >/dev/null 2>&1 || fail "the lock is not
 kill -TERM "$pid"
 ends_cleanly "after the squatted start"
 
+# With no home either, the squatted folder was the last place for the lock: the fridge starts unguarded, and says
+# so, rather than let the other user keep it closed.
+if [ ! -d "/run/user/$uid" ]; then
+    new_folder no-home
+    env -u XDG_RUNTIME_DIR HOME=/nonexistent setpriv --reuid="$uid" --regid="$uid" --clear-groups ./kivak 2>stderr.txt &
+    pid=$!
+    eventually fridge_shown || fail "with no home and the /tmp folder squatted, the fridge did not start"
+    grep -q '鍵なしで動きます' stderr.txt || fail "no word of running without a lock: $(cat stderr.txt)"
+    kill -TERM "$pid"
+    ends_cleanly "after the start without a lock"
+fi
+
 # ---- One folder by any name: through a bind mount, a link, and after a rename, there is still one fridge.
 new_folder one
 start
