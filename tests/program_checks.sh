@@ -21,6 +21,16 @@ eventually() {
 
 running() { kill -0 "$pid" 2>/dev/null; }
 
+# The program's visible window of exactly that title. (xdotool's own --name also matches the window class,
+# and every window of the program has the class "Zumelto".)
+window_titled() {
+    local window
+    for window in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+        [ "$(xdotool getwindowname "$window" 2>/dev/null)" = "$1" ] && echo "$window" && return 0
+    done
+    return 1
+}
+
 # ends_with WHEN STATUS: the program must end within ten seconds with the given exit code.
 ends_with() {
     for _ in $(seq 100); do

@@ -39,6 +39,15 @@ std::string_view cutToShortString(std::string_view cp932) {
 
 // ---- reading ----
 
+std::string textInCp932(const StreamValue& v) {
+    if (v.isText()) return std::string(v.bytes);
+    enforce(v.isAnyText(), kBadValue);
+    const std::u16string wide = v.tag == ValueTag::WString ? v.wide : text::utf8ToUtf16(v.bytes);
+    // Not valid UTF-8 comes back holding U+FFFD, which code page 932 cannot hold either.
+    enforce(text::cp932CanHold(wide), kBadValue);
+    return text::utf16ToCp932(wide);
+}
+
 void ComponentReader::readSignature() {
     std::string_view signature = in_.take(4);
     enforce(signature == "TPF0", kBadFormat);
@@ -102,6 +111,7 @@ StreamValue ComponentReader::readValue() {
         break;
     case ValueTag::Binary:
     case ValueTag::LString:
+    case ValueTag::Utf8String:
         v.bytes = in_.take(in_.count(in_.read<int32_t>()));
         break;
     case ValueTag::WString: {

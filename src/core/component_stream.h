@@ -31,6 +31,7 @@ enum class ValueTag : uint8_t {
     Date = 17,       // 64-bit floating point
     WString = 18,    // 4-byte count of UTF-16 units
     Int64 = 19,      //
+    Utf8String = 20, // 4-byte length, then UTF-8 bytes
 };
 
 // One value that holds no nested entries. Views point into the bytes being read.
@@ -38,13 +39,19 @@ struct StreamValue {
     ValueTag tag = ValueTag::Null;
     int64_t integer = 0;                   // Int8..Int32, Int64; Currency as its scaled integer
     double real = 0;                       // Extended, Single, Date; Currency divided by 10000
-    std::string_view bytes;                // String, LString, Ident, Binary
+    std::string_view bytes;                // String, LString, Ident, Binary, Utf8String
     std::u16string wide;                   // WString
     std::vector<std::string_view> members; // Set
 
     bool isInteger() const { return tag == ValueTag::Int8 || tag == ValueTag::Int16 || tag == ValueTag::Int32; }
     bool isText() const { return tag == ValueTag::String || tag == ValueTag::LString; }
+    // Also the wide and UTF-8 texts that other writers of the format use where this program writes tag 6 or 12.
+    bool isAnyText() const { return isText() || tag == ValueTag::WString || tag == ValueTag::Utf8String; }
 };
+
+// A text value in code page 932: tags 6 and 12 as they are; a wide or UTF-8 text converted when code page 932
+// holds every one of its characters, else "不正なプロパティの値です".
+std::string textInCp932(const StreamValue& v);
 
 // Reads one image. Running out of bytes throws "ストリームからの読み込みエラー" (the cursor's message).
 class ComponentReader {

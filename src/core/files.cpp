@@ -1,8 +1,13 @@
 #include "core/files.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
+#include <cstdint>
+#include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,36 +30,72 @@ struct Descriptor {
     }
 };
 
+std::string directoryOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Whether a link may be followed: see files.h. Root's links are the system's own (/etc, /var and the like).
+bool trustedLink(const struct stat& link) {
+    return link.st_uid == ::getuid() || link.st_uid == 0;
+}
+
+enum class Resolved { File, UntrustedLink, Broken };
+
+// The file a path finally names, following symbolic links, chains of them and relative ones, as opening it
+// would; a link to nowhere gives the path it points to, where the file will be created. Saving there keeps
+// the links the user made. Stops at a link it may not follow, with `path` naming that link. Broken for a loop
+// or a link that cannot be read.
+Resolved finalTarget(std::string& path) {
+    // The kernel gives up after 40 links as well.
+    for (int links = 0; links < 40; ++links) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return Resolved::File;
+        if (!trustedLink(st)) return Resolved::UntrustedLink;
+        std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 256) + 1, '\0');
+        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        if (n <= 0 || static_cast<size_t>(n) >= target.size()) return Resolved::Broken;
+        target.resize(static_cast<size_t>(n));
+        path = target.front() == '/' ? target : directoryOf(path) + "/" + target;
+    }
+    return Resolved::Broken;
+}
+
+// A FIFO's reader may be slow: wait for room, but never for long.
+bool waitUntilWritable(int fd) {
+    pollfd waiting{fd, POLLOUT, 0};
+    return ::poll(&waiting, 1, 1000) > 0;
+}
+
 bool writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN && waitUntilWritable(fd)) continue;
         if (n <= 0) return false;
         bytes.remove_prefix(static_cast<size_t>(n));
     }
     return true;
 }
 
-std::string directoryOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+std::string temporaryName(const std::string& path, unsigned attempt) {
+    return path + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".tmp";
 }
 
-// The file a path finally names, following symbolic links, chains of them and relative ones, as opening it
-// would; a link to nowhere gives the path it points to, where the file will be created. Saving there keeps
-// the links the user made. False for a loop or a link that cannot be read.
-bool finalTarget(std::string& path) {
-    // The kernel gives up after 40 links as well.
-    for (int links = 0; links < 40; ++links) {
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
-        std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 256) + 1, '\0');
-        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
-        if (n <= 0 || static_cast<size_t>(n) >= target.size()) return false;
-        target.resize(static_cast<size_t>(n));
-        path = target.front() == '/' ? target : directoryOf(path) + "/" + target;
-    }
-    return false;
+// The writing process of a temporary named by temporaryName for `base`, or 0 when the name is not one of those.
+pid_t writerOfTemporary(std::string_view name, std::string_view base) {
+    if (name.size() <= base.size() + 1 || name.substr(0, base.size()) != base || name[base.size()] != '.') return 0;
+    name.remove_prefix(base.size() + 1);
+    if (name.size() < 4 || name.substr(name.size() - 4) != ".tmp") return 0;
+    name.remove_suffix(4);
+    const size_t dash = name.find('-');
+    auto digits = [](std::string_view part) {
+        return !part.empty() && part.size() <= 10 &&
+               std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (dash == std::string_view::npos || !digits(name.substr(0, dash)) || !digits(name.substr(dash + 1))) return 0;
+    const long long pid = std::stoll(std::string(name.substr(0, dash)));
+    return pid > 0 && pid <= INT32_MAX ? static_cast<pid_t>(pid) : 0;
 }
 
 } // namespace
@@ -64,23 +105,54 @@ bool fileExists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::string readWholeFile(const std::string& path) {
-    Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-    enforce(file.fd >= 0, "ファイル %s は開けません", shownPath(path));
+size_t readWholeFile(const std::string& path, size_t limit, const std::function<char*(size_t)>& room) {
+    auto cannotOpen = [&path] { return Error(message("ファイル %s は開けません", shownPath(path))); };
+    std::string target = path;
+    if (finalTarget(target) != Resolved::File) throw cannotOpen();
+    // Without blocking: opening a FIFO would wait for a writer that may never come, and no signal ends that
+    // wait. What is opened is then checked to be a regular file before anything is read.
+    Descriptor file{::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC)};
+    if (file.fd < 0) throw cannotOpen();
     struct stat st {};
-    enforce(::fstat(file.fd, &st) == 0 && S_ISREG(st.st_mode), "ファイル %s は開けません", shownPath(path));
-    std::string bytes;
-    bytes.reserve(static_cast<size_t>(st.st_size));
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(file.fd, buffer, sizeof buffer);
+    // A sparse file costs nothing on disk but its whole size in memory: the size is checked, not the blocks.
+    if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
+        static_cast<uint64_t>(st.st_size) > limit)
+        throw cannotOpen();
+    const auto size = static_cast<size_t>(st.st_size);
+    char* data = room(size);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(file.fd, data + done, size - done);
         if (n < 0 && errno == EINTR) continue;
-        enforce(n >= 0, "ファイル %s は開けません", shownPath(path));
+        if (n < 0) throw cannotOpen();
         if (n == 0) break;
-        bytes.append(buffer, static_cast<size_t>(n));
+        done += static_cast<size_t>(n);
     }
+    return done;
+}
+
+std::string readWholeFile(const std::string& path, size_t limit) {
+    std::string bytes;
+    bytes.resize(readWholeFile(path, limit, [&bytes](size_t size) {
+        bytes.resize(size);
+        return bytes.data();
+    }));
     return bytes;
 }
+
+namespace {
+
+// A device or a FIFO stands for something other than a file, such as /dev/null for "keep nothing": it is
+// written into, never replaced, and never waited for.
+void writeInto(const std::string& path, std::string_view bytes, const std::function<Error()>& cannotCreate) {
+    Descriptor file{::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC)};
+    if (file.fd < 0) throw cannotCreate();
+    struct stat st {};
+    if (::fstat(file.fd, &st) != 0 || !(S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) throw cannotCreate();
+    if (!writeAll(file.fd, bytes)) throw Error(message("ストリームへの書き込みエラー"));
+}
+
+} // namespace
 
 void writeWholeFile(const std::string& shownName, std::string_view bytes) {
     // A file-size limit must fail the write, not kill the program.
@@ -89,16 +161,21 @@ void writeWholeFile(const std::string& shownName, std::string_view bytes) {
     // Messages name the file as the user knows it, not where its links lead.
     auto cannotCreate = [&shownName] { return Error(message("ファイル %s を作成できません", shownPath(shownName))); };
     std::string path = shownName;
-    if (!finalTarget(path)) throw cannotCreate();
+    const Resolved resolved = finalTarget(path);
+    if (resolved == Resolved::Broken) throw cannotCreate();
 
+    // Another user's link is replaced as a plain file of that name would be, with the mode a new file gets.
+    struct stat old {};
+    const bool exists = resolved == Resolved::File && ::lstat(path.c_str(), &old) == 0;
+    if (exists && (S_ISCHR(old.st_mode) || S_ISFIFO(old.st_mode))) return writeInto(path, bytes, cannotCreate);
+    if (exists && !S_ISREG(old.st_mode)) throw cannotCreate();
     // A read-only file is the user's word that it must not change, even though the directory would let a
     // rename replace it.
-    if (fileExists(path) && ::access(path.c_str(), W_OK) != 0) throw cannotCreate();
+    if (exists && ::access(path.c_str(), W_OK) != 0) throw cannotCreate();
 
     // Keep the old file's permissions where there is one.
-    struct stat old {};
     mode_t mode = 0644;
-    if (::stat(path.c_str(), &old) == 0)
+    if (exists)
         mode = old.st_mode & 07777;
     else {
         mode_t mask = ::umask(0);
@@ -108,14 +185,19 @@ void writeWholeFile(const std::string& shownName, std::string_view bytes) {
 
     // The new content goes first into a file without a name, so that a process killed while writing
     // leaves nothing behind; it gets a name only once it is complete and on disk. Where the file system
-    // has no unnamed files, a named temporary stands in.
+    // has no unnamed files, a named temporary stands in, named alike, so that the next start clears what a
+    // kill leaves of either.
     const std::string directory = directoryOf(path);
     Descriptor file{::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode)};
     bool unnamed = file.fd >= 0;
-    std::string temporary = path + ".XXXXXX";
+    std::string temporary;
     if (!unnamed) {
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) throw cannotCreate();
-        file.fd = ::mkstemp(temporary.data());
+        for (unsigned attempt = 0; attempt < 100 && file.fd < 0; ++attempt) {
+            temporary = temporaryName(path, attempt);
+            file.fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+            if (file.fd < 0 && errno != EEXIST) break;
+        }
         if (file.fd < 0) throw cannotCreate();
     }
     auto removeTemporary = [&] {
@@ -128,7 +210,7 @@ void writeWholeFile(const std::string& shownName, std::string_view bytes) {
         std::string fdPath = "/proc/self/fd/" + std::to_string(file.fd);
         bool linked = false;
         for (unsigned attempt = 0; attempt < 100 && !linked; ++attempt) {
-            temporary = path + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".tmp";
+            temporary = temporaryName(path, attempt);
             linked = ::linkat(AT_FDCWD, fdPath.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0;
             if (!linked && errno != EEXIST) break;
         }
@@ -149,6 +231,30 @@ void writeWholeFile(const std::string& shownName, std::string_view bytes) {
     // failure here changes nothing the user could act on.
     Descriptor parent{::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
     if (parent.fd >= 0) ::fsync(parent.fd);
+}
+
+std::vector<std::string> removeSaveLeftovers(const std::vector<std::string>& paths) {
+    std::vector<std::string> removed;
+    for (std::string path : paths) {
+        // The temporaries stand beside the file the links lead to; another user's link leads nowhere of ours.
+        if (finalTarget(path) != Resolved::File) continue;
+        const std::string directory = directoryOf(path);
+        const std::string base = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+        DIR* folder = ::opendir(directory.c_str());
+        if (!folder) continue;
+        while (const dirent* entry = ::readdir(folder)) {
+            const pid_t writer = writerOfTemporary(entry->d_name, base);
+            // A writer that still runs may yet rename its temporary; kill() tells whether it runs at all.
+            if (writer == 0 || ::kill(writer, 0) == 0 || errno != ESRCH) continue;
+            struct stat st {};
+            if (::fstatat(::dirfd(folder), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+                st.st_uid != ::getuid())
+                continue;
+            if (::unlinkat(::dirfd(folder), entry->d_name, 0) == 0) removed.push_back(directory + "/" + entry->d_name);
+        }
+        ::closedir(folder);
+    }
+    return removed;
 }
 
 } // namespace kivak

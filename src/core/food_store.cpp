@@ -459,8 +459,11 @@ private:
         case Kind::Boolean:
             fits = v.tag == ValueTag::False || v.tag == ValueTag::True;
             break;
+        // Other writers of the format store texts as wide or UTF-8 values; they are read when code page 932
+        // holds them, though this program itself only ever writes tags 6 and 12.
         case Kind::Text:
-            fits = v.isText();
+            fits = v.isAnyText();
+            if (fits && !v.isText()) textInCp932(v);
             break;
         case Kind::Binary:
             fits = v.tag == ValueTag::Binary;
@@ -552,7 +555,7 @@ private:
 
     void applyToColumn(ListColumn& column, const Property& p) {
         StreamValue v = readChecked(p);
-        if (p.effect == Effect::ColumnCaption) column.caption = std::string(v.bytes);
+        if (p.effect == Effect::ColumnCaption) column.caption = textInCp932(v);
         if (p.effect == Effect::ColumnWidth) column.width = static_cast<int32_t>(v.integer);
     }
 
@@ -651,27 +654,20 @@ template <class Read> void readThenSort(Read&& read, FridgeContents& contents) {
 class StoreFileBytes {
 public:
     explicit StoreFileBytes(const std::string& path) {
-        auto cannotOpen = [&path] { return Error(message("ファイル %s は開けません", text::toCp932(path))); };
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) throw cannotOpen();
-        struct stat st {};
-        bool readable = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-        capacity_ = readable ? static_cast<size_t>(st.st_size) : 0;
-        if (capacity_ > 0) {
-            void* pages = ::mmap(nullptr, capacity_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            readable = pages != MAP_FAILED;
-            data_ = readable ? static_cast<char*>(pages) : nullptr;
-            if (data_) preferLargePages(data_, capacity_);
+        try {
+            size_ = readWholeFile(path, kStoreFileLimit, [this, &path](size_t size) -> char* {
+                capacity_ = size;
+                if (size == 0) return nullptr;
+                void* pages = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+                if (pages == MAP_FAILED) throw Error(message("ファイル %s は開けません", text::toCp932(path)));
+                data_ = static_cast<char*>(pages);
+                preferLargePages(data_, capacity_);
+                return data_;
+            });
+        } catch (...) {
+            if (data_) ::munmap(data_, capacity_);
+            throw;
         }
-        while (readable && size_ < capacity_) {
-            const ssize_t n = ::read(fd, data_ + size_, capacity_ - size_);
-            if (n < 0 && errno == EINTR) continue;
-            readable = n >= 0;
-            if (n <= 0) break;
-            size_ += static_cast<size_t>(n);
-        }
-        ::close(fd);
-        if (!readable) throw cannotOpen();
     }
     StoreFileBytes(const StoreFileBytes&) = delete;
     StoreFileBytes& operator=(const StoreFileBytes&) = delete;

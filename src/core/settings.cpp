@@ -8,6 +8,7 @@ namespace kivak {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 // Calls `line` for each line of the bytes: a line ends at CR, LF or CR LF; LF CR is two line ends.
 template <class LineFunction> void forEachLine(std::string_view bytes, LineFunction line) {
@@ -51,6 +52,9 @@ LineSpan findLine(std::string_view text, std::string_view name) {
 } // namespace
 
 void SettingsList::parse(std::string_view bytes) {
+    // Editors that save UTF-8 may put a byte-order mark first; it would hide the first line's name. It is
+    // dropped, and the file is written back without it.
+    if (bytes.starts_with(kUtf8ByteOrderMark)) bytes.remove_prefix(kUtf8ByteOrderMark.size());
     bytes = bytes.substr(0, bytes.find('\0'));
     size_t size = 0;
     forEachLine(bytes, [&](std::string_view line) { size += line.size() + kLineEnd.size(); });
@@ -74,7 +78,7 @@ std::vector<std::string> SettingsList::lines() const {
 }
 
 void SettingsList::loadFromFile(const std::string& path) {
-    parse(readWholeFile(path));
+    parse(readWholeFile(path, kSettingsFileLimit));
 }
 
 void SettingsList::saveToFile(const std::string& path) const {

@@ -8,7 +8,8 @@ namespace kivak {
 
 class SettingsList {
 public:
-    // Replaces the lines by those of the bytes: NUL ends the text; a line ends at CR, LF or CR LF.
+    // Replaces the lines by those of the bytes: a UTF-8 byte-order mark first is skipped; NUL ends the text; a
+    // line ends at CR, LF or CR LF.
     void parse(std::string_view bytes);
     // Every line followed by CR LF; no lines give no bytes.
     std::string serialize() const;

@@ -350,10 +350,14 @@ bool utf8ToCp932Exactly(std::string_view utf8, std::string& out) {
     return convertFromUtf16(strictCp932(), mapped, out);
 }
 
-std::string toCp932(std::string_view utf8) {
+std::u16string utf8ToUtf16(std::string_view utf8) {
     icu::UnicodeString s =
         icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
-    return utf16ToCp932(std::u16string_view(reinterpret_cast<const char16_t*>(s.getBuffer()), s.length()));
+    return std::u16string(reinterpret_cast<const char16_t*>(s.getBuffer()), static_cast<size_t>(s.length()));
+}
+
+std::string toCp932(std::string_view utf8) {
+    return utf16ToCp932(utf8ToUtf16(utf8));
 }
 
 std::string fromCp932(std::string_view cp932Bytes) {

@@ -21,6 +21,8 @@ constexpr bool isLeadByte(unsigned char byte) {
 std::string fromCp932(std::string_view cp932);
 std::u16string cp932ToUtf16(std::string_view cp932);
 std::string utf16ToCp932(std::u16string_view utf16); // as toCp932
+// Bytes that are not valid UTF-8 become U+FFFD.
+std::u16string utf8ToUtf16(std::string_view utf8);
 // Whether utf16ToCp932 keeps every character of the text, the differing signs counting as kept.
 bool cp932CanHold(std::u16string_view utf16);
 // UTF-8 from outside (a file, a terminal) -> code page 932, only when every character is held (the differing

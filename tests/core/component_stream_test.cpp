@@ -175,7 +175,8 @@ TEST(ComponentReader, RejectsShortValuesUnknownTagsAndBadSignatures) {
         {bytes({10, 0xFF, 0xFF, 0xFF, 0xFF}), kReadError},    // negative binary length
         {bytes({18, 0, 0, 0, 0x40}), kReadError},             // wide text count past the end
         {bytes({11, 1, 'a'}), kReadError},                    // set without its closing empty name
-        {bytes({20}), "不正なプロパティの値です"},            // no such tag
+        {bytes({20, 5, 0, 0, 0, 'a'}), kReadError},           // UTF-8 text longer than what is left
+        {bytes({21}), "不正なプロパティの値です"},            // no such tag
         {bytes({1, 0}), "不正なプロパティの値です"},          // a list is no plain value
         {bytes({14, 0}), "不正なプロパティの値です"},         // nor is a collection
         {bytes({}), kReadError},                              //

@@ -133,3 +133,15 @@ TEST(SettingsList, FileRoundTrip) {
     std::filesystem::remove_all(directory);
     EXPECT_THROW(loaded.loadFromFile(path), kivak::Error);
 }
+
+// Editors that save UTF-8 put a byte-order mark first; only there is it one.
+TEST(SettingsList, AByteOrderMarkFirstIsDroppedAndNotWrittenBack) {
+    const std::string mark = "\xEF\xBB\xBF";
+    SettingsList list = parsed(mark + "Left=100\nTop=5");
+    EXPECT_EQ(list.value("Left"), "100");
+    list.setValue("Left", "120");
+    EXPECT_EQ(list.serialize(), "Left=120\r\nTop=5\r\n");
+    EXPECT_EQ(parsed(mark).lines(), Lines{});
+    EXPECT_EQ(parsed("Top=5\n" + mark + "Left=100").value("Left"), "");
+    EXPECT_EQ(parsed(mark + mark + "Left=100").value("Left"), "");
+}

@@ -45,23 +45,14 @@ new_folder() {
     cp "$program" "$folder/kivak"
     cd "$folder"
 }
-# The program's visible window of exactly that title. (xdotool's own --name also matches the window class,
-# and every window of the program has the class "Zumelto".)
-window_named() {
-    local window
-    for window in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
-        [ "$(xdotool getwindowname "$window" 2>/dev/null)" = "$1" ] && echo "$window" && return 0
-    done
-    return 1
-}
-fridge_shown() { fridge=$(window_named 冷蔵庫); }
-box_shown() { window_named "$1" >/dev/null; }
+fridge_shown() { fridge=$(window_titled 冷蔵庫); }
+box_shown() { window_titled "$1" >/dev/null; }
 # Answers the box of that title with Enter, as the user would, until it has gone. A real key on the focused box:
 # keys sent to a window directly are synthetic and may land elsewhere.
 answer_box() {
     eventually box_shown "$1" || fail "no box \"$1\" appeared ${2:-}"
     local box
-    box=$(window_named "$1")
+    box=$(window_titled "$1")
     for _ in $(seq 10); do
         xdotool windowfocus --sync "$box" 2>/dev/null || return 0
         xdotool key Return

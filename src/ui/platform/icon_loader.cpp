@@ -45,7 +45,7 @@ LoadedIcon loadIconBytes(std::string_view bytes) {
 }
 
 LoadedIcon loadIconFile(const std::string& nativePath) {
-    return loadIconBytes(readWholeFile(nativePath));
+    return loadIconBytes(readWholeFile(nativePath, kivak::kIconFileLimit));
 }
 
 } // namespace kivak::ui

@@ -11,7 +11,7 @@ InstanceLock::~InstanceLock() {
 }
 
 void InstanceLock::listen() {
-    if (!lock_.held() || notifier_) return;
+    if (lock_.requestDescriptor() < 0 || notifier_) return;
     notifier_ = new QSocketNotifier(lock_.requestDescriptor(), QSocketNotifier::Read);
     connect(notifier_, &QSocketNotifier::activated, this, &InstanceLock::accept);
 }

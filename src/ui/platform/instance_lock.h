@@ -17,6 +17,8 @@ public:
     ~InstanceLock() override;
 
     bool held() const { return lock_.held(); }
+    // False when no folder only the user can enter was found: then no one holds this folder's lock.
+    bool hasPrivateFolder() const { return !lock_.privateFolder().empty(); }
     // For a second start: asks the fridge that holds the lock to come to the front. Returns whether it heard.
     bool askHolderToShow() const { return lock_.askHolderToShow(); }
     // The holder starts listening for such requests; needs the event loop's socket notifiers.

@@ -5,14 +5,15 @@
 #include <optional>
 #include <string>
 
-#include "ui/platform/app_services.h"
+#include "core/files.h"
 #include "core/paths.h"
+#include "ui/document/fridge_document.h"
+#include "ui/platform/app_services.h"
 #include "ui/platform/desktop.h"
 #include "ui/platform/ending.h"
-#include "ui/windows/food_list_window.h"
-#include "ui/document/fridge_document.h"
-#include "ui/windows/fridge_window.h"
 #include "ui/platform/instance_lock.h"
+#include "ui/windows/food_list_window.h"
+#include "ui/windows/fridge_window.h"
 
 namespace kivak::ui {
 
@@ -47,11 +48,16 @@ enum class Phase { StartingUp, Running, Ending };
 int runApplication(int argc, char** argv) {
     catchTerminationSignals();
     InstanceLock lock(executableDirectory());
-    if (!lock.held()) {
+    if (!lock.held() && lock.hasPrivateFolder()) {
         // Another fridge keeps these files: it comes to the front, and this start touches nothing.
         tell(lock.askHolderToShow() ? "この冷蔵庫はもう動いています｡" : "この場所の冷蔵庫はもう動いています｡");
         return 0;
     }
+    // Nowhere of the user's own to keep the lock (no runtime folder, no home, and another user made the fallback
+    // in /tmp first): refusing to start would let that user keep the fridge closed, so it runs unguarded.
+    if (!lock.held()) tell("この冷蔵庫の鍵を置ける自分だけのﾌｫﾙﾀﾞがないので､鍵なしで動きます｡");
+    // The folder is this fridge's now: what a save killed half-way left behind can go.
+    removeSaveLeftovers({settingsFilePath(), foodStorePath()});
 
     preferXcbOnXWayland(argc, argv);
     QApplication app(argc, argv);
