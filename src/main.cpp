@@ -1,4 +1,4 @@
-#include "ui/program/application.h"
+#include "ui/program/program.h"
 #include "ui/platform/ending.h"
 
 int main(int argc, char** argv) {
