@@ -19,6 +19,7 @@
 #include "core/files.h"
 #include "core/food_store.h"
 #include "core/paths.h"
+#include "core/store_file.h"
 #include "core/text.h"
 
 using namespace kivak;
@@ -113,7 +114,7 @@ void BM_SaveLargeStoreToFile(benchmark::State& state) {
     setExecutableDirectoryForTests(directory + "/");
     const FridgeContents store = makeStore(100000, 1000);
     for (auto _ : state)
-        saveFoodStoreFile(store);
+        FoodStoreFile().save(store);
     setExecutableDirectoryForTests("");
     std::filesystem::remove_all(directory);
 }
@@ -130,7 +131,7 @@ int main(int argc, char** argv) {
         text::setCollationLocale("ja_JP");
         setExecutableDirectoryForTests(std::string(argv[2]) + "/");
         FridgeContents loaded = FridgeContents::fromLayout();
-        loadFoodStoreFile(loaded);
+        FoodStoreFile().load(loaded);
         std::cout << loaded.foods.size() << " foods\n";
         return 0;
     }

@@ -520,9 +520,7 @@ void readFoodStore(std::string_view bytes, FridgeContents& contents) {
     readThenSort([&](bool& sortedItemsRestored) { readImages(bytes, contents, sortedItemsRestored, {}); }, contents);
 }
 
-void loadFoodStoreFile(FridgeContents& contents) {
-    std::string path = foodStorePath();
-    if (!fileExists(path)) return;
+void readFoodStoreFile(const std::string& path, FridgeContents& contents) {
     // The file's bytes are gone before the foods are sorted.
     readThenSort(
         [&](bool& sortedItemsRestored) {
@@ -530,11 +528,6 @@ void loadFoodStoreFile(FridgeContents& contents) {
             readImages(file.bytes(), contents, sortedItemsRestored, [&file](size_t at) { file.release(at); });
         },
         contents);
-}
-
-void saveFoodStoreFile(const FridgeContents& contents) {
-    // Built whole in memory first: a store that cannot be built never touches the file on disk.
-    writeWholeFile(foodStorePath(), writeFoodStore(contents));
 }
 
 } // namespace kivak

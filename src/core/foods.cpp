@@ -75,25 +75,31 @@ void setBestBefore(Food& food, DateValue bestBefore) {
     setBestBeforeAt(food, bestBefore, std::nullopt);
 }
 
-void addFood(std::vector<Food>& foods, int iconIndex, std::string name, DateValue purchase, DateValue bestBefore,
-             std::string memo) {
-    Food& food = foods.emplace_back();
-    food.icon = iconIndex;
-    food.name = std::move(name);
-    food.purchaseText = dateToStr(purchase);
-    setBestBefore(food, bestBefore);
-    food.memo = std::move(memo);
+namespace {
+
+void fill(Food& food, FoodFields&& fields) {
+    food.name = std::move(fields.name);
+    food.purchaseText = dateToStr(fields.purchase);
+    setBestBefore(food, fields.bestBefore);
+    food.memo = std::move(fields.memo);
 }
 
-bool updateSelectedFood(std::vector<Food>& foods, const std::vector<size_t>& selected, std::string name,
-                        DateValue purchase, DateValue bestBefore, std::string memo) {
-    if (selected.size() != 1 || selected.front() >= foods.size()) return false;
-    Food& food = foods[selected.front()];
-    food.name = std::move(name);
-    food.purchaseText = dateToStr(purchase);
-    setBestBefore(food, bestBefore);
-    food.memo = std::move(memo);
+} // namespace
+
+void addFood(std::vector<Food>& foods, int iconIndex, FoodFields fields) {
+    Food& food = foods.emplace_back();
+    food.icon = iconIndex;
+    fill(food, std::move(fields));
+}
+
+bool updateFood(std::vector<Food>& foods, size_t row, FoodFields fields) {
+    if (row >= foods.size()) return false;
+    fill(foods[row], std::move(fields));
     return true;
+}
+
+FoodFields fieldsOf(const Food& food) {
+    return {food.name, purchaseOf(food), bestBeforeOf(food), food.memo};
 }
 
 DateValue bestBeforeOf(const Food& food) {
@@ -134,14 +140,17 @@ std::vector<size_t> sortByColumn(std::vector<Food>& foods, int column) {
     // Any other column (the -1 after a drop) compares every pair as equal: the stable sort changes nothing.
     if (column < NameColumn || column > MemoColumn || foods.size() < 2) return {};
     // The texts are dropped once they have their keys: a list loaded at start-up is sorted at the peak of the
-    // program's memory.
-    const text::SortKeys keys = [&] {
+    // program's memory. A list already in order (as the program saves it) keeps its order at the cost of one look.
+    std::optional<text::SortKeys> keyed = [&]() -> std::optional<text::SortKeys> {
         std::vector<std::string_view> texts;
         texts.reserve(foods.size());
         for (const Food& food : foods)
             texts.push_back(columnText(food, column));
+        if (text::inOrder(texts)) return std::nullopt;
         return text::SortKeys(texts);
     }();
+    if (!keyed) return {};
+    const text::SortKeys& keys = *keyed;
     std::vector<size_t> oldPositions(foods.size());
     std::iota(oldPositions.begin(), oldPositions.end(), size_t{0});
     // Equal keys fall back on the position, which makes the fast unstable sort a stable one.
@@ -234,7 +243,7 @@ size_t dropIcons(FridgeContents& contents, const std::vector<size_t>& selectedPa
     if (selection.empty()) return 0;
     contents.sortColumn = -1;
     for (size_t position : selection)
-        addFood(contents.foods, palette[position].icon, palette[position].caption, now(), -1.0, {});
+        addFood(contents.foods, palette[position].icon, {palette[position].caption, now(), -1.0, {}});
     return selection.size();
 }
 

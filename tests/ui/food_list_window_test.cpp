@@ -20,10 +20,10 @@
 #include "core/clock.h"
 #include "core/dates.h"
 #include "core/food_store.h"
-#include "ui/platform/desktop.h"
-#include "ui/windows/food_entry_dialog.h"
 #include "food_list_fixture.h"
+#include "ui/platform/desktop.h"
 #include "ui/platform/pixmaps.h"
+#include "ui/windows/food_entry_dialog.h"
 
 namespace kivak::test {
 namespace {
@@ -238,7 +238,7 @@ TEST_F(FoodListTest, DropFromThePaletteAddsFoodsAndNothingElseIsAccepted) {
     EXPECT_EQ(list->foodView->model()->rowCount(), 3);
 
     // Later foods still go to the end; a header click sorts normally again.
-    document->addFood(-1, "a", encodeDate(2024, 6, 10), -1.0, "");
+    document->addFood(-1, {"a", encodeDate(2024, 6, 10), -1.0, ""});
     EXPECT_EQ(foodNames().back(), "a");
     QHeaderView* header = list->foodView->header();
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(10, header->height() / 2));
@@ -257,8 +257,9 @@ TEST_F(FoodListTest, SavedWidthsAndFoodsComeBack) {
     // Loaded and never shown, the window saves the widths it loaded, not those of unlaid widgets.
     makeWindow();
     EXPECT_EQ(document->layout().foods.width, 200);
-    document->addFood(-1, "d", encodeDate(2024, 6, 10), -1.0, "");
-    list.reset(); // saves on the way out
+    document->addFood(-1, {"d", encodeDate(2024, 6, 10), -1.0, ""});
+    document->saveFoods(); // as the program's ending does
+    list.reset();
 
     makeWindow();
     EXPECT_EQ(document->layout().foods.width, 200);

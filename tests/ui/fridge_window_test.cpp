@@ -1,5 +1,5 @@
 // The fridge window on real widgets: its size and picture, the position from the settings file, dragging,
-// the menu, saving on close and at the end of the session, and the start-up notices.
+// the menu and the start-up notices. Saving and ending are the program's (program_test.cpp).
 #include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
@@ -15,12 +15,12 @@
 #include <memory>
 
 #include "core/food_store.h"
-#include "ui/platform/desktop.h"
 #include "food_list_fixture.h"
-#include "ui/windows/food_list_window.h"
-#include "ui/document/fridge_document.h"
-#include "ui/windows/fridge_window.h"
 #include "test_support.h"
+#include "ui/document/fridge_document.h"
+#include "ui/platform/desktop.h"
+#include "ui/windows/food_list_window.h"
+#include "ui/windows/fridge_window.h"
 
 namespace kivak::test {
 namespace {
@@ -34,7 +34,7 @@ protected:
     std::unique_ptr<ui::FoodListWindow> foodList;
 
     void TearDown() override {
-        // The same order as the program's teardown: the food list saves, then the fridge goes.
+        // The same order as the program's teardown: the food list, then the fridge.
         foodList.reset();
         form.reset();
         document.reset();
@@ -369,78 +369,6 @@ TEST_F(FridgeTest, VersionMessageIsOnePlainBoxOfExactlyTwoLines) {
     EXPECT_FALSE(lines[1].contains('\r'));
     // Every character survives code page 932.
     EXPECT_EQ(ui::fromCp932(ui::toCp932(lines[1])), lines[1]);
-}
-
-// ---- Saving -------------------------------------------------------------------------------------------------
-
-TEST_F(FridgeTest, ClosingSavesThePositionIntoTheSettingsFileAndThenTheFoodStore) {
-    const struct {
-        const char* name;
-        QByteArray before;
-        QByteArray after;
-    } cases[] = {
-        {"no file", {}, "Left=123\r\nTop=-45\r\n"},
-        {"other lines keep their place, names are respelt", "DefFood0=milk\r\nleft=10\r\n\r\nTOP=20\r\nx\r\n",
-         "DefFood0=milk\r\nLeft=123\r\n\r\nTop=-45\r\nx\r\n"},
-        {"missing entries are appended", "DefFood0=milk\r\n", "DefFood0=milk\r\nLeft=123\r\nTop=-45\r\n"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        QFile::remove(settingsPath());
-        QFile::remove(filePath("Foods.kvk"));
-        if (!c.before.isNull()) writeFile("Kivak.ini", c.before);
-        makeForm();
-        makeFoodList();
-        showForm();
-        recorder.clear(); // a file without a position was reported on reading; that is not the point here
-        form->move(123, -45);
-        EXPECT_TRUE(form->close());
-        EXPECT_EQ(readFile("Kivak.ini"), c.after);
-        EXPECT_TRUE(fileExists("Foods.kvk"));
-        EXPECT_FALSE(form->isVisible());
-        EXPECT_EQ(recorder.boxes, std::vector<RecordedBox>{});
-        foodList.reset();
-        form.reset();
-    }
-}
-
-TEST_F(FridgeTest, ASettingsFileThatCannotBeWrittenIsReportedAndTheFridgeStays) {
-    makeForm();
-    makeFoodList();
-    showForm();
-    form->move(7, 8);
-    ASSERT_TRUE(QDir(dir.path()).mkdir("Kivak.ini"));
-
-    EXPECT_FALSE(form->close());
-    EXPECT_TRUE(form->isVisible());
-    EXPECT_EQ(recorder.reports(), QStringList{"ファイル " + settingsPath() + " を作成できません."});
-    // A failed settings file skips the food store.
-    EXPECT_FALSE(fileExists("Foods.kvk"));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{});
-
-    // The user can try again once the obstacle is gone.
-    ASSERT_TRUE(QDir(dir.path()).rmdir("Kivak.ini"));
-    EXPECT_TRUE(form->close());
-    EXPECT_EQ(readFile("Kivak.ini"), "Left=7\r\nTop=8\r\n");
-    EXPECT_TRUE(fileExists("Foods.kvk"));
-    EXPECT_EQ(recorder.reports().size(), 1);
-}
-
-TEST_F(FridgeTest, EndOfSessionSavesWithoutClosingAndAnswersWhetherItMayEnd) {
-    makeForm();
-    makeFoodList();
-    showForm();
-    form->move(3, 4);
-    EXPECT_TRUE(form->saveForSessionEnd());
-    EXPECT_EQ(readFile("Kivak.ini"), "Left=3\r\nTop=4\r\n");
-    EXPECT_TRUE(fileExists("Foods.kvk"));
-    EXPECT_TRUE(form->isVisible());
-
-    QFile::remove(settingsPath());
-    ASSERT_TRUE(QDir(dir.path()).mkdir("Kivak.ini"));
-    EXPECT_FALSE(form->saveForSessionEnd());
-    EXPECT_EQ(recorder.reports().size(), 1);
-    EXPECT_TRUE(form->isVisible());
 }
 
 // ---- Start-up notices ------------------------------------------------------------------------------------

@@ -5,6 +5,8 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <exception>
 
 #include "core/error.h"
@@ -76,13 +78,33 @@ public:
     }
 };
 
+class TextOnlyDialogs : public Dialogs {
+public:
+    void showMessage(const QString& text) override { tell(text); }
+    void showErrorDialog(const QString& text, QWidget*) override { tell(text); }
+    void showExceptionReport(const QString& text) override { tell(text); }
+
+private:
+    static void tell(const QString& text) {
+        std::fprintf(stderr, "Zumelto: %s\n", text.toStdString().c_str());
+        std::fflush(stderr);
+    }
+};
+
 Dialogs* testDialogs = nullptr;
+std::atomic<bool> boxesHeldBack = false;
 
 } // namespace
 
 Dialogs& dialogs() {
     static RealDialogs real;
+    static TextOnlyDialogs textOnly;
+    if (boxesHeldBack) return textOnly;
     return testDialogs ? *testDialogs : real;
+}
+
+void holdBackBoxes(bool heldBack) {
+    boxesHeldBack = heldBack;
 }
 
 void setDialogsForTests(Dialogs* replacement) {

@@ -1,55 +1,172 @@
 #include "ui/program/program.h"
 
 #include <QApplication>
+#include <QThread>
 #include <cstdio>
-#include <optional>
-#include <string>
+#include <cstdlib>
 
-#include "ui/platform/app_services.h"
 #include "core/paths.h"
+#include "ui/document/fridge_document.h"
+#include "ui/platform/app_services.h"
 #include "ui/platform/desktop.h"
 #include "ui/platform/ending.h"
-#include "ui/windows/food_list_window.h"
-#include "ui/document/fridge_document.h"
-#include "ui/windows/fridge_window.h"
 #include "ui/platform/instance_lock.h"
+#include "ui/windows/food_list_window.h"
+#include "ui/windows/fridge_window.h"
 
 namespace kivak::ui {
 
 namespace {
-
-// The loop ends on a quit request without Qt's closing of every window first: closing the fridge saves, and a
-// request that comes after the program has saved (the end of the desktop session) must not save again. Modal
-// loops end with it.
-class QuitEndsTheLoop : public QObject {
-public:
-    using QObject::QObject;
-    std::function<void()> onQuit;
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched != qApp || event->type() != QEvent::Quit) return false;
-        if (onQuit) onQuit();
-        QCoreApplication::exit(0);
-        return true;
-    }
-};
 
 void tell(const std::string& line) {
     std::fprintf(stderr, "Zumelto: %s\n", line.c_str());
     std::fflush(stderr);
 }
 
-// Until the loop runs, the files may not all have been read, so a signal then ends the program at once and
-// writes nothing. Once the program is ending, nothing more is saved by these paths.
-enum class Phase { StartingUp, Running, Ending };
+// The session manager's "die" reaches the program as a quit request; so would any other. It is an ending like
+// a signal: the program saves without asking anyone, and Qt's closing of every window first is not wanted.
+class QuitRequests : public QObject {
+public:
+    QuitRequests(Program& program, QObject* parent) : QObject(parent), program_(program) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != qApp || event->type() != QEvent::Quit) return false;
+        if (program_.phase() == Program::Phase::Running)
+            program_.endWithoutBoxes("終了を求められたので保存して終了します｡");
+        return true;
+    }
+
+private:
+    Program& program_;
+};
 
 } // namespace
 
-int runApplication(int argc, char** argv) {
+Program::Program(std::unique_ptr<InstanceLock> lock)
+    : lock_(std::move(lock)), signals_(std::make_unique<TerminationSignals>()),
+      document_(std::make_unique<FridgeDocument>()) {
+    holdBackBoxes(false);
+    qApp->installEventFilter(new QuitRequests(*this, this));
+    connect(signals_.get(), &TerminationSignals::received, this, &Program::signalReceived);
+    // Said from whichever thread saves: the ending may run on another.
+    connect(document_.get(), &FridgeDocument::storeSetAside, this, &Program::storeSetAside, Qt::DirectConnection);
+
+    fridge_ = std::make_unique<FridgeWindow>(*document_);
+    guarded([this] { document_->loadFoods(); });
+    connect(fridge_.get(), &FridgeWindow::foodListRequested, this, &Program::openFoodList);
+    connect(fridge_.get(), &FridgeWindow::exitRequested, this, &Program::endFromMenu);
+    connect(lock_.get(), &InstanceLock::showRequested, fridge_.get(), [this] {
+        QWidget* front = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : fridge_.get();
+        front->show();
+        front->raise();
+        front->activateWindow();
+    });
+    lock_->listen();
+    onSessionEnd(this, [this] { return saveForSessionEnd(); });
+}
+
+Program::~Program() {
+    abruptExit_.reset();
+    foodList_.reset();
+    fridge_.reset();
+}
+
+void Program::start() {
+    fridge_->show();
+    phase_ = Phase::Running;
+    // The display or the session manager going away ends the process through exit(), from inside a library,
+    // and Wayland's reader thread may be the one that finds out.
+    abruptExit_ = std::make_unique<AbruptExitGuard>([this] {
+        if (!beginEnding()) return;
+        tell("画面との接続が切れたので保存して終了します｡");
+        if (!saveOrRescue()) std::_Exit(1);
+    });
+}
+
+int Program::run() {
+    start();
+    looping_ = true;
+    return QApplication::exec();
+}
+
+void Program::endTheLoop() {
+    // Outside exec() the request would stay behind and end the next modal loop before it began.
+    if (looping_) QCoreApplication::exit(0);
+}
+
+void Program::openFoodList() {
+    if (!foodList_) foodList_ = std::make_unique<FoodListWindow>(*document_);
+    foodList_->showModal();
+}
+
+void Program::storeSetAside(const QString& path) {
+    dialogs().showMessage(QStringLiteral("食品ﾌｧｲﾙを読み込めなかったので､元のﾌｧｲﾙを次の名前で残しました｡\n") + path);
+}
+
+void Program::signalReceived(int signalNumber) {
+    switch (phase_) {
+    case Phase::StartingUp:
+        dieOf(signalNumber);
+    case Phase::Running:
+        // The session's end as Linux often delivers it: saved as then, but nobody waits to read a box.
+        endWithoutBoxes({});
+        break;
+    case Phase::Ending:
+        break;
+    }
+}
+
+bool Program::beginEnding() {
+    Phase running = Phase::Running;
+    if (!phase_.compare_exchange_strong(running, Phase::Ending)) return false;
+    holdBackBoxes(true);
+    if (QThread::currentThread() == thread()) fridge_->setEnding();
+    return true;
+}
+
+bool Program::saveOrRescue() {
+    bool saved = false;
+    try {
+        document_->saveAll();
+        saved = true;
+    } catch (const std::exception& failure) {
+        tell(std::string("保存できませんでした: ") + fromCp932(failure.what()).toStdString());
+        try {
+            tell("保存する内容を " + document_->rescue() + " に書き出しました｡");
+        } catch (const std::exception& rescueFailure) {
+            tell(std::string("書き出せませんでした: ") + fromCp932(rescueFailure.what()).toStdString());
+        }
+    }
+    document_->closeFiles();
+    return saved;
+}
+
+void Program::endFromMenu() {
+    if (phase_ != Phase::Running) return;
+    // A failed save keeps the program and its fridge running, so the user can try again.
+    if (!guarded([this] { document_->saveAll(); })) return;
+    if (!beginEnding()) return;
+    document_->closeFiles();
+    endTheLoop();
+}
+
+bool Program::saveForSessionEnd() {
+    if (phase_ != Phase::Running) return true;
+    return guarded([this] { document_->saveAll(); });
+}
+
+void Program::endWithoutBoxes(const std::string& why) {
+    if (!beginEnding()) return;
+    if (!why.empty()) tell(why);
+    if (!saveOrRescue()) std::_Exit(1);
+    endTheLoop();
+}
+
+int runProgram(int argc, char** argv) {
     catchTerminationSignals();
-    InstanceLock lock(executableDirectory());
-    if (!lock.held()) {
+    auto lock = std::make_unique<InstanceLock>(executableDirectory());
+    if (!lock->held()) {
         // Another fridge keeps these files: it comes to the front, and this start touches nothing.
-        tell(lock.askHolderToShow() ? "この冷蔵庫はもう動いています｡" : "この場所の冷蔵庫はもう動いています｡");
+        tell(lock->askHolderToShow() ? "この冷蔵庫はもう動いています｡" : "この場所の冷蔵庫はもう動いています｡");
         return 0;
     }
 
@@ -63,99 +180,13 @@ int runApplication(int argc, char** argv) {
     QApplication::setWindowIcon(applicationIcon());
     installFontSubstitutes();
     installQtTranslation();
-    QuitEndsTheLoop quitFilter;
-    app.installEventFilter(&quitFilter);
-
-    Phase phase = Phase::StartingUp;
-    bool boxesAllowed = true;
-    TerminationSignals terminationSignals;
-
-    FridgeDocument document;
-    QObject::connect(&document, &FridgeDocument::storeSetAside, &app, [&boxesAllowed](const QString& path) {
-        const QString text = QStringLiteral("食品ﾌｧｲﾙを読み込めなかったので､元のﾌｧｲﾙを次の名前で残しました｡\n") + path;
-        if (boxesAllowed)
-            dialogs().showMessage(text);
-        else
-            tell(text.toStdString());
-    });
-
-    std::optional<FridgeWindow> fridge;
-    // Made when it is first opened: its widgets cost start-up time and memory that a fridge whose list stays
-    // closed never needs. The store is read at start-up all the same, where the window's making would read it.
-    std::optional<FoodListWindow> foodList;
-    // Where no box can be answered (a signal, the display gone): saved, or else written where it is safe.
-    // Returns whether the files were saved where they belong.
-    auto saveOrRescue = [&]() -> bool {
-        phase = Phase::Ending;
-        boxesAllowed = false;
-        fridge->setEnding();
-        try {
-            fridge->saveAll();
-            return true;
-        } catch (const std::exception& failure) {
-            tell(std::string("保存できませんでした: ") + fromCp932(failure.what()).toStdString());
-        }
-        try {
-            tell("保存する内容を " + document.rescue() + " に書き出しました｡");
-        } catch (const std::exception& failure) {
-            tell(std::string("書き出せませんでした: ") + fromCp932(failure.what()).toStdString());
-        }
-        return false;
-    };
-    // A signal is the session's end as Linux often delivers it: saved as then, but a failure cannot wait for
-    // anyone to read a box.
-    QObject::connect(&terminationSignals, &TerminationSignals::received, &app, [&](int signalNumber) {
-        switch (phase) {
-        case Phase::StartingUp:
-            dieOf(signalNumber);
-        case Phase::Running:
-            if (!saveOrRescue()) std::_Exit(1);
-            QCoreApplication::quit();
-            break;
-        case Phase::Ending:
-            break;
-        }
-    });
 
     try {
-        fridge.emplace(document);
-        guarded([&] { document.loadFoods(); });
-        quitFilter.onQuit = [&] { fridge->setEnding(); };
-        QObject::connect(&*fridge, &FridgeWindow::foodListRequested, &*fridge, [&] {
-            if (!foodList) foodList.emplace(document);
-            foodList->showModal();
-        });
-        QObject::connect(&lock, &InstanceLock::showRequested, &*fridge, [&] {
-            QWidget* front = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : &*fridge;
-            front->show();
-            front->raise();
-            front->activateWindow();
-        });
-        lock.listen();
-
-        onSessionEnd(&*fridge, [&] { return fridge->saveForSessionEnd(); });
-
-        fridge->show();
-        phase = Phase::Running;
-        // The display or the session manager going away ends the process through exit(), from inside a library.
-        AbruptExitGuard abruptExit([&] {
-            if (phase != Phase::Running) return;
-            tell("画面との接続が切れたので保存して終了します｡");
-            saveOrRescue();
-        });
-        app.exec();
+        Program program(std::move(lock));
+        return program.run();
     } catch (...) {
         reportCurrentException();
     }
-    phase = Phase::Ending;
-    quitFilter.onQuit = {};
-    // The food list goes first: its destruction writes the food store once more (and so does the program for
-    // a list that was never opened).
-    if (foodList)
-        foodList.reset();
-    else if (fridge)
-        guarded([&] { document.saveFoods(); });
-    fridge.reset();
     return 0;
 }
 
