@@ -2,7 +2,7 @@
 SHELL := /bin/bash
 BUILD ?= build
 JOBS ?= $(shell nproc)
-PACKAGES := g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libicu-dev libxcb1-dev \
+PACKAGES := g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libicu-dev libxcb1-dev libsm-dev \
     libgl-dev libgtest-dev libbenchmark-dev fonts-ipafont-gothic xvfb xauth xdotool x11-utils x11-apps openbox \
     python3 locales qt6-translations-l10n clang libclang-rt-14-dev desktop-file-utils appstream
 # What `make test-desktops` needs beyond that: a compositor with XWayland, Qt's Wayland platform, a second window
