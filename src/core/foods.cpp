@@ -253,13 +253,6 @@ std::optional<std::string> startupNotice(const Food& food) {
     return std::nullopt;
 }
 
-std::vector<std::string> startupNotices(const std::vector<Food>& foods) {
-    std::vector<std::string> notices;
-    for (const Food& food : foods)
-        if (std::optional<std::string> notice = startupNotice(food)) notices.push_back(std::move(*notice));
-    return notices;
-}
-
 namespace {
 
 constexpr size_t kHistorySize = 10;

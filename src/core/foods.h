@@ -84,9 +84,8 @@ IconDeletion deleteIcons(FridgeContents& contents, const std::vector<size_t>& se
 // no best-before date, empty memo; the list is no longer sorted (sortColumn -1). Returns how many it added.
 size_t dropIcons(FridgeContents& contents, const std::vector<size_t>& selectedPaletteIndexes);
 
-// The start-up notice of one food from its stored status, if it has one; and all of them in list order.
+// The start-up notice of one food from its stored status, if it has one.
 std::optional<std::string> startupNotice(const Food& food);
-std::vector<std::string> startupNotices(const std::vector<Food>& foods);
 
 // The food entry dialog's last ten names, newest first, kept in the settings file as DefFood0..DefFood9.
 class NameHistory {

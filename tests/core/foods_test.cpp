@@ -375,11 +375,10 @@ TEST(StartupNotices, OnePerNearOrExpiredFoodInListOrder) {
                             entry("", "", "", "", -1, 1),    entry("tea", "", "", "", -1, -1),
                             entry("jam", "", "", "", -1, 7), entry(sjis("ﾐﾙｸ"), "", "", "", -1, 1)};
     Texts notices;
-    for (const std::string& notice : startupNotices(foods))
-        notices.push_back(text::fromCp932(notice));
+    for (const Food& food : foods)
+        if (std::optional<std::string> notice = startupNotice(food)) notices.push_back(text::fromCp932(*notice));
     EXPECT_EQ(notices,
               (Texts{"eggの賞味期限が切れています｡", "の賞味期限が近づいています｡", "ﾐﾙｸの賞味期限が近づいています｡"}));
-    EXPECT_EQ(startupNotices({}), Texts{});
 }
 
 TEST(NameHistory, ReadsUpToTheFirstGap) {
