@@ -1,15 +1,9 @@
 #pragma once
-// The food list window's two lists as Qt sees them: item models over the document, and the two views, which
-// differ from Qt's own only in reporting a double click wherever it lands.
+// The food list window's two lists as Qt sees them: item models over the document.
 #include <QAbstractListModel>
 #include <QAbstractTableModel>
 #include <QHash>
-#include <QListView>
 #include <QPixmap>
-#include <QProxyStyle>
-#include <QStyledItemDelegate>
-#include <QTreeView>
-#include <functional>
 #include <vector>
 
 #include "core/model.h"
@@ -63,50 +57,4 @@ private:
     mutable QHash<int, QPixmap> icons_;
 };
 
-// The in-place editor of names and captions: no longer than 255 bytes of code page 932, the most the food
-// store keeps of a text.
-class CaptionDelegate : public QStyledItemDelegate {
-    Q_OBJECT
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-};
-
-// The report list's look, as a Windows list view draws it: cell texts one pixel from the column's edges, so that a
-// full date fits a 75-pixel column, and the current row framed by a dotted line, never filled as if selected.
-class ReportViewStyle : public QProxyStyle {
-    Q_OBJECT
-public:
-    using QProxyStyle::QProxyStyle;
-    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override;
-    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
-                       const QWidget* widget) const override;
-};
-
-// An item view that reports a double click wherever it lands, on an item or on the empty area, once the view
-// has settled the selection.
-template <class View> class DoubleClickView : public View {
-public:
-    using View::View;
-    std::function<void()> onDoubleClick;
-    bool isEditing() const { return this->state() == QAbstractItemView::EditingState; }
-
-protected:
-    void mouseDoubleClickEvent(QMouseEvent* event) override {
-        View::mouseDoubleClickEvent(event);
-        if (onDoubleClick) onDoubleClick();
-    }
-};
-
 } // namespace kivak::ui
-
-// The food list's report view and the palette's icon view (named in the window's layout).
-class FoodTreeView : public kivak::ui::DoubleClickView<QTreeView> {
-public:
-    using DoubleClickView::DoubleClickView;
-};
-
-class PaletteView : public kivak::ui::DoubleClickView<QListView> {
-public:
-    using DoubleClickView::DoubleClickView;
-};

@@ -14,6 +14,7 @@
 
 #include "ui/document/fridge_document.h"
 #include "ui/models/food_models.h"
+#include "ui/models/food_views.h"
 #include "ui/platform/app_services.h"
 #include "ui/platform/desktop.h"
 #include "ui/platform/icon_loader.h"
