@@ -5,6 +5,8 @@
 //
 // bench_store --write-store PATH   writes the large store to PATH (e.g. as Foods.kvk beside kivak, for the
 //                                  start-up comparison of bench/startup.sh against an empty store)
+// bench_store --write-sorted-store PATH   the same foods in name order by the user's locale, as the program
+//                                  saves them (sorted by its name column)
 // bench_store --load DIRECTORY     loads DIRECTORY/Foods.kvk as the program does, once, and ends: the whole
 //                                  process for farm-bench, against a directory without a store
 #include <benchmark/benchmark.h>
@@ -17,6 +19,7 @@
 #include <unistd.h>
 
 #include "core/files.h"
+#include "core/foods.h"
 #include "core/food_store.h"
 #include "core/paths.h"
 #include "core/store_file.h"
@@ -125,6 +128,12 @@ BENCHMARK(BM_SaveLargeStoreToFile)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--write-store") == 0) {
         writeWholeFile(argv[2], largeStoreBytes());
+        return 0;
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--write-sorted-store") == 0) {
+        FridgeContents sorted = makeStore(100000, 1000);
+        foods::sortByColumn(sorted.foods, sorted.sortColumn);
+        writeWholeFile(argv[2], writeFoodStore(sorted));
         return 0;
     }
     if (argc == 3 && std::strcmp(argv[1], "--load") == 0) {
