@@ -1,9 +1,11 @@
 #include "ui/models/food_models.h"
 
+#include <QCoreApplication>
 #include <QDataStream>
 #include <QIODevice>
 #include <QMimeData>
 #include <QPainter>
+#include <optional>
 
 #include "ui/document/fridge_document.h"
 #include "ui/platform/app_services.h"
@@ -30,6 +32,27 @@ QString statusInWords(int32_t ball) {
     default:
         return QStringLiteral("期限なし");
     }
+}
+
+// Which palette a drag's rows belong to: this process's document, not another fridge's with the same mime type.
+quint64 paletteOwner(const FridgeDocument& document) {
+    return quint64(reinterpret_cast<quintptr>(&document)) ^ (quint64(QCoreApplication::applicationPid()) << 48);
+}
+
+// The palette rows a drag carries, when it comes from this document's palette.
+std::optional<std::vector<size_t>> droppedIcons(const QMimeData* data, const FridgeDocument& document) {
+    if (!data || !data->hasFormat(kPaletteIconsMimeType)) return std::nullopt;
+    QDataStream stream(data->data(kPaletteIconsMimeType));
+    quint64 owner = 0;
+    stream >> owner;
+    if (stream.status() != QDataStream::Ok || owner != paletteOwner(document)) return std::nullopt;
+    std::vector<size_t> rows;
+    for (qint32 row; !stream.atEnd();) {
+        stream >> row;
+        if (stream.status() != QDataStream::Ok) return std::nullopt;
+        if (row >= 0) rows.push_back(size_t(row));
+    }
+    return rows;
 }
 
 } // namespace
@@ -101,10 +124,30 @@ QVariant FoodTableModel::headerData(int section, Qt::Orientation orientation, in
 }
 
 Qt::ItemFlags FoodTableModel::flags(const QModelIndex& index) const {
-    if (!index.isValid()) return Qt::NoItemFlags;
-    Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    // Dropped icons go to the end wherever they land, on a food or beside the foods.
+    if (!index.isValid()) return Qt::ItemIsDropEnabled;
+    Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDropEnabled;
     if (index.column() == foods::NameColumn) result |= Qt::ItemIsEditable;
     return result;
+}
+
+QStringList FoodTableModel::mimeTypes() const {
+    return {kPaletteIconsMimeType};
+}
+
+Qt::DropActions FoodTableModel::supportedDropActions() const {
+    return Qt::CopyAction;
+}
+
+bool FoodTableModel::canDropMimeData(const QMimeData* data, Qt::DropAction action, int, int, const QModelIndex&) const {
+    return action == Qt::CopyAction && droppedIcons(data, document_).has_value();
+}
+
+bool FoodTableModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                                  const QModelIndex& parent) {
+    if (!canDropMimeData(data, action, row, column, parent)) return false;
+    const std::vector<size_t> icons = *droppedIcons(data, document_);
+    return guarded([&] { document_.dropIcons(icons); });
 }
 
 void FoodTableModel::reorder(const std::vector<size_t>& oldRows) {
@@ -199,6 +242,7 @@ QStringList PaletteModel::mimeTypes() const {
 QMimeData* PaletteModel::mimeData(const QModelIndexList& indexes) const {
     QByteArray rows;
     QDataStream stream(&rows, QIODevice::WriteOnly);
+    stream << paletteOwner(document_);
     for (const QModelIndex& index : indexes)
         if (index.isValid()) stream << qint32(index.row());
     auto* mime = new QMimeData;

@@ -10,13 +10,15 @@
 
 namespace kivak::ui {
 
-// The mime type of a drag that starts in the icon palette; it carries the dragged palette rows.
+// The mime type of a drag that starts in the icon palette; it carries the dragged palette rows and which
+// document's palette they are rows of.
 inline const QString kPaletteIconsMimeType = QStringLiteral("application/x-zumelto-palette-icons");
 
 class FridgeDocument;
 
 // The foods, one row each: the name with the status ball and small icon, then the purchase text, the
-// best-before text and the memo. Only the name can be edited in place. Rows follow the document's signals.
+// best-before text and the memo. Only the name can be edited in place. Rows follow the document's signals. Icons
+// dragged from the same document's palette may be dropped anywhere on the list: one food each, at the end.
 class FoodTableModel : public QAbstractTableModel {
 public:
     FoodTableModel(FridgeDocument& document, QObject* parent);
@@ -27,6 +29,12 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QStringList mimeTypes() const override;
+    Qt::DropActions supportedDropActions() const override;
+    bool canDropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                         const QModelIndex& parent) const override;
+    bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                      const QModelIndex& parent) override;
 
     // The column 0 picture: status ball and small icon side by side, each 16x16, transparent where absent.
     static QSize decorationSize() { return {32, 16}; }

@@ -177,7 +177,6 @@ void FoodListWindow::buildWidgets() {
     foodView->setItemDelegate(new CaptionDelegate(foodView));
     paletteView->setItemDelegate(new CaptionDelegate(paletteView));
     foodView->installEventFilter(this);
-    foodView->viewport()->installEventFilter(this);
     paletteView->installEventFilter(this);
     ui_->ListView1->onDoubleClick = [this] { foodViewDoubleClicked(); };
     ui_->ListView2->onDoubleClick = [this] { paletteDoubleClicked(); };
@@ -306,16 +305,6 @@ void FoodListWindow::sortByColumn(int column) {
     guarded([this, column] { document_.sortFoods(column); });
 }
 
-bool FoodListWindow::acceptsDrop(const QObject* source) const {
-    return source != nullptr && source == paletteView;
-}
-
-void FoodListWindow::dropFrom(const QObject* source) {
-    guarded([this, source] {
-        if (acceptsDrop(source)) document_.dropIcons(selectedIcons());
-    });
-}
-
 // ---- the icon palette
 
 void FoodListWindow::updateIconButtons() {
@@ -374,34 +363,6 @@ bool FoodListWindow::eventFilter(QObject* watched, QEvent* event) {
                 deleteSelectedIcons();
                 return true;
             }
-        }
-    }
-    if (watched == foodView->viewport()) {
-        switch (event->type()) {
-        case QEvent::DragEnter:
-        case QEvent::DragMove: {
-            auto* drag = static_cast<QDragMoveEvent*>(event);
-            if (acceptsDrop(drag->source())) {
-                drag->setDropAction(Qt::CopyAction);
-                drag->accept();
-            } else {
-                drag->ignore();
-            }
-            return true;
-        }
-        case QEvent::Drop: {
-            auto* drop = static_cast<QDropEvent*>(event);
-            if (!acceptsDrop(drop->source())) {
-                drop->ignore();
-                return true;
-            }
-            drop->setDropAction(Qt::CopyAction);
-            drop->accept();
-            dropFrom(drop->source());
-            return true;
-        }
-        default:
-            break;
         }
     }
     return QDialog::eventFilter(watched, event);

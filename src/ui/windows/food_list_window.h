@@ -44,11 +44,6 @@ public:
     std::vector<size_t> selectedFoods() const;
     std::vector<size_t> selectedIcons() const;
 
-    // Drag and drop onto the food list; `source` is the widget the drag started from (null when it came from
-    // outside the program). Only the palette's icons are taken.
-    bool acceptsDrop(const QObject* source) const;
-    void dropFrom(const QObject* source);
-
     // The window's widgets; their object names are the layout's.
     QWidget* toolbar = nullptr;
     QToolButton* addButton = nullptr;
