@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numeric>
 #include <optional>
 
@@ -136,6 +137,45 @@ std::vector<size_t> deleteFoods(std::vector<Food>& foods, std::vector<size_t> in
     return indexes;
 }
 
+namespace {
+
+// A key's first eight bytes as one number, most significant first and zero-padded: numbers in the keys' byte
+// order, since a sort key holds no zero byte. Most comparisons end there, in a few instructions and no lookup.
+uint64_t keyPrefix(std::string_view key) {
+    uint64_t prefix = 0;
+    for (size_t i = 0; i < 8; ++i)
+        prefix = prefix << 8 | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
+    return prefix;
+}
+
+std::string_view afterPrefix(std::string_view key) {
+    return key.size() > 8 ? key.substr(8) : std::string_view();
+}
+
+// The positions of the keys in ascending order, equal keys in their order.
+std::vector<size_t> sortedPositions(const text::SortKeys& keys) {
+    struct Entry {
+        uint64_t prefix;
+        std::string_view key;
+        size_t position;
+    };
+    std::vector<Entry> entries(keys.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+        entries[i] = {keyPrefix(keys[i]), keys[i], i};
+    // Equal keys fall back on the position, which makes the fast unstable sort a stable one.
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        if (a.prefix != b.prefix) return a.prefix < b.prefix;
+        const int order = afterPrefix(a.key).compare(afterPrefix(b.key));
+        return order < 0 || (order == 0 && a.position < b.position);
+    });
+    std::vector<size_t> positions(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+        positions[i] = entries[i].position;
+    return positions;
+}
+
+} // namespace
+
 std::vector<size_t> sortByColumn(std::vector<Food>& foods, int column) {
     // Any other column (the -1 after a drop) compares every pair as equal: the stable sort changes nothing.
     if (column < NameColumn || column > MemoColumn || foods.size() < 2) return {};
@@ -150,14 +190,7 @@ std::vector<size_t> sortByColumn(std::vector<Food>& foods, int column) {
         return text::SortKeys(texts);
     }();
     if (!keyed) return {};
-    const text::SortKeys& keys = *keyed;
-    std::vector<size_t> oldPositions(foods.size());
-    std::iota(oldPositions.begin(), oldPositions.end(), size_t{0});
-    // Equal keys fall back on the position, which makes the fast unstable sort a stable one.
-    std::sort(oldPositions.begin(), oldPositions.end(), [&keys](size_t a, size_t b) {
-        const int order = keys[a].compare(keys[b]);
-        return order < 0 || (order == 0 && a < b);
-    });
+    std::vector<size_t> oldPositions = sortedPositions(*keyed);
     // Moved into place cycle by cycle rather than into a second list, which would double the foods' memory
     // for a moment.
     std::vector<bool> placed(foods.size());
