@@ -92,19 +92,23 @@ private:
 };
 
 Dialogs* testDialogs = nullptr;
-std::atomic<bool> boxesHeldBack = false;
+std::atomic<bool> boxesAreHeldBack = false;
 
 } // namespace
 
 Dialogs& dialogs() {
     static RealDialogs real;
     static TextOnlyDialogs textOnly;
-    if (boxesHeldBack) return textOnly;
+    if (boxesAreHeldBack) return textOnly;
     return testDialogs ? *testDialogs : real;
 }
 
 void holdBackBoxes(bool heldBack) {
-    boxesHeldBack = heldBack;
+    boxesAreHeldBack = heldBack;
+}
+
+bool boxesHeldBack() {
+    return boxesAreHeldBack;
 }
 
 void setDialogsForTests(Dialogs* replacement) {

@@ -32,6 +32,7 @@ void setDialogsForTests(Dialogs* replacement); // nullptr restores the real ones
 // Once the program is ending nobody is there to answer a box: while held back, a box's text goes to the standard
 // error stream and the call returns at once. Any thread may ask.
 void holdBackBoxes(bool heldBack);
+bool boxesHeldBack();
 
 // The report's text: the message plus "." when it is not empty and its last byte (code page 932) sorts
 // after "." in byte order.

@@ -1,7 +1,6 @@
 #include "ui/program/program.h"
 
 #include <QApplication>
-#include <QThread>
 #include <cstdio>
 #include <cstdlib>
 
@@ -119,7 +118,6 @@ bool Program::beginEnding() {
     Phase running = Phase::Running;
     if (!phase_.compare_exchange_strong(running, Phase::Ending)) return false;
     holdBackBoxes(true);
-    if (QThread::currentThread() == thread()) fridge_->setEnding();
     return true;
 }
 

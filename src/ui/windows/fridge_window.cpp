@@ -144,7 +144,8 @@ void FridgeWindow::showStartupNotices() {
     noticeTimer->stop();
     // One food at a time, the count read anew before each: a large list makes no pile of texts first.
     for (size_t row = 0; row < document_.foods().size(); ++row) {
-        if (ending_) break;
+        // The program is ending: nobody is left to read them.
+        if (boxesHeldBack()) break;
         if (std::optional<std::string> notice = foods::startupNotice(document_.foods()[row]))
             dialogs().showMessage(fromCp932(*notice));
     }

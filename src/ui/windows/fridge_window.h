@@ -22,9 +22,6 @@ public:
     // Reads the settings file through the document and stands where it says (a failure is reported).
     explicit FridgeWindow(FridgeDocument& document, QWidget* parent = nullptr);
 
-    // Set once the program has been told to end: no notice opens any more.
-    void setEnding() { ending_ = true; }
-
     QMenu* menu = nullptr;
     QAction* foodListAction = nullptr;
     QAction* aboutAction = nullptr;
@@ -69,7 +66,6 @@ private:
     bool mappedSinceShow_ = false;
     QPoint requestedPosition_;
     bool placementHonoured_ = true; // the window stands where the program put it
-    bool ending_ = false;
 };
 
 } // namespace kivak::ui
