@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Every way the desktop ends the program writes both files once, or the rescue copy where nobody can answer a
 # box, and ends within ten seconds: the session manager's "die" after a drag, with and without a save-yourself
-# first; "die" in a folder the user may not write, after the save-yourself's box was answered, with the display
+# first; the session manager gone without a word; "die" in a folder the user may not write, after the save-yourself's box was answered, with the display
 # killed behind it; a save-yourself that saved, then a folder turned read-only before "die"; and a storm of
 # SIGTERMs during an ending from the menu. The session manager is tests/x11/session_manager.cpp (built beside
 # kivak). Usage: endings.sh path/to/kivak
@@ -142,6 +142,24 @@ for way in die save-then-die; do
     stop_session_manager
 done
 
+# ---- The session manager gone without a word (libICE then ends the process through exit()): saved all the same.
+new_folder manager-gone
+printf 'Left=100\r\nTop=100\r\n' >Kivak.ini
+chown 65534:65534 Kivak.ini
+start_session_manager
+start_program
+drag_fridge_by 30 20
+kill -KILL "$sm_pid"
+wait "$sm_pid" 2>/dev/null || true
+sm_pid=
+exec 7>&-
+for _ in $(seq 100); do running || break; sleep 0.1; done
+running && fail "the program outlived its session manager"
+wait "$pid" || true
+pid=
+cmp -s Kivak.ini <(printf 'Left=130\r\nTop=120\r\n') || fail "after the session manager went Kivak.ini holds $(bytes_of Kivak.ini)"
+[ -s Foods.kvk ] || fail "no food store after the session manager went"
+
 # ---- A folder the user may not write: the save-yourself's box is answered and the shutdown refused; then "die"
 # anyway, and the display killed behind it. The rescue copy, status 1, no box, within ten seconds.
 new_folder read-only
@@ -202,6 +220,7 @@ cmp -s Kivak.ini <(printf 'Left=130\r\nTop=120\r\n') || fail "after the storm Ki
 [ -s Foods.kvk ] || fail "no food store after the storm"
 stop_session_manager
 
-echo "PASS: \"die\" after a drag keeps the place, with or without a save-yourself; \"die\" in a read-only folder" \
+echo "PASS: \"die\" after a drag keeps the place, with or without a save-yourself, and so does the session" \
+    "manager gone; \"die\" in a read-only folder" \
     "with the display gone rescues and ends with 1; a failing ending save rescues at once; a signal storm during" \
     "the ending ends with 0"
