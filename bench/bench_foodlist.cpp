@@ -11,15 +11,16 @@
 #include <chrono>
 #include <random>
 
-#include "ui/platform/app_services.h"
 #include "core/clock.h"
 #include "core/dates.h"
 #include "core/food_store.h"
 #include "core/foods.h"
 #include "core/paths.h"
+#include "core/store_file.h"
 #include "core/text.h"
-#include "ui/windows/food_list_window.h"
 #include "ui/document/fridge_document.h"
+#include "ui/platform/app_services.h"
+#include "ui/windows/food_list_window.h"
 
 using namespace kivak;
 
@@ -47,8 +48,8 @@ FridgeContents sampleState(size_t count, int icons) {
     for (size_t i = 0; i < count; ++i) {
         const DateValue bestBefore = i % 5 == 0 ? -1.0 : today - 30 + double(random() % 90);
         foods::addFood(foods, icons ? int(random() % unsigned(icons + 1)) - 1 : -1,
-                       text::toCp932(stems[random() % std::size(stems)]) + std::to_string(random() % 1000),
-                       today - double(random() % 60), bestBefore, "memo");
+                       {text::toCp932(stems[random() % std::size(stems)]) + std::to_string(random() % 1000),
+                        today - double(random() % 60), bestBefore, "memo"});
     }
     return state;
 }
@@ -57,7 +58,7 @@ FridgeContents sampleState(size_t count, int icons) {
 void BM_OpenFoodList10k(benchmark::State& state) {
     QTemporaryDir dir;
     setExecutableDirectoryForTests(dir.path().toStdString() + "/");
-    saveFoodStoreFile(sampleState(10000, 30));
+    FoodStoreFile().save(sampleState(10000, 30));
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();

@@ -28,8 +28,9 @@ std::vector<Food> makeFoods() {
     const DateValue today = encodeDate(2025, 6, 15);
     for (size_t i = 0; i < kEntries; ++i) {
         const DateValue bestBefore = i % 5 == 0 ? -1.0 : today - 30 + static_cast<double>(random() % 90);
-        foods::addFood(foods, -1, encoded[random() % encoded.size()] + std::to_string(random() % 1000),
-                       today - static_cast<double>(random() % 60), bestBefore, "memo");
+        foods::addFood(foods, -1,
+                       {encoded[random() % encoded.size()] + std::to_string(random() % 1000),
+                        today - static_cast<double>(random() % 60), bestBefore, "memo"});
     }
     return foods;
 }

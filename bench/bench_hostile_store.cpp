@@ -60,7 +60,9 @@ std::string oneBitPosters() {
     w.beginComponent("TImageList", "ImageList2");
     w.integer("Height", side);
     w.integer("Width", side);
-    w.binary("Bitmap", stream);
+    const size_t bitmap = w.beginBinary("Bitmap");
+    w.bytes().append(stream);
+    w.endBinary(bitmap);
     w.endComponent();
     return withImageList2(w.bytes());
 }

@@ -5,6 +5,8 @@
 //
 // bench_store --write-store PATH   writes the large store to PATH (e.g. as Foods.kvk beside kivak, for the
 //                                  start-up comparison of bench/startup.sh against an empty store)
+// bench_store --write-sorted-store PATH   the same foods in name order by the user's locale, as the program
+//                                  saves them (sorted by its name column)
 // bench_store --load DIRECTORY     loads DIRECTORY/Foods.kvk as the program does, once, and ends: the whole
 //                                  process for farm-bench, against a directory without a store
 #include <benchmark/benchmark.h>
@@ -17,8 +19,10 @@
 #include <unistd.h>
 
 #include "core/files.h"
+#include "core/foods.h"
 #include "core/food_store.h"
 #include "core/paths.h"
+#include "core/store_file.h"
 #include "core/text.h"
 
 using namespace kivak;
@@ -113,7 +117,7 @@ void BM_SaveLargeStoreToFile(benchmark::State& state) {
     setExecutableDirectoryForTests(directory + "/");
     const FridgeContents store = makeStore(100000, 1000);
     for (auto _ : state)
-        saveFoodStoreFile(store);
+        FoodStoreFile().save(store);
     setExecutableDirectoryForTests("");
     std::filesystem::remove_all(directory);
 }
@@ -126,11 +130,17 @@ int main(int argc, char** argv) {
         writeWholeFile(argv[2], largeStoreBytes());
         return 0;
     }
+    if (argc == 3 && std::strcmp(argv[1], "--write-sorted-store") == 0) {
+        FridgeContents sorted = makeStore(100000, 1000);
+        foods::sortByColumn(sorted.foods, sorted.sortColumn);
+        writeWholeFile(argv[2], writeFoodStore(sorted));
+        return 0;
+    }
     if (argc == 3 && std::strcmp(argv[1], "--load") == 0) {
         text::setCollationLocale("ja_JP");
         setExecutableDirectoryForTests(std::string(argv[2]) + "/");
         FridgeContents loaded = FridgeContents::fromLayout();
-        loadFoodStoreFile(loaded);
+        FoodStoreFile().load(loaded);
         std::cout << loaded.foods.size() << " foods\n";
         return 0;
     }

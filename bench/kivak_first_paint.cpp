@@ -10,7 +10,7 @@
 
 namespace kivak::ui {
 // The program's entry, as src/main.cpp calls it.
-int runApplication(int argc, char** argv);
+int runProgram(int argc, char** argv);
 } // namespace kivak::ui
 
 namespace {
@@ -40,5 +40,5 @@ void watchForFridgeFirstPaint() {
 Q_COREAPP_STARTUP_FUNCTION(watchForFridgeFirstPaint)
 
 int main(int argc, char** argv) {
-    return kivak::ui::runApplication(argc, argv);
+    return kivak::ui::runProgram(argc, argv);
 }

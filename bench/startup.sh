@@ -3,8 +3,9 @@
 # resident memory at that moment within 1.2 times, a minimal Qt widget program (bench/minimal_qt.cpp) run
 # alternately on the same X server in the same run. Then the idle check: once started, the fridge must not wake
 # up at all (no timer left running), and its resident memory stays within 1.2 times the minimal program's.
-# Last, a store of 100,000 foods and 1,000 icons against an empty one, alternately: at most 250 ms more to the
-# first paint, and at most three times the store's size more peak memory.
+# Last, a store of 100,000 foods and 1,000 icons against an empty one, alternately: saved in name order, as the
+# program saves it, at most 120 ms more to the first paint; in random order, at most 250 ms more; either at most
+# three times the store's size more peak memory.
 #
 # Usage: bench/startup.sh path/to/kivak [runs]     (kivak_first_paint and minimal_qt are looked for beside
 # kivak, and bench_store, which writes the large store; `make bench` builds all four). kivak_first_paint is kivak ended from outside at its first paint, and
@@ -109,30 +110,35 @@ echo "Idle for 5 s after start-up: $((w1 - w0)) wake-ups and $((c1 - c0)) CPU ti
     "$([ $((w1 - w0)) -eq 0 ] && echo '(no timer running)' || echo '(SOMETHING WAKES IT UP)')"
 echo "Image-format plugins loaded by start-up: ${plugins:-none}"
 
-# The large store, each start in a folder of its own: "large" holds the store, "empty" nothing at all.
-mkdir large empty
-cp kivak_first_paint large/
-cp kivak_first_paint empty/
-"$store_writer" --write-store large/Foods.kvk
-store_kb=$(($(stat -c %s large/Foods.kvk) / 1024))
-(cd large && measure ./kivak_first_paint >/dev/null)
-(cd empty && measure ./kivak_first_paint >/dev/null)
-: >large.runs
-: >empty.runs
-for _ in $(seq "$runs"); do
-    (cd large && measure ./kivak_first_paint) >>large.runs
-    rm -f empty/Foods.kvk empty/Kivak.ini
-    (cd empty && measure ./kivak_first_paint) >>empty.runs
+# The large stores, each start in a folder of its own: "sorted" and "random" hold a store, "empty" nothing at all.
+mkdir sorted random empty
+for folder in sorted random empty; do cp kivak_first_paint "$folder/"; done
+"$store_writer" --write-sorted-store sorted/Foods.kvk
+"$store_writer" --write-store random/Foods.kvk
+store_kb=$(($(stat -c %s random/Foods.kvk) / 1024))
+for folder in sorted random empty; do
+    (cd "$folder" && measure ./kivak_first_paint >/dev/null)
+    : >"$folder.runs"
 done
-added() { # name column unit budget: the median of the large store's runs over the empty one's
+for _ in $(seq "$runs"); do
+    for folder in sorted random empty; do
+        rm -f empty/Foods.kvk empty/Kivak.ini
+        (cd "$folder" && measure ./kivak_first_paint) >>"$folder.runs"
+    done
+done
+added() { # store name column unit budget: the median of the store's runs over the empty one's
     local l e
-    l=$(cut -d' ' -f"$2" large.runs | median)
-    e=$(cut -d' ' -f"$2" empty.runs | median)
-    awk -v n="$1" -v l="$l" -v e="$e" -v u="$3" -v b="$4" 'BEGIN {
+    l=$(cut -d' ' -f"$3" "$1.runs" | median)
+    e=$(cut -d' ' -f"$3" empty.runs | median)
+    awk -v n="$2" -v l="$l" -v e="$e" -v u="$4" -v b="$5" 'BEGIN {
         printf "%-26s large %9.1f %s   empty %9.1f %s   +%.1f %s  %s +%d %s\n", n, l, u, e, u, l - e, u,
             (l - e <= b) ? "within" : "OVER", b, u
     }'
 }
 echo "Store of 100,000 foods and 1,000 icons ($store_kb kB) against an empty one, median of $runs runs each:"
-added "time to first paint" 1 ms 250
-added "peak resident (VmHWM)" 2 kB $((3 * store_kb))
+echo "  saved in name order (as the program saves it):"
+added sorted "time to first paint" 1 ms 120
+added sorted "peak resident (VmHWM)" 2 kB $((3 * store_kb))
+echo "  in random order:"
+added random "time to first paint" 1 ms 250
+added random "peak resident (VmHWM)" 2 kB $((3 * store_kb))

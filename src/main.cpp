@@ -1,7 +1,5 @@
-#include "ui/program/application.h"
-#include "ui/platform/ending.h"
+#include "ui/program/program.h"
 
 int main(int argc, char** argv) {
-    kivak::ui::catchTerminationSignals();
-    return kivak::ui::runApplication(argc, argv);
+    return kivak::ui::runProgram(argc, argv);
 }

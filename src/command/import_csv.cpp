@@ -122,7 +122,7 @@ CsvImport readCsvFoods(std::string_view text, DateValue today) {
             result.faults.push_back("line " + std::to_string(record.line) + ": " + fault);
             continue;
         }
-        foods::addFood(result.foods, -1, std::move(name), purchase, bestBefore, std::move(memo));
+        foods::addFood(result.foods, -1, FoodFields{std::move(name), purchase, bestBefore, std::move(memo)});
     }
     if (!result.faults.empty()) result.foods.clear();
     return result;

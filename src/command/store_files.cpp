@@ -65,7 +65,7 @@ FridgeContents readStore(const std::string& path, size_t foodsToAdd) {
     }
     ::close(fd);
     try {
-        loadFoodStoreFile(path, contents);
+        readFoodStoreFile(path, contents);
     } catch (const Error& e) {
         throw Failure(path + " does not read whole as a food store (the fridge says: " + utf8(e.what()) + ")");
     }

@@ -244,14 +244,6 @@ void ComponentWriter::boolean(std::string_view path, bool value) {
     tag(value ? ValueTag::True : ValueTag::False);
 }
 
-void ComponentWriter::binary(std::string_view path, std::string_view bytes) {
-    enforce(bytes.size() <= INT32_MAX, "ストリームへの書き込みエラー");
-    shortString(path);
-    tag(ValueTag::Binary);
-    appendLittleEndian(out_, static_cast<int32_t>(bytes.size()));
-    out_.append(bytes);
-}
-
 size_t ComponentWriter::beginBinary(std::string_view path) {
     shortString(path);
     tag(ValueTag::Binary);

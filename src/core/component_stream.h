@@ -101,7 +101,6 @@ public:
     void text(std::string_view path, std::string_view cp932);
     void identifier(std::string_view path, std::string_view name);
     void boolean(std::string_view path, bool value);
-    void binary(std::string_view path, std::string_view bytes);
     // A binary value built in place: the caller appends its bytes to bytes() between the two calls.
     size_t beginBinary(std::string_view path);
     void endBinary(size_t begun);

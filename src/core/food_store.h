@@ -14,10 +14,8 @@ std::string writeFoodStore(const FridgeContents& contents);
 // are sorted by contents.sortColumn.
 void readFoodStore(std::string_view bytes, FridgeContents& contents);
 
-// The file beside the executable: load when it exists / save without ever losing the old file.
-void loadFoodStoreFile(FridgeContents& contents);
-// The same for a store elsewhere (the command names one): a file that is not there changes nothing.
-void loadFoodStoreFile(const std::string& path, FridgeContents& contents);
-void saveFoodStoreFile(const FridgeContents& contents);
+// readFoodStore over the file at the path, whose bytes are given back page by page as they are applied. Throws
+// "ファイル %s は開けません" when it cannot be read.
+void readFoodStoreFile(const std::string& path, FridgeContents& contents);
 
 } // namespace kivak

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numeric>
 #include <optional>
 
@@ -75,25 +76,31 @@ void setBestBefore(Food& food, DateValue bestBefore) {
     setBestBeforeAt(food, bestBefore, std::nullopt);
 }
 
-void addFood(std::vector<Food>& foods, int iconIndex, std::string name, DateValue purchase, DateValue bestBefore,
-             std::string memo) {
-    Food& food = foods.emplace_back();
-    food.icon = iconIndex;
-    food.name = std::move(name);
-    food.purchaseText = dateToStr(purchase);
-    setBestBefore(food, bestBefore);
-    food.memo = std::move(memo);
+namespace {
+
+void fill(Food& food, FoodFields&& fields) {
+    food.name = std::move(fields.name);
+    food.purchaseText = dateToStr(fields.purchase);
+    setBestBefore(food, fields.bestBefore);
+    food.memo = std::move(fields.memo);
 }
 
-bool updateSelectedFood(std::vector<Food>& foods, const std::vector<size_t>& selected, std::string name,
-                        DateValue purchase, DateValue bestBefore, std::string memo) {
-    if (selected.size() != 1 || selected.front() >= foods.size()) return false;
-    Food& food = foods[selected.front()];
-    food.name = std::move(name);
-    food.purchaseText = dateToStr(purchase);
-    setBestBefore(food, bestBefore);
-    food.memo = std::move(memo);
+} // namespace
+
+void addFood(std::vector<Food>& foods, int iconIndex, FoodFields fields) {
+    Food& food = foods.emplace_back();
+    food.icon = iconIndex;
+    fill(food, std::move(fields));
+}
+
+bool updateFood(std::vector<Food>& foods, size_t row, FoodFields fields) {
+    if (row >= foods.size()) return false;
+    fill(foods[row], std::move(fields));
     return true;
+}
+
+FoodFields fieldsOf(const Food& food) {
+    return {food.name, purchaseOf(food), bestBeforeOf(food), food.memo};
 }
 
 DateValue bestBeforeOf(const Food& food) {
@@ -130,25 +137,60 @@ std::vector<size_t> deleteFoods(std::vector<Food>& foods, std::vector<size_t> in
     return indexes;
 }
 
+namespace {
+
+// A key's first eight bytes as one number, most significant first and zero-padded: numbers in the keys' byte
+// order, since a sort key holds no zero byte. Most comparisons end there, in a few instructions and no lookup.
+uint64_t keyPrefix(std::string_view key) {
+    uint64_t prefix = 0;
+    for (size_t i = 0; i < 8; ++i)
+        prefix = prefix << 8 | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
+    return prefix;
+}
+
+std::string_view afterPrefix(std::string_view key) {
+    return key.size() > 8 ? key.substr(8) : std::string_view();
+}
+
+// The positions of the keys in ascending order, equal keys in their order.
+std::vector<size_t> sortedPositions(const text::SortKeys& keys) {
+    struct Entry {
+        uint64_t prefix;
+        std::string_view key;
+        size_t position;
+    };
+    std::vector<Entry> entries(keys.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+        entries[i] = {keyPrefix(keys[i]), keys[i], i};
+    // Equal keys fall back on the position, which makes the fast unstable sort a stable one.
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        if (a.prefix != b.prefix) return a.prefix < b.prefix;
+        const int order = afterPrefix(a.key).compare(afterPrefix(b.key));
+        return order < 0 || (order == 0 && a.position < b.position);
+    });
+    std::vector<size_t> positions(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+        positions[i] = entries[i].position;
+    return positions;
+}
+
+} // namespace
+
 std::vector<size_t> sortByColumn(std::vector<Food>& foods, int column) {
     // Any other column (the -1 after a drop) compares every pair as equal: the stable sort changes nothing.
     if (column < NameColumn || column > MemoColumn || foods.size() < 2) return {};
     // The texts are dropped once they have their keys: a list loaded at start-up is sorted at the peak of the
-    // program's memory.
-    const text::SortKeys keys = [&] {
+    // program's memory. A list already in order (as the program saves it) keeps its order at the cost of one look.
+    std::optional<text::SortKeys> keyed = [&]() -> std::optional<text::SortKeys> {
         std::vector<std::string_view> texts;
         texts.reserve(foods.size());
         for (const Food& food : foods)
             texts.push_back(columnText(food, column));
+        if (text::inOrder(texts)) return std::nullopt;
         return text::SortKeys(texts);
     }();
-    std::vector<size_t> oldPositions(foods.size());
-    std::iota(oldPositions.begin(), oldPositions.end(), size_t{0});
-    // Equal keys fall back on the position, which makes the fast unstable sort a stable one.
-    std::sort(oldPositions.begin(), oldPositions.end(), [&keys](size_t a, size_t b) {
-        const int order = keys[a].compare(keys[b]);
-        return order < 0 || (order == 0 && a < b);
-    });
+    if (!keyed) return {};
+    std::vector<size_t> oldPositions = sortedPositions(*keyed);
     // Moved into place cycle by cycle rather than into a second list, which would double the foods' memory
     // for a moment.
     std::vector<bool> placed(foods.size());
@@ -265,7 +307,7 @@ size_t dropIcons(FridgeContents& contents, const std::vector<size_t>& selectedPa
     if (selection.empty()) return 0;
     contents.sortColumn = -1;
     for (size_t position : selection)
-        addFood(contents.foods, palette[position].icon, palette[position].caption, now(), -1.0, {});
+        addFood(contents.foods, palette[position].icon, {palette[position].caption, now(), -1.0, {}});
     return selection.size();
 }
 
@@ -273,13 +315,6 @@ std::optional<std::string> startupNotice(const Food& food) {
     if (food.status == status::Near) return message("%sの賞味期限が近づいています｡", food.name);
     if (food.status == status::Expired) return message("%sの賞味期限が切れています｡", food.name);
     return std::nullopt;
-}
-
-std::vector<std::string> startupNotices(const std::vector<Food>& foods) {
-    std::vector<std::string> notices;
-    for (const Food& food : foods)
-        if (std::optional<std::string> notice = startupNotice(food)) notices.push_back(std::move(*notice));
-    return notices;
 }
 
 namespace {

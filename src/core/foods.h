@@ -16,6 +16,14 @@ namespace kivak {
 
 class SettingsList;
 
+// What the user gives a food in the food entry dialog; the texts are code page 932.
+struct FoodFields {
+    std::string name;
+    DateValue purchase = 0.0;
+    DateValue bestBefore = -1.0; // below 0: none
+    std::string memo;
+};
+
 namespace foods {
 
 inline constexpr std::string_view kNoDate = "-----";
@@ -32,12 +40,11 @@ int statusFor(DateValue bestBefore, DateValue today);
 // Completes the food's texts, writes the best-before text (or "-----") and the status.
 void setBestBefore(Food& food, DateValue bestBefore);
 // Appends a food at the end (no re-sort).
-void addFood(std::vector<Food>& foods, int iconIndex, std::string name, DateValue purchase, DateValue bestBefore,
-             std::string memo);
-// Changes the one selected food, keeping its icon and place; does nothing unless exactly one index is given.
-// Returns whether it changed one.
-bool updateSelectedFood(std::vector<Food>& foods, const std::vector<size_t>& selected, std::string name,
-                        DateValue purchase, DateValue bestBefore, std::string memo);
+void addFood(std::vector<Food>& foods, int iconIndex, FoodFields fields);
+// Changes the food at the row, keeping its icon and place; does nothing past the end. Returns whether it changed one.
+bool updateFood(std::vector<Food>& foods, size_t row, FoodFields fields);
+// A food's fields, its dates read back from its texts (throws when one cannot be read).
+FoodFields fieldsOf(const Food& food);
 // -1.0 for "-----" exactly, else strToDate of the best-before text (throws when unreadable).
 DateValue bestBeforeOf(const Food& food);
 DateValue purchaseOf(const Food& food);
@@ -58,7 +65,7 @@ std::vector<size_t> normalizedSelection(std::vector<size_t> indexes, size_t coun
 std::vector<size_t> deleteFoods(std::vector<Food>& foods, std::vector<size_t> indexes);
 // Stable ascending sort by a column with the locale's case-sensitive comparison (dates compared as texts);
 // one collation key per food. Returns, for each new position, the food's position before; empty when nothing
-// could move (a column the list does not have, or fewer than two foods).
+// moved (a column the list does not have, fewer than two foods, or a list already in order).
 std::vector<size_t> sortByColumn(std::vector<Food>& foods, int column);
 
 // Palette: the caption given to an icon loaded from a file: after the last "\", ":" or "/", before the
@@ -84,9 +91,8 @@ IconDeletion deleteIcons(FridgeContents& contents, const std::vector<size_t>& se
 // no best-before date, empty memo; the list is no longer sorted (sortColumn -1). Returns how many it added.
 size_t dropIcons(FridgeContents& contents, const std::vector<size_t>& selectedPaletteIndexes);
 
-// The start-up notice of one food from its stored status, if it has one; and all of them in list order.
+// The start-up notice of one food from its stored status, if it has one.
 std::optional<std::string> startupNotice(const Food& food);
-std::vector<std::string> startupNotices(const std::vector<Food>& foods);
 
 // The food entry dialog's last ten names, newest first, kept in the settings file as DefFood0..DefFood9.
 class NameHistory {

@@ -43,12 +43,6 @@ bool isTransparentInMask(uint32_t colour) {
 
 } // namespace
 
-std::string writeImageListStream(const ImageList& list) {
-    std::string out;
-    appendImageListStream(out, list);
-    return out;
-}
-
 void appendImageListStream(std::string& out, const ImageList& list) {
     const int32_t cx = list.width;
     const int32_t cy = list.height;

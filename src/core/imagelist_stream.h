@@ -7,9 +7,8 @@
 
 namespace kivak {
 
-// Writes 32 bits per pixel so soft edges survive; throws "ストリームへの ImageList データの書き込みに失敗しました".
-std::string writeImageListStream(const ImageList& list);
-// The same, appended to `out` in place; on failure `out` is left as it was.
+// Appends the stream to `out` in place, 32 bits per pixel so soft edges survive; throws
+// "ストリームへの ImageList データの書き込みに失敗しました", `out` then left as it was.
 void appendImageListStream(std::string& out, const ImageList& list);
 // Replaces the list's images and size by the stream's; throws
 // "ストリームからの ImageList データの読み込みに失敗しました" on anything malformed (the list is then unchanged).

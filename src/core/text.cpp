@@ -234,6 +234,18 @@ int compareText(std::string_view a, std::string_view b) {
     return compareWide(cp932ToUtf16(a), cp932ToUtf16(b));
 }
 
+bool inOrder(const std::vector<std::string_view>& cp932Texts) {
+    std::u16string previous, current;
+    std::lock_guard lock(converterMutex());
+    for (size_t i = 0; i < cp932Texts.size(); ++i) {
+        if (i > 0 && cp932Texts[i] == cp932Texts[i - 1]) continue;
+        convertToUtf16(cp932Texts[i], current);
+        if (i > 0 && compareWide(previous, current) > 0) return false;
+        previous.swap(current);
+    }
+    return true;
+}
+
 namespace {
 
 // Appends the collation key of the text, without ICU's terminating zero: a key that is a prefix of another

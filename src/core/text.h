@@ -34,6 +34,9 @@ bool utf8ToCp932Exactly(std::string_view utf8, std::string& cp932);
 int compareText(std::string_view a, std::string_view b);
 // A key whose byte order (std::string's operator<) is the order of compareText: one per text per sort.
 std::string sortKey(std::string_view cp932);
+// Whether the texts already stand in compareText's order, equal neighbours included: one pass, no keys. A list
+// the program saved sorted comes back in order, and sorting it again would cost many times this.
+bool inOrder(const std::vector<std::string_view>& cp932Texts);
 // The keys of many texts at once, as sorting a whole list needs them: one lock, few allocations.
 class SortKeys {
 public:

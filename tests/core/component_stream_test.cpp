@@ -70,7 +70,7 @@ TEST(ComponentWriter, OtherValuesComponentsAndCollections) {
         w.identifier("A", "alLeft");
         w.boolean("B", false);
         w.boolean("B", true);
-        w.binary("D", "xyz");
+        binary(w, "D", "xyz");
         w.beginCollection("Columns");
         w.beginItem();
         w.endItem();

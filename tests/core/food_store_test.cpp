@@ -231,7 +231,7 @@ TEST_F(FoodStore, ValuesAreAppliedAsRead) {
     FridgeContents saved = sample();
     ImageList small;
     small.images = {solid(16, 0xFF00FF00)};
-    const std::string smallStream = writeImageListStream(small);
+    const std::string smallStream = imageListStream(small);
     struct Case {
         const char* what;
         int index;
@@ -241,7 +241,7 @@ TEST_F(FoodStore, ValuesAreAppliedAsRead) {
     } cases[] = {
         {"a size change empties the image list, the same size keeps it", 0,
          [&](ComponentWriter& w) {
-             w.binary("Bitmap", writeImageListStream(saved.icons32));
+             binary(w, "Bitmap", imageListStream(saved.icons32));
              w.integer("Width", 32);
              w.integer("Height", 24);
          },
@@ -250,7 +250,7 @@ TEST_F(FoodStore, ValuesAreAppliedAsRead) {
              s.icons32.height = 24;
          }},
         {"a bitmap replaces the images and brings its size", 0,
-         [&](ComponentWriter& w) { w.binary("Bitmap", smallStream); },
+         [&](ComponentWriter& w) { binary(w, "Bitmap", smallStream); },
          [&](FridgeContents& s) {
              s.icons32.images = small.images;
              s.icons32.width = s.icons32.height = 16;
@@ -259,7 +259,7 @@ TEST_F(FoodStore, ValuesAreAppliedAsRead) {
          [&](ComponentWriter& w) {
              w.integer("Left", 70000);
              w.integer("Top", -1);
-             w.binary("Bitmap", writeImageListStream(saved.icons16));
+             binary(w, "Bitmap", imageListStream(saved.icons16));
          },
          [](FridgeContents& s) {
              s.icons16.designLeft = 70000 - 65536;
@@ -273,7 +273,7 @@ TEST_F(FoodStore, ValuesAreAppliedAsRead) {
              w.endCollection();
              w.identifier("SmallImages", "Other.ImageList9");
              w.identifier("StateImages", "FoodList.NoSuchComponent");
-             w.binary("Items.Data", itemBlockOf(saved.foods));
+             binary(w, "Items.Data", itemBlockOf(saved.foods));
          },
          [](FridgeContents& s) {
              s.layout.foods.width = 99;
@@ -293,14 +293,14 @@ TEST_F(FoodStore, ValuesAreAppliedAsRead) {
              w.integer("Tag", 3);
              w.endItem();
              w.endCollection();
-             w.binary("Items.Data", itemBlockOf(saved.foods));
+             binary(w, "Items.Data", itemBlockOf(saved.foods));
          },
          [](FridgeContents& s) {
              s.layout.foods = {0, 40, 353, 238, {{"", 7}, {"b", 50}}};
          }},
         {"a prefix byte and child objects are passed over", 3,
          [&](ComponentWriter& w) {
-             w.binary("Items.Data", itemBlockOf(saved.palette));
+             binary(w, "Items.Data", itemBlockOf(saved.palette));
              w.bytes() += bytes({0});                                           // end of entries
              w.bytes() += bytes({0xF2, 2, 1, 1, 'T', 1, 'c', 1, 'x', 9, 0, 0}); // a child with a prefix
          },
@@ -343,7 +343,7 @@ TEST_F(FoodStore, EachFailureGivesItsMessageAndKeepsWhatWasRead) {
         {1,
          [](ComponentWriter& w) {
              w.integer("Left", 5);
-             w.binary("Bitmap", "IL garbage");
+             binary(w, "Bitmap", "IL garbage");
          },
          "ImageList3.Bitmap の読み込み中のエラー : ストリームからの ImageList データの読み込みに失敗しました",
          [](FridgeContents& s) { s.icons16.designLeft = 5; }},
@@ -383,7 +383,7 @@ TEST_F(FoodStore, EachFailureGivesItsMessageAndKeepsWhatWasRead) {
          },
          "ListView1.Columns の読み込み中のエラー : 不正なプロパティの値です",
          [](FridgeContents& s) { s.layout.foods.columns.clear(); }},
-        {2, [&](ComponentWriter& w) { w.binary("Items.Data", brokenBlock); },
+        {2, [&](ComponentWriter& w) { binary(w, "Items.Data", brokenBlock); },
          "ListView1.Items.Data の読み込み中のエラー : ストリームからの読み込みエラー",
          [&](FridgeContents& s) {
              s.foods = {threeFoods[1], threeFoods[0]}; // the two read, sorted by name
@@ -391,13 +391,13 @@ TEST_F(FoodStore, EachFailureGivesItsMessageAndKeepsWhatWasRead) {
         {3,
          [&](ComponentWriter& w) {
              w.integer("Left", 1);
-             w.binary("Items.Data", bytes({100, 0, 0, 0, 0, 0, 0, 0})); // size beyond the value
+             binary(w, "Items.Data", bytes({100, 0, 0, 0, 0, 0, 0, 0})); // size beyond the value
          },
          "ListView2.Items.Data の読み込み中のエラー : ストリームからの読み込みエラー",
          [](FridgeContents& s) { s.layout.palette.left = 1; }},
         {3,
          [&](ComponentWriter& w) {
-             w.binary("Items.Data", bytes({8, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}));
+             binary(w, "Items.Data", bytes({8, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}));
          },
          "ListView2.Items.Data の読み込み中のエラー : ストリームからの読み込みエラー"}, // negative count
         {3, [](ComponentWriter& w) { w.boolean("LargeImages", true); },
@@ -455,7 +455,7 @@ TEST_F(FoodStore, ColumnsBeyond256AreCheckedAndDropped) {
                 w.endItem();
             }
             w.endCollection();
-            w.binary("Items.Data", itemBlockOf(saved.foods));
+            binary(w, "Items.Data", itemBlockOf(saved.foods));
         });
     };
     FridgeContents loaded = FridgeContents::fromLayout();
@@ -481,7 +481,7 @@ TEST_F(FoodStore, TextsBeyondTheNamedOnesAreBoundedByTheirBlock) {
     };
     for (bool withIndexes : {true, false}) {
         const std::string store = storeWith(
-            sample(), 3, [&](ComponentWriter& w) { w.binary("Items.Data", paletteBlock(1000, withIndexes)); });
+            sample(), 3, [&](ComponentWriter& w) { binary(w, "Items.Data", paletteBlock(1000, withIndexes)); });
         FridgeContents loaded = FridgeContents::fromLayout();
         const std::string error = errorOf([&] { readFoodStore(store, loaded); });
         if (withIndexes) {

@@ -130,21 +130,24 @@ TEST_F(FoodsTest, SetBestBeforePadsToThreeSubTexts) {
     EXPECT_EQ(textsOf(four), (Texts{"a", "6/20/2025", "c", "d"}));
 }
 
-TEST_F(FoodsTest, AddAppendsAndUpdateChangesOnlyTheOneSelected) {
+TEST_F(FoodsTest, AddAppendsAndUpdateChangesOnlyThatRow) {
     std::vector<Food> foods{entry("a"), entry("c")};
-    addFood(foods, 4, "b", kToday + 0.7, kToday + 1, "memo");
+    addFood(foods, 4, {"b", kToday + 0.7, kToday + 1, "memo"});
     ASSERT_EQ(foods.size(), 3u);
     EXPECT_EQ(foods[2], entry("b", "6/15/2025", "6/16/2025", "memo", 4, 1));
 
     const auto before = foods;
-    EXPECT_FALSE(updateSelectedFood(foods, {}, "z", kToday, -1.0, ""));
-    EXPECT_FALSE(updateSelectedFood(foods, {0, 1}, "z", kToday, -1.0, ""));
-    EXPECT_FALSE(updateSelectedFood(foods, {7}, "z", kToday, -1.0, ""));
+    EXPECT_FALSE(updateFood(foods, 3, {"z", kToday, -1.0, ""}));
     EXPECT_EQ(foods, before);
 
-    EXPECT_TRUE(updateSelectedFood(foods, {2}, "milk", kToday - 3, kToday - 1, "open"));
+    EXPECT_TRUE(updateFood(foods, 2, {"milk", kToday - 3, kToday - 1, "open"}));
     EXPECT_EQ(foods[2], entry("milk", "6/12/2025", "6/14/2025", "open", 4, 2));
     EXPECT_EQ(names(foods), (Texts{"a", "c", "milk"}));
+    const FoodFields fields = fieldsOf(foods[2]);
+    EXPECT_EQ(fields.name, "milk");
+    EXPECT_EQ(fields.purchase, kToday - 3);
+    EXPECT_EQ(fields.bestBefore, kToday - 1);
+    EXPECT_EQ(fields.memo, "open");
 }
 
 TEST_F(FoodsTest, ReadingDatesBack) {
@@ -240,6 +243,20 @@ TEST_F(FoodsTest, SortByEachColumnAscendingAndStable) {
     }
 }
 
+TEST_F(FoodsTest, AListAlreadyInOrderIsLeftAsItIsAndOneStepOutOfOrderIsSorted) {
+    // In order by the locale, not by bytes: "Banana" after "apple", hiragana before katakana, equal names.
+    const std::vector<Food> inOrder{entry("apple", "", "", "", 1), entry("apple", "", "", "", 2),
+                                    entry("Banana", "", "", "", 3), entry(sjis("りんご"), "", "", "", 4),
+                                    entry(sjis("リンゴ"), "", "", "", 5)};
+    std::vector<Food> foods = inOrder;
+    EXPECT_TRUE(sortByColumn(foods, NameColumn).empty());
+    EXPECT_EQ(foods, inOrder);
+    // Only the last pair is out of order: the one look must reach the end.
+    std::swap(foods[3], foods[4]);
+    EXPECT_EQ(sortByColumn(foods, NameColumn), (std::vector<size_t>{0, 1, 2, 4, 3}));
+    EXPECT_EQ(foods, inOrder);
+}
+
 TEST_F(FoodsTest, SortKeepsEqualKeysInTheirOrderAcrossALargeList) {
     std::vector<Food> foods;
     for (int i = 0; i < 200; ++i)
@@ -308,7 +325,7 @@ TEST_F(FoodsTest, DropAddsOneFoodPerSelectedIconInPaletteOrder) {
     // The purchase time is read once per food.
     EXPECT_EQ(clockReads, 3);
 
-    addFood(state.foods, -1, "later", kToday, -1.0, "");
+    addFood(state.foods, -1, {"later", kToday, -1.0, ""});
     EXPECT_EQ(state.foods.back().name, "later");
 }
 
@@ -390,11 +407,10 @@ TEST(StartupNotices, OnePerNearOrExpiredFoodInListOrder) {
                             entry("", "", "", "", -1, 1),    entry("tea", "", "", "", -1, -1),
                             entry("jam", "", "", "", -1, 7), entry(sjis("ﾐﾙｸ"), "", "", "", -1, 1)};
     Texts notices;
-    for (const std::string& notice : startupNotices(foods))
-        notices.push_back(text::fromCp932(notice));
+    for (const Food& food : foods)
+        if (std::optional<std::string> notice = startupNotice(food)) notices.push_back(text::fromCp932(*notice));
     EXPECT_EQ(notices,
               (Texts{"eggの賞味期限が切れています｡", "の賞味期限が近づいています｡", "ﾐﾙｸの賞味期限が近づいています｡"}));
-    EXPECT_EQ(startupNotices({}), Texts{});
 }
 
 TEST(NameHistory, ReadsUpToTheFirstGap) {

@@ -129,7 +129,7 @@ TEST(ImageListStream, WritesTheLayoutAndReadsItBack) {
             if (x < 8) return 0x40000000u | (n << 16) | uint32_t(y); // soft edge
             return 0xFF000000u | (n << 16) | uint32_t(x << 8) | uint32_t(y);
         }));
-    std::string stream = writeImageListStream(list);
+    std::string stream = imageListStream(list);
     std::string expectedHeader = "IL" + le(uint16_t{0x0101}) + // magic, version
                                  le(int16_t{6}, int16_t{9}) +  // 6 images, room for 9
                                  le(int16_t{4}) +              // growth step
@@ -333,8 +333,8 @@ TEST(ImageListStream, RefusesToWriteWhatItCannotRepresent) {
         listOf(1, std::vector<Image>(32768, Image{1, 1, {0}})),  // more images than the header can count
     };
     for (const ImageList& list : cases)
-        EXPECT_EQ(errorOf([&] { writeImageListStream(list); }), kWriteFailure);
-    EXPECT_EQ(writeImageListStream(listOf(16, {})).size(), 28 + 54 + 64 * 4 * 32 + 62 + 8 * 32); // room for 5
+        EXPECT_EQ(errorOf([&] { imageListStream(list); }), kWriteFailure);
+    EXPECT_EQ(imageListStream(listOf(16, {})).size(), 28 + 54 + 64 * 4 * 32 + 62 + 8 * 32); // room for 5
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "core/files.h"
 #include "core/food_store.h"
 #include "core/paths.h"
+#include "core/store_file.h"
 #include "core/text.h"
 #include "store_test_util.h"
 
@@ -110,26 +111,26 @@ struct StoreFile : testing::Test {
 
 TEST_F(StoreFile, SavesAndLoadsThroughTheFileBesideTheExecutable) {
     FridgeContents loaded = FridgeContents::fromLayout();
-    loadFoodStoreFile(loaded); // no store yet: nothing happens
+    FoodStoreFile().load(loaded); // no store yet: nothing happens
     EXPECT_EQ(loaded, FridgeContents::fromLayout());
     fs::create_directory(path); // a directory of that name is no store either
-    loadFoodStoreFile(loaded);
+    FoodStoreFile().load(loaded);
     EXPECT_EQ(loaded, FridgeContents::fromLayout());
     fs::remove(path);
 
     FridgeContents saved = storeOf(3, 2);
     saved.foods[0].name = "zucchini";
-    saveFoodStoreFile(saved);
+    FoodStoreFile().save(saved);
     EXPECT_EQ(slurp(path), writeFoodStore(saved));
     EXPECT_EQ(entries(), std::vector<std::string>{"Foods.kvk"});
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     ::chmod(path.c_str(), 0640);
-    saveFoodStoreFile(saved); // replacing keeps the file's permissions
+    FoodStoreFile().save(saved); // replacing keeps the file's permissions
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 
-    loadFoodStoreFile(loaded);
+    FoodStoreFile().load(loaded);
     EXPECT_EQ(loaded.foods.back().name, "zucchini"); // sorted by name
     EXPECT_EQ(loaded.icons32, saved.icons32);
     EXPECT_EQ(loaded.palette, saved.palette);
@@ -137,12 +138,12 @@ TEST_F(StoreFile, SavesAndLoadsThroughTheFileBesideTheExecutable) {
 }
 
 TEST_F(StoreFile, AStoreThatCannotBeOpenedReportsItsPath) {
-    saveFoodStoreFile(storeOf(1, 0));
+    FoodStoreFile().save(storeOf(1, 0));
     ::chmod(path.c_str(), 0);
     std::string error = errorInChild(
         [] {
             FridgeContents s = FridgeContents::fromLayout();
-            loadFoodStoreFile(s);
+            FoodStoreFile().load(s);
         },
         true);
     if (error == "(still root)") GTEST_SKIP() << "cannot give up root here";
@@ -151,7 +152,7 @@ TEST_F(StoreFile, AStoreThatCannotBeOpenedReportsItsPath) {
 
 TEST_F(StoreFile, FailedSavesLeaveTheOldFileWholeAndNoTemporary) {
     FridgeContents old = storeOf(5, 1);
-    saveFoodStoreFile(old);
+    FoodStoreFile().save(old);
     const std::string oldBytes = slurp(path);
     const FridgeContents larger = storeOf(2000, 4);
     FridgeContents unwritable = storeOf(1, 1);
@@ -164,15 +165,16 @@ TEST_F(StoreFile, FailedSavesLeaveTheOldFileWholeAndNoTemporary) {
         std::string message;
     } cases[] = {
         {"a read-only directory", [&] { ::chmod(path.c_str(), 0666), ::chmod(directory.c_str(), 0555); },
-         [&] { return errorInChild([&] { saveFoodStoreFile(larger); }, true); },
+         [&] { return errorInChild([&] { FoodStoreFile().save(larger); }, true); },
          "ファイル " + path + " を作成できません"},
         {"a read-only store", [&] { ::chmod(path.c_str(), 0444); },
-         [&] { return errorInChild([&] { saveFoodStoreFile(larger); }, true); },
+         [&] { return errorInChild([&] { FoodStoreFile().save(larger); }, true); },
          "ファイル " + path + " を作成できません"},
         {"a file-size limit: the disk is full part-way", [] {},
-         [&] { return errorInChild([&] { saveFoodStoreFile(larger); }, false, 10000); },
+         [&] { return errorInChild([&] { FoodStoreFile().save(larger); }, false, 10000); },
          "ストリームへの書き込みエラー"},
-        {"an image list that cannot be written", [] {}, [&] { return errorOf([&] { saveFoodStoreFile(unwritable); }); },
+        {"an image list that cannot be written", [] {},
+         [&] { return errorOf([&] { FoodStoreFile().save(unwritable); }); },
          "ストリームへの ImageList データの書き込みに失敗しました"},
     };
     for (const Case& c : cases) {
@@ -187,7 +189,7 @@ TEST_F(StoreFile, FailedSavesLeaveTheOldFileWholeAndNoTemporary) {
         EXPECT_EQ(entries(), std::vector<std::string>{"Foods.kvk"});
     }
     // The next attempt, with the trouble gone, succeeds.
-    saveFoodStoreFile(larger);
+    FoodStoreFile().save(larger);
     EXPECT_EQ(slurp(path), writeFoodStore(larger));
 }
 
@@ -216,7 +218,7 @@ TEST_F(StoreFile, SavingThroughSymbolicLinksKeepsThem) {
             fs::create_symlink(pointee, link);
         // The program's folder is read-only; the target's is not.
         ::chmod(directory.c_str(), 0555);
-        const std::string error = errorInChild([&] { saveFoodStoreFile(saved); }, true);
+        const std::string error = errorInChild([&] { FoodStoreFile().save(saved); }, true);
         ::chmod(directory.c_str(), 0777);
         if (error != "(still root)") {
             EXPECT_EQ(error, "(no error)");
@@ -230,7 +232,7 @@ TEST_F(StoreFile, SavingThroughSymbolicLinksKeepsThem) {
             EXPECT_EQ(files, c.target.ends_with("new.kvk") ? 2u : 1u) << "no temporary is left";
             EXPECT_EQ(entries(), (std::vector<std::string>{"Foods.kvk", "data"}));
             FridgeContents loaded = FridgeContents::fromLayout();
-            loadFoodStoreFile(loaded);
+            FoodStoreFile().load(loaded);
             EXPECT_EQ(loaded.foods, saved.foods);
             EXPECT_EQ(loaded.layout.foods, saved.layout.foods);
         }
@@ -239,7 +241,7 @@ TEST_F(StoreFile, SavingThroughSymbolicLinksKeepsThem) {
     }
     // A link that leads round in a circle names no file: nothing is written and the link stays.
     fs::create_symlink("Foods.kvk", path);
-    EXPECT_EQ(errorOf([&] { saveFoodStoreFile(saved); }), "ファイル " + path + " を作成できません");
+    EXPECT_EQ(errorOf([&] { FoodStoreFile().save(saved); }), "ファイル " + path + " を作成できません");
     EXPECT_TRUE(fs::is_symlink(path));
     EXPECT_EQ(entries(), std::vector<std::string>{"Foods.kvk"});
 }
@@ -249,7 +251,7 @@ TEST_F(StoreFile, AProcessKilledWhileSavingLeavesTheOldOrTheNewStore) {
     const FridgeContents first = storeOf(3000, 20, "first");
     const FridgeContents second = storeOf(3000, 20, "second!");
     const std::string firstBytes = writeFoodStore(first), secondBytes = writeFoodStore(second);
-    saveFoodStoreFile(first);
+    FoodStoreFile().save(first);
 
     std::mt19937 random(20250615);
     int replaced = 0;
@@ -259,7 +261,7 @@ TEST_F(StoreFile, AProcessKilledWhileSavingLeavesTheOldOrTheNewStore) {
         if (child == 0) {
             for (unsigned n = 0;; ++n) {
                 try {
-                    saveFoodStoreFile(n % 2 ? first : second);
+                    FoodStoreFile().save(n % 2 ? first : second);
                 } catch (...) {
                     ::_exit(1);
                 }

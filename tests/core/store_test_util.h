@@ -5,7 +5,9 @@
 #include <string>
 
 #include "core/byte_cursor.h"
+#include "core/component_stream.h"
 #include "core/error.h"
+#include "core/imagelist_stream.h"
 #include "core/text.h"
 
 namespace kivak::testing_util {
@@ -33,6 +35,20 @@ inline std::string errorOf(const std::function<void()>& action) {
         return text::fromCp932(e.what());
     }
     return "(no error)";
+}
+
+// A binary value given whole, as a fixture has it; the program builds its own in place.
+inline void binary(ComponentWriter& w, std::string_view path, std::string_view value) {
+    const size_t begun = w.beginBinary(path);
+    w.bytes().append(value);
+    w.endBinary(begun);
+}
+
+// An image list's stream on its own, as a fixture wants it; the program appends it to the store in place.
+inline std::string imageListStream(const ImageList& list) {
+    std::string out;
+    appendImageListStream(out, list);
+    return out;
 }
 
 } // namespace kivak::testing_util

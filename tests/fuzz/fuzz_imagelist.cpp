@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
 #include "core/error.h"
 #include "core/imagelist_stream.h"
@@ -16,7 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     ImageList again;
-    readImageListStream(writeImageListStream(list), again);
+    std::string written;
+    appendImageListStream(written, list);
+    readImageListStream(written, again);
     if (!(again == list)) std::abort();
     return 0;
 }

@@ -1,6 +1,6 @@
 // The date pickers show the user's short date format, the same texts as the food list.
-#include "ui/windows/date_edit.h"
 #include "test_support.h"
+#include "ui/windows/date_edit.h"
 
 namespace {
 
@@ -32,8 +32,7 @@ TEST_F(AddFoodDlgTest, PickersShowTheSameTextsAsTheFoodList) {
     for (const char* format : {"m/d/yy", "yyyy/mm/dd", "dd.mm.yyyy", "d-m-yyyy"}) {
         kivak::setShortDateFormat(format);
         for (DateValue date : dates) {
-            auto* dialog =
-                new ui::FoodEntryDialog(*document, foodList.get(), foodList->selectedFoods(), "x", date, date, "");
+            auto* dialog = new ui::FoodEntryDialog(*document, foodList.get(), 0, {"x", date, date, ""});
             Controls c(dialog);
             EXPECT_EQ(c.purchase->text(), kivak::ui::fromCp932(kivak::dateToStr(date))) << format;
             EXPECT_EQ(c.bestBefore->dateValue(), date);

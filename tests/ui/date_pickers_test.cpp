@@ -6,8 +6,8 @@
 #include <QTableView>
 #include <QTest>
 
-#include "ui/windows/date_edit.h"
 #include "test_support.h"
+#include "ui/windows/date_edit.h"
 
 namespace {
 
@@ -130,8 +130,7 @@ protected:
 TEST_F(DatePickerRuleTest, HoldsInTheFirstDialogAndInEveryLaterOne) {
     for (int round = 1; round <= 3; ++round) {
         SCOPED_TRACE(round == 1 ? "first dialog" : "later dialog");
-        auto* dialog = round == 2 ? new ui::FoodEntryDialog(*document, foodList.get(), foodList->selectedFoods(), "x",
-                                                            kToday, kToday, "")
+        auto* dialog = round == 2 ? new ui::FoodEntryDialog(*document, foodList.get(), 0, {"x", kToday, kToday, ""})
                                   : new ui::FoodEntryDialog(*document, foodList.get());
         showActive(dialog);
         checkRule(dialog);

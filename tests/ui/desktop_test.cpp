@@ -23,13 +23,8 @@
 namespace kivak::ui {
 namespace {
 
-TEST(TerminationSignals, ArriveThroughTheEventLoopAndThePreviousHandlersComeBack) {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    struct sigaction before[3];
+TEST(TerminationSignals, ArriveThroughTheEventLoopAndStayCaughtToTheEnd) {
     const int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
-    for (int i = 0; i < 3; ++i)
-        ::sigaction(kSignals[i], &ignore, &before[i]);
     {
         TerminationSignals watcher;
         QSignalSpy spy(&watcher, &TerminationSignals::received);
@@ -41,11 +36,15 @@ TEST(TerminationSignals, ArriveThroughTheEventLoopAndThePreviousHandlersComeBack
             EXPECT_EQ(spy.takeLast().at(0).toInt(), signalNumber);
         }
     }
-    for (int i = 0; i < 3; ++i) {
-        struct sigaction now {};
-        ::sigaction(kSignals[i], &before[i], &now);
-        EXPECT_EQ(now.sa_handler, SIG_IGN) << kSignals[i];
-    }
+    // With the watcher gone the signals stay caught: one that comes while the program ends cannot cut a normal
+    // end short. A later watcher still hears of them.
+    for (int signalNumber : kSignals)
+        ::raise(signalNumber);
+    TerminationSignals later;
+    QSignalSpy spy(&later, &TerminationSignals::received);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return spy.size() >= 3; }, 2000));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(spy.at(spy.size() - 3 + i).at(0).toInt(), kSignals[i]);
 }
 
 class Environment {

@@ -24,17 +24,23 @@
 #include "core/clock.h"
 #include "core/dates.h"
 #include "core/text.h"
+#include "test_support.h"
+#include "ui/document/fridge_document.h"
 #include "ui/windows/cp932_limit.h"
 #include "ui/windows/date_edit.h"
 #include "ui/windows/food_entry_dialog.h"
 #include "ui/windows/food_list_window.h"
-#include "ui/document/fridge_document.h"
-#include "test_support.h"
 
 namespace {
 
 using namespace kivak::test;
 namespace ui = kivak::ui;
+
+// The food an edit-mode dialog changes: the selected one, as the food list opens it.
+size_t editedRow(const ui::FoodListWindow& list) {
+    const std::vector<size_t> selected = list.selectedFoods();
+    return selected.empty() ? 0 : selected.front();
+}
 
 // --- Add mode ---------------------------------------------------------------------------------------------
 
@@ -121,12 +127,12 @@ TEST_F(AddFoodDlgTest, UntouchedDialogAddsTheDefaultNameWithoutBestBefore) {
 
 TEST_F(AddFoodDlgTest, EmptyNameShowsTheErrorAndChangesNothing) {
     writeFile("Kivak.ini", "DefFood0=Tea\r\n");
-    document->addFood(-1, "Jam", kToday, -1.0, "");
+    document->addFood(-1, {"Jam", kToday, -1.0, ""});
     for (bool editMode : {false, true}) {
         SCOPED_TRACE(editMode ? "edit mode" : "add mode");
         recorder.clear();
-        auto* dialog = editMode ? new ui::FoodEntryDialog(*document, foodList.get(), foodList->selectedFoods(), "Jam",
-                                                          kToday, -1.0, "")
+        auto* dialog = editMode ? new ui::FoodEntryDialog(*document, foodList.get(), editedRow(*foodList),
+                                                          {"Jam", kToday, -1.0, ""})
                                 : new ui::FoodEntryDialog(*document, foodList.get());
         Controls c(dialog);
         showActive(dialog);
@@ -174,8 +180,8 @@ TEST_F(AddFoodDlgTest, EditModeOpensWithTheFood) {
     };
     for (const Case& t : cases) {
         SCOPED_TRACE(t.label);
-        auto* dialog = new ui::FoodEntryDialog(*document, foodList.get(), foodList->selectedFoods(), cp932("卵"),
-                                               purchase, t.bestBefore, cp932("10個"));
+        auto* dialog = new ui::FoodEntryDialog(*document, foodList.get(), editedRow(*foodList),
+                                               {cp932("卵"), purchase, t.bestBefore, cp932("10個")});
         Controls c(dialog);
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("食品の編集"));
         EXPECT_EQ(c.add->text(), QStringLiteral("変更"));
@@ -191,13 +197,13 @@ TEST_F(AddFoodDlgTest, EditModeOpensWithTheFood) {
 
 TEST_F(AddFoodDlgTest, ChangeAppliesAndClosesWithOk) {
     writeFile("Kivak.ini", bytes("Left=3\r\nDefFood0=" + cp932("卵") + "\r\n"));
-    document->addFood(-1, "Ham", kToday, -1.0, "");
-    document->addFood(-1, cp932("卵"), kToday, -1.0, "");
+    document->addFood(-1, {"Ham", kToday, -1.0, ""});
+    document->addFood(-1, {cp932("卵"), kToday, -1.0, ""});
     foodList->foodView->selectionModel()->select(foodList->foodView->model()->index(1, 0),
                                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 
     auto* dialog =
-        new ui::FoodEntryDialog(*document, foodList.get(), foodList->selectedFoods(), cp932("卵"), kToday, -1.0, "");
+        new ui::FoodEntryDialog(*document, foodList.get(), editedRow(*foodList), {cp932("卵"), kToday, -1.0, ""});
     QPointer<ui::FoodEntryDialog> alive(dialog);
     const int result = runModal(dialog, [](Controls& c) {
         c.name->setEditText(QStringLiteral("ゆで卵"));
@@ -232,14 +238,14 @@ TEST_F(AddFoodDlgTest, ClosingChangesNoFood) {
         {"Esc", [](ui::FoodEntryDialog*, Controls& c) { QTest::keyClick(c.memo, Qt::Key_Escape); }},
         {"close box", [](ui::FoodEntryDialog* d, Controls&) { d->close(); }},
     };
-    document->addFood(-1, "Ham", kToday, -1.0, "");
+    document->addFood(-1, {"Ham", kToday, -1.0, ""});
     foodList->foodView->selectionModel()->select(foodList->foodView->model()->index(0, 0),
                                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     for (const Case& t : cases) {
         for (bool editMode : {false, true}) {
             SCOPED_TRACE(std::string(t.label) + (editMode ? " in edit mode" : " in add mode"));
-            auto* dialog = editMode ? new ui::FoodEntryDialog(*document, foodList.get(), foodList->selectedFoods(),
-                                                              "Ham", kToday, -1.0, "")
+            auto* dialog = editMode ? new ui::FoodEntryDialog(*document, foodList.get(), editedRow(*foodList),
+                                                              {"Ham", kToday, -1.0, ""})
                                     : new ui::FoodEntryDialog(*document, foodList.get());
             QPointer<ui::FoodEntryDialog> alive(dialog);
             const int result = runModal(dialog, [&](Controls& c) {
@@ -282,7 +288,7 @@ TEST_F(AddFoodDlgTest, HistoryIsReadUpToTheFirstGap) {
         QFile::remove(filePath("Kivak.ini"));
         if (!t.file.isNull()) writeFile("Kivak.ini", t.file);
         auto* dialog =
-            new ui::FoodEntryDialog(*document, foodList.get(), foodList->selectedFoods(), "Kept", kToday, -1.0, "");
+            new ui::FoodEntryDialog(*document, foodList.get(), editedRow(*foodList), {"Kept", kToday, -1.0, ""});
         Controls c(dialog);
         EXPECT_EQ(c.history(), t.names);
         EXPECT_EQ(c.name->currentText(), QStringLiteral("Kept")) << "loading leaves the name box alone";

@@ -74,13 +74,15 @@ protected:
         setShortDateFormat("yyyy/mm/dd");
         makeWindow();
     }
-    // A new document and window over the files as they are now. Both item models are checked throughout by
-    // Qt's model tester, which fails the test at the first notification that does not fit the change.
+    // A new document over the files as they are now, read as the program reads them at start-up, and a window
+    // over it. Both item models are checked throughout by Qt's model tester, which fails the test at the first
+    // notification that does not fit the change.
     void makeWindow() {
         foodModelTester.reset();
         paletteModelTester.reset();
         list.reset();
         document = std::make_unique<ui::FridgeDocument>();
+        ui::guarded([this] { document->loadFoods(); });
         list = std::make_unique<ui::FoodListWindow>(*document);
         foodModelTester = std::make_unique<QAbstractItemModelTester>(
             list->foodView->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);

@@ -20,10 +20,11 @@
 #include "core/clock.h"
 #include "core/dates.h"
 #include "core/food_store.h"
-#include "ui/platform/desktop.h"
-#include "ui/windows/food_entry_dialog.h"
 #include "food_list_fixture.h"
+#include "ui/models/food_models.h"
+#include "ui/platform/desktop.h"
 #include "ui/platform/pixmaps.h"
+#include "ui/windows/food_entry_dialog.h"
 
 namespace kivak::test {
 namespace {
@@ -208,24 +209,42 @@ TEST_F(FoodListTest, DropFromThePaletteAddsFoodsAndNothingElseIsAccepted) {
     select(list->paletteView, {2, 0});
     ASSERT_EQ(list->selectedIcons(), (std::vector<size_t>{0, 2}));
 
-    // From anywhere else: refused, whether over the list or dropped on it.
-    EXPECT_FALSE(list->acceptsDrop(list->addButton));
-    EXPECT_FALSE(list->acceptsDrop(nullptr));
-    list->dropFrom(list->addButton);
-    std::unique_ptr<QMimeData> mime(list->paletteView->model()->mimeData({list->paletteView->model()->index(0, 0)}));
+    // From anywhere else: refused, whether over the list or dropped on it. Another fridge's palette offers the
+    // same kind of data, with rows of its own icons.
+    ui::FridgeDocument otherDocument;
+    otherDocument.replaceContents(stateWith({}, 3));
+    ui::PaletteModel otherPalette(otherDocument, nullptr);
+    std::unique_ptr<QMimeData> foreign(otherPalette.mimeData({otherPalette.index(0, 0)}));
+    QMimeData text;
+    text.setText(QStringLiteral("icon0"));
     const QPoint at = emptyArea(list->foodView);
-    QDragEnterEvent enter(at, Qt::CopyAction, mime.get(), Qt::LeftButton, {});
-    QCoreApplication::sendEvent(list->foodView->viewport(), &enter);
-    EXPECT_FALSE(enter.isAccepted());
-    QDropEvent drop(QPointF(at), Qt::CopyAction, mime.get(), Qt::LeftButton, {});
-    QCoreApplication::sendEvent(list->foodView->viewport(), &drop);
-    EXPECT_FALSE(drop.isAccepted());
+    for (const QMimeData* mime : {static_cast<const QMimeData*>(foreign.get()), static_cast<const QMimeData*>(&text)}) {
+        // Qt's views take a drag in on its kind of data alone; the moves over the list decide.
+        QDragEnterEvent enter(at, Qt::CopyAction, mime, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(list->foodView->viewport(), &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, mime, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(list->foodView->viewport(), &move);
+        EXPECT_FALSE(move.isAccepted());
+        QDropEvent drop(QPointF(at), Qt::CopyAction, mime, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(list->foodView->viewport(), &drop);
+        EXPECT_FALSE(drop.isAccepted());
+    }
     EXPECT_EQ(document->foods().size(), 1u);
     EXPECT_EQ(document->sortColumn(), 0);
 
-    // From the palette: one food per selected icon, at the end, in palette order.
-    EXPECT_TRUE(list->acceptsDrop(list->paletteView));
-    list->dropFrom(list->paletteView);
+    // From the palette: one food per dragged (selected) icon, at the end, in palette order.
+    QModelIndexList dragged;
+    for (int row : {2, 0})
+        dragged.append(list->paletteView->model()->index(row, 0));
+    std::unique_ptr<QMimeData> mime(list->paletteView->model()->mimeData(dragged));
+    QDragEnterEvent enter(at, Qt::CopyAction, mime.get(), Qt::LeftButton, {});
+    QCoreApplication::sendEvent(list->foodView->viewport(), &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, mime.get(), Qt::LeftButton, {});
+    QCoreApplication::sendEvent(list->foodView->viewport(), &move);
+    EXPECT_TRUE(move.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, mime.get(), Qt::LeftButton, {});
+    QCoreApplication::sendEvent(list->foodView->viewport(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
     EXPECT_EQ(foodNames(), (std::vector<std::string>{"x", "icon0", "icon2"}));
     const std::vector<std::string> expected{"2024/06/10", "-----", ""};
     for (size_t i : {1u, 2u}) {
@@ -238,7 +257,7 @@ TEST_F(FoodListTest, DropFromThePaletteAddsFoodsAndNothingElseIsAccepted) {
     EXPECT_EQ(list->foodView->model()->rowCount(), 3);
 
     // Later foods still go to the end; a header click sorts normally again.
-    document->addFood(-1, "a", encodeDate(2024, 6, 10), -1.0, "");
+    document->addFood(-1, {"a", encodeDate(2024, 6, 10), -1.0, ""});
     EXPECT_EQ(foodNames().back(), "a");
     QHeaderView* header = list->foodView->header();
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(10, header->height() / 2));
@@ -257,8 +276,9 @@ TEST_F(FoodListTest, SavedWidthsAndFoodsComeBack) {
     // Loaded and never shown, the window saves the widths it loaded, not those of unlaid widgets.
     makeWindow();
     EXPECT_EQ(document->layout().foods.width, 200);
-    document->addFood(-1, "d", encodeDate(2024, 6, 10), -1.0, "");
-    list.reset(); // saves on the way out
+    document->addFood(-1, {"d", encodeDate(2024, 6, 10), -1.0, ""});
+    document->saveFoods(); // as the program's ending does
+    list.reset();
 
     makeWindow();
     EXPECT_EQ(document->layout().foods.width, 200);

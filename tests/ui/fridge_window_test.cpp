@@ -1,5 +1,5 @@
 // The fridge window on real widgets: its size and picture, the position from the settings file, dragging,
-// the menu, saving on close and at the end of the session, and the start-up notices.
+// the menu and the start-up notices. Saving and ending are the program's (program_test.cpp).
 #include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
@@ -15,12 +15,14 @@
 #include <memory>
 
 #include "core/food_store.h"
-#include "ui/platform/desktop.h"
 #include "food_list_fixture.h"
-#include "ui/windows/food_list_window.h"
-#include "ui/document/fridge_document.h"
-#include "ui/windows/fridge_window.h"
 #include "test_support.h"
+#include "ui/document/fridge_document.h"
+#include "ui/platform/desktop.h"
+#include "ui/platform/instance_lock.h"
+#include "ui/program/program.h"
+#include "ui/windows/food_list_window.h"
+#include "ui/windows/fridge_window.h"
 
 namespace kivak::test {
 namespace {
@@ -31,11 +33,23 @@ class FridgeTest : public TempDirTest {
 protected:
     std::unique_ptr<ui::FridgeDocument> document = std::make_unique<ui::FridgeDocument>();
     std::unique_ptr<ui::FridgeWindow> form;
-    std::unique_ptr<ui::FoodListWindow> foodList;
+    std::unique_ptr<ui::Program> program;
+
+    // The program as it starts: the files read, the fridge made; shown by start().
+    void makeProgram() {
+        program.reset();
+        program = std::make_unique<ui::Program>(
+            std::make_unique<ui::InstanceLock>(QDir(dir.path()).absolutePath().toStdString()));
+    }
+    ui::FridgeWindow& startProgram() {
+        makeProgram();
+        program->start();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&program->fridge()));
+        return program->fridge();
+    }
 
     void TearDown() override {
-        // The same order as the program's teardown: the food list saves, then the fridge goes.
-        foodList.reset();
+        program.reset();
         form.reset();
         document.reset();
         TempDirTest::TearDown();
@@ -46,14 +60,6 @@ protected:
         document = std::make_unique<ui::FridgeDocument>();
         form = std::make_unique<ui::FridgeWindow>(*document);
         return *form;
-    }
-    // The food list over the fridge's document, opened by the fridge's menu as the program wires it.
-    ui::FoodListWindow& makeFoodList() {
-        foodList = std::make_unique<ui::FoodListWindow>(*document);
-        if (form)
-            QObject::connect(form.get(), &ui::FridgeWindow::foodListRequested, foodList.get(),
-                             [this] { foodList->showModal(); });
-        return *foodList;
     }
     // The fridge window while its constructor still runs, as a box shown during its making sees it.
     static ui::FridgeWindow* fridgeBeingMade() {
@@ -325,35 +331,37 @@ TEST_F(FridgeTest, RightClickOpensTheMenuAtThePointer) {
     const QPoint local = QPoint(10, 30) + kBorder;
     // Through the window, as the window system delivers it, so Qt makes the context-menu request itself.
     QTest::mouseClick(form->windowHandle(), Qt::RightButton, {}, local);
-    QTRY_VERIFY(form->menu->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->menu->isVisible(); }));
     EXPECT_EQ(form->menu->pos(), form->mapToGlobal(local));
     EXPECT_EQ(form->pos(), QPoint(40, 50));
     form->menu->close();
 }
 
 TEST_F(FridgeTest, MenuItemAndCtrlLOpenTheSameFoodListModally) {
-    makeForm();
-    makeFoodList();
-    showForm();
+    ui::FridgeWindow& fridge = startProgram();
     const struct {
         const char* name;
         std::function<void()> choose;
     } ways[] = {
-        {"menu item", [&] { form->foodListAction->trigger(); }},
-        {"Ctrl+L", [&] { QTest::keyClick(form.get(), Qt::Key_L, Qt::ControlModifier); }},
+        {"menu item", [&] { fridge.foodListAction->trigger(); }},
+        {"Ctrl+L", [&] { QTest::keyClick(&fridge, Qt::Key_L, Qt::ControlModifier); }},
     };
+    QWidget* first = nullptr;
     for (const auto& way : ways) {
         SCOPED_TRACE(way.name);
-        form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        fridge.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&fridge));
         QWidget* shown = nullptr;
         QTimer::singleShot(0, [&] {
             shown = QApplication::activeModalWidget();
             if (shown) shown->close();
         });
         way.choose();
-        EXPECT_EQ(shown, foodList.get());
-        EXPECT_FALSE(foodList->isVisible());
+        ASSERT_NE(program->foodList(), nullptr);
+        EXPECT_EQ(shown, program->foodList());
+        EXPECT_FALSE(program->foodList()->isVisible());
+        if (!first) first = shown;
+        EXPECT_EQ(shown, first);
     }
 }
 
@@ -369,78 +377,6 @@ TEST_F(FridgeTest, VersionMessageIsOnePlainBoxOfExactlyTwoLines) {
     EXPECT_FALSE(lines[1].contains('\r'));
     // Every character survives code page 932.
     EXPECT_EQ(ui::fromCp932(ui::toCp932(lines[1])), lines[1]);
-}
-
-// ---- Saving -------------------------------------------------------------------------------------------------
-
-TEST_F(FridgeTest, ClosingSavesThePositionIntoTheSettingsFileAndThenTheFoodStore) {
-    const struct {
-        const char* name;
-        QByteArray before;
-        QByteArray after;
-    } cases[] = {
-        {"no file", {}, "Left=123\r\nTop=-45\r\n"},
-        {"other lines keep their place, names are respelt", "DefFood0=milk\r\nleft=10\r\n\r\nTOP=20\r\nx\r\n",
-         "DefFood0=milk\r\nLeft=123\r\n\r\nTop=-45\r\nx\r\n"},
-        {"missing entries are appended", "DefFood0=milk\r\n", "DefFood0=milk\r\nLeft=123\r\nTop=-45\r\n"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        QFile::remove(settingsPath());
-        QFile::remove(filePath("Foods.kvk"));
-        if (!c.before.isNull()) writeFile("Kivak.ini", c.before);
-        makeForm();
-        makeFoodList();
-        showForm();
-        recorder.clear(); // a file without a position was reported on reading; that is not the point here
-        form->move(123, -45);
-        EXPECT_TRUE(form->close());
-        EXPECT_EQ(readFile("Kivak.ini"), c.after);
-        EXPECT_TRUE(fileExists("Foods.kvk"));
-        EXPECT_FALSE(form->isVisible());
-        EXPECT_EQ(recorder.boxes, std::vector<RecordedBox>{});
-        foodList.reset();
-        form.reset();
-    }
-}
-
-TEST_F(FridgeTest, ASettingsFileThatCannotBeWrittenIsReportedAndTheFridgeStays) {
-    makeForm();
-    makeFoodList();
-    showForm();
-    form->move(7, 8);
-    ASSERT_TRUE(QDir(dir.path()).mkdir("Kivak.ini"));
-
-    EXPECT_FALSE(form->close());
-    EXPECT_TRUE(form->isVisible());
-    EXPECT_EQ(recorder.reports(), QStringList{"ファイル " + settingsPath() + " を作成できません."});
-    // A failed settings file skips the food store.
-    EXPECT_FALSE(fileExists("Foods.kvk"));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{});
-
-    // The user can try again once the obstacle is gone.
-    ASSERT_TRUE(QDir(dir.path()).rmdir("Kivak.ini"));
-    EXPECT_TRUE(form->close());
-    EXPECT_EQ(readFile("Kivak.ini"), "Left=7\r\nTop=8\r\n");
-    EXPECT_TRUE(fileExists("Foods.kvk"));
-    EXPECT_EQ(recorder.reports().size(), 1);
-}
-
-TEST_F(FridgeTest, EndOfSessionSavesWithoutClosingAndAnswersWhetherItMayEnd) {
-    makeForm();
-    makeFoodList();
-    showForm();
-    form->move(3, 4);
-    EXPECT_TRUE(form->saveForSessionEnd());
-    EXPECT_EQ(readFile("Kivak.ini"), "Left=3\r\nTop=4\r\n");
-    EXPECT_TRUE(fileExists("Foods.kvk"));
-    EXPECT_TRUE(form->isVisible());
-
-    QFile::remove(settingsPath());
-    ASSERT_TRUE(QDir(dir.path()).mkdir("Kivak.ini"));
-    EXPECT_FALSE(form->saveForSessionEnd());
-    EXPECT_EQ(recorder.reports().size(), 1);
-    EXPECT_TRUE(form->isVisible());
 }
 
 // ---- Start-up notices ------------------------------------------------------------------------------------
@@ -474,52 +410,41 @@ TEST_F(FridgeTest, NoticesNameNearAndExpiredFoodsInListOrderFromTheStoredStatuse
         SCOPED_TRACE(c.name);
         recorder.clear();
         writeStore(c.foods);
-        makeForm();
-        makeFoodList();
-        showForm();
-        QTRY_VERIFY_WITH_TIMEOUT(!form->noticeTimer->isActive(), 3000);
+        ui::FridgeWindow& fridge = startProgram();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !fridge.noticeTimer->isActive(); }, 3000));
         EXPECT_EQ(recorder.messages(), c.notices);
         EXPECT_TRUE(recorder.reports().isEmpty());
         // Nothing keeps ticking once the notices are done.
-        EXPECT_FALSE(hasTimers(form.get()));
-        EXPECT_FALSE(hasTimers(form->noticeTimer));
-        foodList.reset();
-        form.reset();
+        EXPECT_FALSE(hasTimers(&fridge));
+        EXPECT_FALSE(hasTimers(fridge.noticeTimer));
+        program.reset();
     }
 }
 
 TEST_F(FridgeTest, NoticesComeOncePerRun) {
     writeStore({foodEntry("a", "1/1/24", "-----", -1, 2)});
-    makeForm();
-    makeFoodList();
-    showForm();
-    QTRY_COMPARE_WITH_TIMEOUT(recorder.messages().size(), 1, 3000);
-    form->hide();
-    form->show();
+    ui::FridgeWindow& fridge = startProgram();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.messages().size() == 1; }, 3000));
+    fridge.hide();
+    fridge.show();
     QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
-    form->foodListAction->trigger();
+    fridge.foodListAction->trigger();
     QTest::qWait(350);
     EXPECT_EQ(recorder.messages().size(), 1);
-    EXPECT_FALSE(form->noticeTimer->isActive());
+    EXPECT_FALSE(fridge.noticeTimer->isActive());
 }
 
-TEST_F(FridgeTest, TicksWaitForTheFoodListAndForTheVisibleFridge) {
+TEST_F(FridgeTest, TicksWaitForTheVisibleFridge) {
     writeStore({foodEntry("a", "1/1/24", "-----", -1, 1)});
-    makeForm();
-    showForm();
+    makeProgram();
     QTest::qWait(350);
-    EXPECT_TRUE(form->noticeTimer->isActive()) << "no food list yet";
+    EXPECT_TRUE(program->fridge().noticeTimer->isActive()) << "fridge not visible";
     EXPECT_TRUE(recorder.boxes.empty());
 
-    form->hide();
-    makeFoodList();
-    QTest::qWait(350);
-    EXPECT_TRUE(form->noticeTimer->isActive()) << "fridge not visible";
-    EXPECT_TRUE(recorder.boxes.empty());
-
-    showForm();
-    QTRY_COMPARE_WITH_TIMEOUT(recorder.messages(), QStringList{"aの賞味期限が近づいています｡"}, 3000);
-    EXPECT_FALSE(form->noticeTimer->isActive());
+    program->start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.messages().isEmpty(); }, 3000));
+    EXPECT_EQ(recorder.messages(), QStringList{"aの賞味期限が近づいています｡"});
+    EXPECT_FALSE(program->fridge().noticeTimer->isActive());
 }
 
 TEST_F(FridgeTest, TicksInsideTheBadPositionReportLetStartUpGoOnAndTheNoticesComeLater) {
@@ -532,16 +457,16 @@ TEST_F(FridgeTest, TicksInsideTheBadPositionReportLetStartUpGoOnAndTheNoticesCom
         QObject::connect(fridgeBeingMade()->noticeTimer, &QTimer::timeout, [&] { ++ticksDuringReport; });
         QTest::qWait(350);
     };
-    makeForm();
+    makeProgram();
     recorder.onShow = nullptr;
     EXPECT_GE(ticksDuringReport, 2);
     EXPECT_EQ(recorder.reports(), QStringList{notAnInteger("x")});
     EXPECT_TRUE(recorder.messages().isEmpty());
-    EXPECT_TRUE(form->noticeTimer->isActive());
+    EXPECT_TRUE(program->fridge().noticeTimer->isActive());
 
-    makeFoodList();
-    showForm();
-    QTRY_COMPARE_WITH_TIMEOUT(recorder.messages(), QStringList{"aの賞味期限が切れています｡"}, 3000);
+    program->start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.messages().isEmpty(); }, 3000));
+    EXPECT_EQ(recorder.messages(), QStringList{"aの賞味期限が切れています｡"});
 }
 
 } // namespace

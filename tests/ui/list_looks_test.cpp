@@ -14,6 +14,7 @@
 #include "food_list_fixture.h"
 #include "test_support.h"
 #include "ui/models/food_models.h"
+#include "ui/models/food_views.h"
 #include "ui/platform/desktop.h"
 #include "ui/platform/pixmaps.h"
 #include "ui/windows/date_edit.h"

@@ -41,11 +41,6 @@ TEST(StatusBalls, ColourHighlightShadeAndTransparentBackground) {
     }
     EXPECT_TRUE(statusBall(-1).isNull());
     EXPECT_TRUE(statusBall(kStatusBallCount).isNull());
-
-    kivak::ImageList list = statusBallImageList();
-    ASSERT_EQ(list.images.size(), 3u);
-    EXPECT_EQ(list.width, 16);
-    EXPECT_EQ(list.images[2], fromQImage(statusBallImage(2)));
 }
 
 TEST(ToolbarGlyphs, SizesTransparencyAndDisabledPictures) {

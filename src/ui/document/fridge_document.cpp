@@ -55,12 +55,15 @@ void FridgeDocument::putPosition(SettingsList& settings) const {
 
 std::string FridgeDocument::settingsToSave() const {
     SettingsList settings = currentSettings();
+    if (historyUnsaved_) history_.writeTo(settings);
     putPosition(settings);
     return settings.serialize();
 }
 
 void FridgeDocument::saveSettings() {
+    if (closed_) return;
     writeWholeFile(settingsFilePath(), settingsToSave());
+    historyUnsaved_ = false;
 }
 
 void FridgeDocument::loadNameHistory() {
@@ -69,9 +72,11 @@ void FridgeDocument::loadNameHistory() {
 }
 
 void FridgeDocument::saveNameHistory() {
+    if (closed_) return;
     SettingsList settings = currentSettings();
     history_.writeTo(settings);
     settings.saveToFile(settingsFilePath());
+    historyUnsaved_ = false;
     history_.readFrom(settings);
     emit nameHistoryChanged();
 }
@@ -79,33 +84,17 @@ void FridgeDocument::saveNameHistory() {
 void FridgeDocument::loadFoods() {
     FridgeContents loaded = contents_;
     foodsLoaded_ = true;
-    try {
-        changing([&] { loadFoodStoreFile(loaded); }, [&] { replaceContents(std::move(loaded)); });
-    } catch (...) {
-        storeUnread_ = fileExists(foodStorePath());
-        throw;
-    }
-}
-
-std::string FridgeDocument::storeToSave() {
-    emit aboutToSaveFoods();
-    return writeFoodStore(contents_);
+    changing([&] { store_.load(loaded); }, [&] { replaceContents(std::move(loaded)); });
 }
 
 void FridgeDocument::saveFoods() {
-    // Built whole in memory first: a store that cannot be built never touches the file on disk.
-    const std::string bytes = storeToSave();
-    const std::string path = foodStorePath();
-    if (storeUnread_) {
-        // Renaming needs no read access, so even a store the user may not read is kept.
-        const std::string setAside = fileExists(path) ? moveAside(path, "damaged", now()) : std::string();
-        storeUnread_ = false;
-        if (!setAside.empty()) emit storeSetAside(QString::fromLocal8Bit(setAside.data(), qsizetype(setAside.size())));
-    }
-    writeWholeFile(path, bytes);
+    if (closed_) return;
+    store_.save(contents_, [this](const std::string& setAside) {
+        emit storeSetAside(QString::fromLocal8Bit(setAside.data(), qsizetype(setAside.size())));
+    });
 }
 
-std::string FridgeDocument::rescue() {
+std::string FridgeDocument::rescue() const {
     std::string settings;
     try {
         settings = settingsToSave();
@@ -116,7 +105,7 @@ std::string FridgeDocument::rescue() {
         history_.writeTo(fresh);
         settings = fresh.serialize();
     }
-    return writeRescueCopy({{"Kivak.ini", settings}, {"Foods.kvk", storeToSave()}}, now());
+    return writeRescueCopy({{"Kivak.ini", settings}, {"Foods.kvk", writeFoodStore(contents_)}}, now());
 }
 
 void FridgeDocument::saveAll() {
@@ -138,20 +127,18 @@ void FridgeDocument::allFoodsChanged() {
     if (!contents_.foods.empty()) emit foodsChanged(0, int(contents_.foods.size()) - 1);
 }
 
-void FridgeDocument::addFood(int icon, std::string name, DateValue purchase, DateValue bestBefore, std::string memo) {
+void FridgeDocument::addFood(int icon, FoodFields fields) {
     const int row = int(contents_.foods.size());
     // The texts are made before the row is announced, so a failure changes nothing.
     std::vector<Food> added;
-    foods::addFood(added, icon, std::move(name), purchase, bestBefore, std::move(memo));
+    foods::addFood(added, icon, std::move(fields));
     emit foodsAboutToBeAppended(row, row);
     contents_.foods.push_back(std::move(added.front()));
     emit foodsAppended();
 }
 
-void FridgeDocument::updateSelectedFood(const std::vector<size_t>& selected, std::string name, DateValue purchase,
-                                        DateValue bestBefore, std::string memo) {
-    if (foods::updateSelectedFood(contents_.foods, selected, std::move(name), purchase, bestBefore, std::move(memo)))
-        emit foodsChanged(int(selected.front()), int(selected.front()));
+void FridgeDocument::updateFood(size_t row, FoodFields fields) {
+    if (foods::updateFood(contents_.foods, row, std::move(fields))) emit foodsChanged(int(row), int(row));
 }
 
 void FridgeDocument::renameFood(size_t row, std::string name) {
@@ -219,8 +206,25 @@ void FridgeDocument::dropIcons(const std::vector<size_t>& selected) {
     emit foodsAppended();
 }
 
+void FridgeDocument::setColumnWidth(int column, int width) {
+    std::vector<ListColumn>& columns = contents_.layout.foods.columns;
+    if (column >= 0 && size_t(column) < columns.size()) columns[size_t(column)].width = width;
+}
+
+void FridgeDocument::setListBounds(const QRect& foods, const QRect& palette) {
+    auto put = [](const QRect& bounds, ListGeometry& into) {
+        into.left = bounds.left();
+        into.top = bounds.top();
+        into.width = bounds.width();
+        into.height = bounds.height();
+    };
+    put(foods, contents_.layout.foods);
+    put(palette, contents_.layout.palette);
+}
+
 void FridgeDocument::addToNameHistory(std::string name) {
     history_.add(std::move(name));
+    historyUnsaved_ = true;
     emit nameHistoryChanged();
 }
 

@@ -2,9 +2,12 @@
 // The one owner of what the user keeps: the foods, the icon palette with its two icon lists, the layout of the
 // food list window's two lists, the fridge's position and the food-name history. Every change goes through
 // one of its operations, which calls the core and then emits the signal that says exactly what changed, so
-// that no view has to guess. Texts are code page 932, as the files hold them.
+// that no view has to guess; the windows hand over their geometry as the user changes it. So saving and
+// rescuing read the document alone, from any thread, and no widget takes part. Texts are code page 932, as the
+// files hold them.
 #include <QObject>
 #include <QPoint>
+#include <QRect>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,7 @@
 #include "core/integers.h"
 #include "core/model.h"
 #include "core/paths.h"
+#include "core/store_file.h"
 
 namespace kivak {
 class SettingsList;
@@ -31,7 +35,8 @@ public:
     // Reads the settings file when there is one: the name history first, then Left and Top, each applied as
     // soon as it is read, so a bad Top leaves the new Left. Throws the read or conversion error.
     void loadSettings();
-    // Writes the position into the settings file, keeping its other lines.
+    // Writes the position into the settings file, keeping its other lines, and with it the name history while a
+    // change to it waits for its own writing (a food entry dialog is open).
     void saveSettings();
     // Reads the name history from the settings file anew (none when there is no file). Throws the read error,
     // leaving the history empty.
@@ -41,14 +46,17 @@ public:
     void saveNameHistory();
     // Reads the food store when there is one. On a failure what was read before it stays, and it throws.
     void loadFoods();
-    // Writes the food store (the windows first hand over their layout through aboutToSaveFoods). A store on
-    // disk that could not be read whole is first moved aside, never overwritten (storeSetAside says where).
+    // Writes the food store. A store on disk that could not be read whole is first moved aside, never
+    // overwritten (storeSetAside says where, from the thread that saves).
     void saveFoods();
     // The position and then the food store: what the program saves when it ends.
     void saveAll();
     // When saving where the files belong fails: writes the settings file and the food store, byte for byte
     // as saveAll would have written them, into a new rescue folder, and returns the folder's path.
-    std::string rescue();
+    std::string rescue() const;
+    // After the program's last save: any later save writes nothing, so that nothing is written twice on the
+    // way out (a dialog that closes as the program ends).
+    void closeFiles() { closed_ = true; }
     bool foodsLoaded() const { return foodsLoaded_; }
 
     // ---- what it holds
@@ -67,10 +75,9 @@ public:
 
     // Puts everything in at once, as loading does.
     void replaceContents(FridgeContents contents);
-    void addFood(int icon, std::string name, DateValue purchase, DateValue bestBefore, std::string memo);
-    // Changes the selected food; nothing unless exactly one is selected.
-    void updateSelectedFood(const std::vector<size_t>& selected, std::string name, DateValue purchase,
-                            DateValue bestBefore, std::string memo);
+    void addFood(int icon, FoodFields fields);
+    // Changes the food at the row; nothing past the end.
+    void updateFood(size_t row, FoodFields fields);
     void renameFood(size_t row, std::string name);
     void deleteFoods(const std::vector<size_t>& rows);
     // Sorts by the column and keeps the list sorted by it from now on.
@@ -84,7 +91,9 @@ public:
     void dropIcons(const std::vector<size_t>& selected);
     void addToNameHistory(std::string name);
     void setPosition(QPoint position) { position_ = position; }
-    void setLayout(ListLayout layout) { contents_.layout = std::move(layout); }
+    // The food list window's geometry as the user changes it: a column's width, and where each list stands.
+    void setColumnWidth(int column, int width);
+    void setListBounds(const QRect& foods, const QRect& palette);
 
 signals:
     // Rows are positions in foods() and palette().
@@ -104,8 +113,6 @@ signals:
     void iconsReplaced();
     void iconChanged(int row);
     void nameHistoryChanged();
-    // The food store is about to be written from what the document holds.
-    void aboutToSaveFoods();
     // The store that could not be read whole now has this name (native path).
     void storeSetAside(const QString& path);
 
@@ -113,13 +120,14 @@ private:
     void allFoodsChanged();
     void putPosition(SettingsList& settings) const;
     std::string settingsToSave() const;
-    std::string storeToSave();
 
     FridgeContents contents_ = FridgeContents::fromLayout();
     QPoint position_{0, 0};
     foods::NameHistory history_;
     bool foodsLoaded_ = false;
-    bool storeUnread_ = false; // the store on disk did not load whole
+    bool historyUnsaved_ = false;
+    bool closed_ = false;
+    FoodStoreFile store_;
 };
 
 } // namespace kivak::ui

@@ -1,11 +1,11 @@
 #include "ui/models/food_models.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDataStream>
 #include <QIODevice>
-#include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
+#include <optional>
 
 #include "ui/document/fridge_document.h"
 #include "ui/platform/app_services.h"
@@ -15,8 +15,6 @@
 namespace kivak::ui {
 
 namespace {
-
-constexpr int kStoredTextLimit = 255; // bytes of code page 932
 
 QPixmap pixmapOf(const ImageList& list, int index) {
     if (index < 0 || size_t(index) >= list.images.size()) return {};
@@ -35,6 +33,27 @@ QString statusInWords(int32_t ball) {
     default:
         return QStringLiteral("期限なし");
     }
+}
+
+// Which palette a drag's rows belong to: this process's document, not another fridge's with the same mime type.
+quint64 paletteOwner(const FridgeDocument& document) {
+    return quint64(reinterpret_cast<quintptr>(&document)) ^ (quint64(QCoreApplication::applicationPid()) << 48);
+}
+
+// The palette rows a drag carries, when it comes from this document's palette.
+std::optional<std::vector<size_t>> droppedIcons(const QMimeData* data, const FridgeDocument& document) {
+    if (!data || !data->hasFormat(kPaletteIconsMimeType)) return std::nullopt;
+    QDataStream stream(data->data(kPaletteIconsMimeType));
+    quint64 owner = 0;
+    stream >> owner;
+    if (stream.status() != QDataStream::Ok || owner != paletteOwner(document)) return std::nullopt;
+    std::vector<size_t> rows;
+    for (qint32 row; !stream.atEnd();) {
+        stream >> row;
+        if (stream.status() != QDataStream::Ok) return std::nullopt;
+        if (row >= 0) rows.push_back(size_t(row));
+    }
+    return rows;
 }
 
 } // namespace
@@ -106,10 +125,30 @@ QVariant FoodTableModel::headerData(int section, Qt::Orientation orientation, in
 }
 
 Qt::ItemFlags FoodTableModel::flags(const QModelIndex& index) const {
-    if (!index.isValid()) return Qt::NoItemFlags;
-    Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    // Dropped icons go to the end wherever they land, on a food or beside the foods.
+    if (!index.isValid()) return Qt::ItemIsDropEnabled;
+    Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDropEnabled;
     if (index.column() == foods::NameColumn) result |= Qt::ItemIsEditable;
     return result;
+}
+
+QStringList FoodTableModel::mimeTypes() const {
+    return {kPaletteIconsMimeType};
+}
+
+Qt::DropActions FoodTableModel::supportedDropActions() const {
+    return Qt::CopyAction;
+}
+
+bool FoodTableModel::canDropMimeData(const QMimeData* data, Qt::DropAction action, int, int, const QModelIndex&) const {
+    return action == Qt::CopyAction && droppedIcons(data, document_).has_value();
+}
+
+bool FoodTableModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                                  const QModelIndex& parent) {
+    if (!canDropMimeData(data, action, row, column, parent)) return false;
+    const std::vector<size_t> icons = *droppedIcons(data, document_);
+    return guarded([&] { document_.dropIcons(icons); });
 }
 
 void FoodTableModel::reorder(const std::vector<size_t>& oldRows) {
@@ -204,6 +243,7 @@ QStringList PaletteModel::mimeTypes() const {
 QMimeData* PaletteModel::mimeData(const QModelIndexList& indexes) const {
     QByteArray rows;
     QDataStream stream(&rows, QIODevice::WriteOnly);
+    stream << paletteOwner(document_);
     for (const QModelIndex& index : indexes)
         if (index.isValid()) stream << qint32(index.row());
     auto* mime = new QMimeData;
@@ -213,95 +253,6 @@ QMimeData* PaletteModel::mimeData(const QModelIndexList& indexes) const {
 
 Qt::DropActions PaletteModel::supportedDragActions() const {
     return Qt::CopyAction;
-}
-
-// ---- in-place editing
-
-QWidget* CaptionDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
-                                       const QModelIndex& index) const {
-    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
-    if (auto* line = qobject_cast<QLineEdit*>(editor)) limitToCp932Bytes(line, kStoredTextLimit);
-    return editor;
-}
-
-namespace {
-
-// What the style would show of a selected picture, for the parts that follow the selected look.
-QPixmap selectedLook(const QPixmap& picture, const QStyleOptionViewItem& option) {
-    QStyle* style = option.widget ? option.widget->style() : QApplication::style();
-    return style->generatedIconPixmap(QIcon::Selected, picture, &option);
-}
-
-} // namespace
-
-void FoodNameDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
-    CaptionDelegate::initStyleOption(option, index);
-    if (index.column() != foods::NameColumn || !(option->features & QStyleOptionViewItem::HasDecoration)) return;
-    const QPixmap picture = qvariant_cast<QPixmap>(index.data(Qt::DecorationRole));
-    if (picture.isNull()) return;
-    // The row picture is the ball (left 16 pixels) and the icon (right 16); the gap goes after the icon.
-    const QSize size = FoodTableModel::decorationSize() + QSize(kNameGap, 0);
-    QPixmap normal(size);
-    normal.fill(Qt::transparent);
-    QPixmap selected = normal;
-    {
-        QPainter painter(&normal);
-        painter.drawPixmap(0, 0, picture);
-    }
-    {
-        QPainter painter(&selected);
-        painter.drawPixmap(0, 0, picture.copy(0, 0, 16, 16));
-        painter.drawPixmap(16, 0, selectedLook(picture.copy(16, 0, 16, 16), *option));
-    }
-    // A picture given for the selected mode is drawn as it is, untinted by the style.
-    QIcon icon;
-    icon.addPixmap(normal, QIcon::Normal);
-    icon.addPixmap(selected, QIcon::Selected);
-    option->icon = icon;
-    option->decorationSize = size;
-}
-
-void PaletteIconDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
-    CaptionDelegate::initStyleOption(option, index);
-    if (!(option->state & QStyle::State_Selected) || !(option->features & QStyleOptionViewItem::HasDecoration)) return;
-    const QPixmap picture = qvariant_cast<QPixmap>(index.data(Qt::DecorationRole));
-    if (picture.isNull()) return;
-    // Half the highlight colour over the picture's own pixels; its transparent ones stay transparent.
-    QImage blended = picture.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    {
-        QPainter painter(&blended);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceAtop);
-        QColor highlight = option->palette.color(QPalette::Highlight);
-        highlight.setAlpha(128);
-        painter.fillRect(blended.rect(), highlight);
-    }
-    QIcon icon;
-    icon.addPixmap(QPixmap::fromImage(blended), QIcon::Selected);
-    icon.addPixmap(picture, QIcon::Normal);
-    option->icon = icon;
-}
-
-// ---- the report list's look
-
-int ReportViewStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const {
-    // An item's text keeps this margin plus one pixel from each edge of its cell.
-    if (metric == PM_FocusFrameHMargin) return 0;
-    return QProxyStyle::pixelMetric(metric, option, widget);
-}
-
-void ReportViewStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
-                                    const QWidget* widget) const {
-    if (element != PE_FrameFocusRect) {
-        QProxyStyle::drawPrimitive(element, option, painter, widget);
-        return;
-    }
-    painter->save();
-    const bool onSelection = option->state & State_Selected;
-    painter->setPen(
-        QPen(option->palette.color(onSelection ? QPalette::HighlightedText : QPalette::Text), 1, Qt::DotLine));
-    painter->setBrush(Qt::NoBrush);
-    painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
-    painter->restore();
 }
 
 } // namespace kivak::ui

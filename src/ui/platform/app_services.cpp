@@ -5,6 +5,8 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <exception>
 
 #include "core/error.h"
@@ -85,13 +87,37 @@ public:
     }
 };
 
+class TextOnlyDialogs : public Dialogs {
+public:
+    void showMessage(const QString& text) override { tell(text); }
+    void showErrorDialog(const QString& text, QWidget*) override { tell(text); }
+    void showExceptionReport(const QString& text) override { tell(text); }
+
+private:
+    static void tell(const QString& text) {
+        std::fprintf(stderr, "Zumelto: %s\n", text.toStdString().c_str());
+        std::fflush(stderr);
+    }
+};
+
 Dialogs* testDialogs = nullptr;
+std::atomic<bool> boxesAreHeldBack = false;
 
 } // namespace
 
 Dialogs& dialogs() {
     static RealDialogs real;
+    static TextOnlyDialogs textOnly;
+    if (boxesAreHeldBack) return textOnly;
     return testDialogs ? *testDialogs : real;
+}
+
+void holdBackBoxes(bool heldBack) {
+    boxesAreHeldBack = heldBack;
+}
+
+bool boxesHeldBack() {
+    return boxesAreHeldBack;
 }
 
 void setDialogsForTests(Dialogs* replacement) {

@@ -26,9 +26,13 @@ public:
     virtual void showExceptionReport(const QString& text) = 0;
 };
 
-// The real boxes unless a test has installed a recorder.
+// The real boxes unless a test has installed a recorder, and none at all while boxes are held back.
 Dialogs& dialogs();
 void setDialogsForTests(Dialogs* replacement); // nullptr restores the real ones
+// Once the program is ending nobody is there to answer a box: while held back, a box's text goes to the standard
+// error stream and the call returns at once. Any thread may ask.
+void holdBackBoxes(bool heldBack);
+bool boxesHeldBack();
 
 // The report's text: the message plus "." when it is not empty and its last byte (code page 932) sorts
 // after "." in byte order.

@@ -19,7 +19,6 @@ namespace {
 
 constexpr std::array<int, 3> kTerminationSignals = {SIGTERM, SIGINT, SIGHUP};
 int signalPipe[2] = {-1, -1};
-struct sigaction previousActions[kTerminationSignals.size()];
 
 extern "C" void writeSignalToPipe(int signalNumber) {
     const int savedErrno = errno;
@@ -75,8 +74,8 @@ void catchTerminationSignals() {
     action.sa_handler = writeSignalToPipe;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (size_t i = 0; i < kTerminationSignals.size(); ++i)
-        ::sigaction(kTerminationSignals[i], &action, &previousActions[i]);
+    for (int signalNumber : kTerminationSignals)
+        ::sigaction(signalNumber, &action, nullptr);
 }
 
 TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
@@ -87,13 +86,8 @@ TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
 }
 
 TerminationSignals::~TerminationSignals() {
-    if (signalPipe[0] < 0) return;
-    for (size_t i = 0; i < kTerminationSignals.size(); ++i)
-        ::sigaction(kTerminationSignals[i], &previousActions[i], nullptr);
+    // The pipe stays open for the handlers, which stay; a signal that comes later only fills it.
     delete notifier_;
-    ::close(signalPipe[0]);
-    ::close(signalPipe[1]);
-    signalPipe[0] = signalPipe[1] = -1;
 }
 
 void TerminationSignals::readPipe() {

@@ -13,8 +13,8 @@ namespace kivak::ui {
 void catchTerminationSignals();
 
 // Delivers the caught signals, also those that came before it existed, through the event loop (a socket
-// notifier on the pipe). One instance at a time, made once QApplication exists; when it goes, the handlers
-// from before the signals were caught come back.
+// notifier on the pipe). One instance at a time, made once QApplication exists. When it goes the signals stay
+// caught, to the end of the process: one that comes while the program ends must not cut a normal end short.
 class TerminationSignals : public QObject {
     Q_OBJECT
 public:

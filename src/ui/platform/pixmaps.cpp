@@ -151,15 +151,6 @@ QPixmap statusBall(int index) {
     return cachedPixmap(kBallFiles[static_cast<size_t>(index)]);
 }
 
-kivak::ImageList statusBallImageList() {
-    kivak::ImageList list;
-    list.width = kStatusBallSize;
-    list.height = kStatusBallSize;
-    for (int i = 0; i < kStatusBallCount; ++i)
-        list.images.push_back(fromQImage(statusBallImage(i)));
-    return list;
-}
-
 QSize toolbarGlyphSize(ToolbarGlyph which) {
     switch (which) {
     case ToolbarGlyph::AddBtn:

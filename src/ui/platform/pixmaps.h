@@ -23,8 +23,6 @@ inline constexpr int kStatusBallCount = 3;
 inline constexpr int kStatusBallSize = 16;
 QImage statusBallImage(int index);
 QPixmap statusBall(int index); // cached
-// The three balls as the window's fixed image list.
-kivak::ImageList statusBallImageList();
 
 // The fridge picture (50x75) for a screen of the given device pixel ratio: enlarged pixel by pixel to the nearest
 // whole factor (at least 1) and marked with that factor, so that pixel art stays crisp on a HiDPI screen.

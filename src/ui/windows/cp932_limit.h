@@ -19,7 +19,6 @@ class Cp932LimitValidator : public QValidator {
 public:
     Cp932LimitValidator(qsizetype maxBytes, QObject* parent);
     State validate(QString& input, int& pos) const override;
-    qsizetype maxBytes() const { return maxBytes_; }
 
 private:
     qsizetype maxBytes_;

@@ -38,26 +38,23 @@ FoodEntryDialog::FoodEntryDialog(FridgeDocument& document, QWidget* owner)
     guarded([this] { document_.loadNameHistory(); });
 }
 
-FoodEntryDialog::FoodEntryDialog(FridgeDocument& document, QWidget* owner, std::vector<size_t> selected,
-                                 const std::string& name, DateValue purchase, DateValue bestBefore,
-                                 const std::string& memo)
-    : QDialog(owner), document_(document), ui_(std::make_unique<Ui::FoodEntryDialog>()),
-      selected_(std::move(selected)) {
+FoodEntryDialog::FoodEntryDialog(FridgeDocument& document, QWidget* owner, size_t row, const FoodFields& fields)
+    : QDialog(owner), document_(document), ui_(std::make_unique<Ui::FoodEntryDialog>()), row_(row) {
     buildForm();
     addMode_ = false;
     setWindowTitle(QStringLiteral("食品の編集"));
     ui_->AddBtn->setText(QStringLiteral("変更"));
-    ui_->CBFoodName->setEditText(fromCp932(name));
-    ui_->DateTimePicker1->setDateValue(purchase);
-    if (bestBefore >= 0.0) {
+    ui_->CBFoodName->setEditText(fromCp932(fields.name));
+    ui_->DateTimePicker1->setDateValue(fields.purchase);
+    if (fields.bestBefore >= 0.0) {
         ui_->CheckBox1->setChecked(true);
-        ui_->DateTimePicker2->setDateValue(bestBefore);
+        ui_->DateTimePicker2->setDateValue(fields.bestBefore);
     } else {
         ui_->CheckBox1->setChecked(false);
-        ui_->DateTimePicker2->setDateValue(purchase);
+        ui_->DateTimePicker2->setDateValue(fields.purchase);
         ui_->DateTimePicker2->setEnabled(false);
     }
-    ui_->EMemo->setText(fromCp932(memo));
+    ui_->EMemo->setText(fromCp932(fields.memo));
     guarded([this] { document_.loadNameHistory(); });
 }
 
@@ -159,16 +156,16 @@ void FoodEntryDialog::addOrChange() {
         ui_->CBFoodName->setFocus(Qt::OtherFocusReason);
         return;
     }
-    const std::string name = toCp932(ui_->CBFoodName->currentText());
-    const DateValue purchase = ui_->DateTimePicker1->dateValue();
-    const DateValue bestBefore = ui_->CheckBox1->isChecked() ? ui_->DateTimePicker2->dateValue() : -1.0;
-    const std::string memo = toCp932(ui_->EMemo->text());
+    FoodFields fields{toCp932(ui_->CBFoodName->currentText()), ui_->DateTimePicker1->dateValue(),
+                      ui_->CheckBox1->isChecked() ? ui_->DateTimePicker2->dateValue() : -1.0,
+                      toCp932(ui_->EMemo->text())};
+    std::string name = fields.name;
     if (addMode_)
-        document_.addFood(-1, name, purchase, bestBefore, memo);
+        document_.addFood(-1, std::move(fields));
     else
-        document_.updateSelectedFood(selected_, name, purchase, bestBefore, memo);
+        document_.updateFood(row_, std::move(fields));
 
-    document_.addToNameHistory(name);
+    document_.addToNameHistory(std::move(name));
 
     if (addMode_) {
         // Ready for the next food: everything stays, and typing replaces the name.

@@ -22,10 +22,8 @@ class FoodEntryDialog : public QDialog {
 public:
     // Add mode: today in both pickers, best-before unticked.
     FoodEntryDialog(FridgeDocument& document, QWidget* owner);
-    // Edit mode for the selected food: its texts (code page 932) and dates; bestBefore < 0 leaves the box
-    // unticked.
-    FoodEntryDialog(FridgeDocument& document, QWidget* owner, std::vector<size_t> selected, const std::string& name,
-                    DateValue purchase, DateValue bestBefore, const std::string& memo);
+    // Edit mode for the food at the row, showing its fields; a best-before date below 0 leaves the box unticked.
+    FoodEntryDialog(FridgeDocument& document, QWidget* owner, size_t row, const FoodFields& fields);
     ~FoodEntryDialog() override; // writes the name history into the settings file
 
     // The modal results: "変更" ends the loop with Ok; "閉じる", Esc and the close box with Cancel.
@@ -54,7 +52,7 @@ private:
     FridgeDocument& document_;
     std::unique_ptr<Ui::FoodEntryDialog> ui_;
     bool addMode_ = true;
-    std::vector<size_t> selected_; // the food being changed
+    size_t row_ = 0; // the food being changed
     bool centred_ = false;
 };
 

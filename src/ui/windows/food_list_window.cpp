@@ -13,6 +13,7 @@
 
 #include "ui/document/fridge_document.h"
 #include "ui/models/food_models.h"
+#include "ui/models/food_views.h"
 #include "ui/platform/app_services.h"
 #include "ui/platform/desktop.h"
 #include "ui/platform/icon_loader.h"
@@ -97,19 +98,19 @@ FoodListWindow::FoodListWindow(FridgeDocument& document, QWidget* parent)
             &FoodListWindow::updateIconButtons);
     connect(paletteModel_, &QAbstractItemModel::rowsInserted, this, &FoodListWindow::updateIconButtons);
     connect(paletteModel_, &QAbstractItemModel::modelReset, this, &FoodListWindow::updateIconButtons);
-    connect(&document_, &FridgeDocument::aboutToSaveFoods, this, &FoodListWindow::handOverLayout);
     // A store read again brings its own column widths.
     connect(&document_, &FridgeDocument::foodsReplaced, this, &FoodListWindow::applyColumnWidths);
+    connect(foodView->header(), &QHeaderView::sectionResized, this, [this](int column, int, int width) {
+        if (laidOut_) document_.setColumnWidth(column, width);
+    });
+    // The two lists are watched already (see buildWidgets); where the splitter stands moves them both.
+    splitter->installEventFilter(this);
 
-    // Whatever the store applied before a failure stays, and the lists show it either way. A document that has
-    // read the store already (the program reads it at start-up, before this window is first needed) keeps it.
-    if (!document_.foodsLoaded()) guarded([this] { document_.loadFoods(); });
     updateFoodButtons();
     updateIconButtons();
 }
 
 FoodListWindow::~FoodListWindow() {
-    guarded([this] { document_.saveFoods(); });
     disconnect(&document_, nullptr, this, nullptr);
 }
 
@@ -169,7 +170,6 @@ void FoodListWindow::buildWidgets() {
     foodView->setItemDelegate(new FoodNameDelegate(foodView));
     paletteView->setItemDelegate(new PaletteIconDelegate(paletteView));
     foodView->installEventFilter(this);
-    foodView->viewport()->installEventFilter(this);
     paletteView->installEventFilter(this);
     ui_->ListView1->onDoubleClick = [this] { foodViewDoubleClicked(); };
     ui_->ListView2->onDoubleClick = [this] { paletteDoubleClicked(); };
@@ -204,6 +204,7 @@ void FoodListWindow::showEvent(QShowEvent* event) {
     const int foodWidth = std::max(0, document_.layout().foods.width);
     const int rest = splitter->width() - splitter->handleWidth() - foodWidth;
     splitter->setSizes({foodWidth, std::max(0, rest)});
+    handOverBounds();
 }
 
 void FoodListWindow::keyPressEvent(QKeyEvent* event) {
@@ -220,22 +221,10 @@ int FoodListWindow::showModal() {
     return exec();
 }
 
-void FoodListWindow::handOverLayout() {
+void FoodListWindow::handOverBounds() {
     if (!laidOut_) return;
-    ListLayout layout = document_.layout();
-    QHeaderView* header = foodView->header();
-    for (size_t i = 0; i < layout.foods.columns.size() && int(i) < header->count(); ++i)
-        layout.foods.columns[i].width = header->sectionSize(int(i));
-    auto copyBounds = [this](const QWidget* view, ListGeometry& into) {
-        const QPoint topLeft = view->mapTo(this, QPoint(0, 0));
-        into.left = topLeft.x();
-        into.top = topLeft.y();
-        into.width = view->width();
-        into.height = view->height();
-    };
-    copyBounds(foodView, layout.foods);
-    copyBounds(paletteView, layout.palette);
-    document_.setLayout(std::move(layout));
+    auto boundsOf = [this](const QWidget* view) { return QRect(view->mapTo(this, QPoint(0, 0)), view->size()); };
+    document_.setListBounds(boundsOf(foodView), boundsOf(paletteView));
 }
 
 void FoodListWindow::setIconFileChooserForTests(IconFileChooser chooser) {
@@ -272,10 +261,8 @@ void FoodListWindow::editSelectedFood() {
     guarded([this] {
         const std::vector<size_t> selected = selectedFoods();
         if (selected.size() != 1) return;
-        const Food& food = document_.foods()[selected[0]];
-        const DateValue purchase = foods::purchaseOf(food);
-        const DateValue bestBefore = foods::bestBeforeOf(food);
-        runFoodDialog(new FoodEntryDialog(document_, this, selected, food.name, purchase, bestBefore, food.memo));
+        runFoodDialog(
+            new FoodEntryDialog(document_, this, selected[0], foods::fieldsOf(document_.foods()[selected[0]])));
     });
 }
 
@@ -309,16 +296,6 @@ void FoodListWindow::foodViewDoubleClicked() {
 
 void FoodListWindow::sortByColumn(int column) {
     guarded([this, column] { document_.sortFoods(column); });
-}
-
-bool FoodListWindow::acceptsDrop(const QObject* source) const {
-    return source != nullptr && source == paletteView;
-}
-
-void FoodListWindow::dropFrom(const QObject* source) {
-    guarded([this, source] {
-        if (acceptsDrop(source)) document_.dropIcons(selectedIcons());
-    });
 }
 
 // ---- the icon palette
@@ -365,6 +342,9 @@ void FoodListWindow::paletteDoubleClicked() {
 // ---- events
 
 bool FoodListWindow::eventFilter(QObject* watched, QEvent* event) {
+    if ((event->type() == QEvent::Resize || event->type() == QEvent::Move) &&
+        (watched == splitter || watched == foodView || watched == paletteView))
+        handOverBounds();
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<const QKeyEvent*>(event);
         if (key->key() == Qt::Key_Delete) {
@@ -376,34 +356,6 @@ bool FoodListWindow::eventFilter(QObject* watched, QEvent* event) {
                 deleteSelectedIcons();
                 return true;
             }
-        }
-    }
-    if (watched == foodView->viewport()) {
-        switch (event->type()) {
-        case QEvent::DragEnter:
-        case QEvent::DragMove: {
-            auto* drag = static_cast<QDragMoveEvent*>(event);
-            if (acceptsDrop(drag->source())) {
-                drag->setDropAction(Qt::CopyAction);
-                drag->accept();
-            } else {
-                drag->ignore();
-            }
-            return true;
-        }
-        case QEvent::Drop: {
-            auto* drop = static_cast<QDropEvent*>(event);
-            if (!acceptsDrop(drop->source())) {
-                drop->ignore();
-                return true;
-            }
-            drop->setDropAction(Qt::CopyAction);
-            drop->accept();
-            dropFrom(drop->source());
-            return true;
-        }
-        default:
-            break;
         }
     }
     return QDialog::eventFilter(watched, event);

@@ -28,10 +28,8 @@ class PaletteModel;
 class FoodListWindow : public QDialog {
     Q_OBJECT
 public:
-    // Loads the food store into the document unless it has been (a failure is reported, and what was read
-    // stays).
+    // Shows the document as it stands; the program has read the store already.
     explicit FoodListWindow(FridgeDocument& document, QWidget* parent = nullptr);
-    // Writes the food store once more (a failure is reported).
     ~FoodListWindow() override;
 
     // Shows the window modally, every status brought up to today first; closing only hides it.
@@ -45,11 +43,6 @@ public:
     // The selected rows of each list, ascending.
     std::vector<size_t> selectedFoods() const;
     std::vector<size_t> selectedIcons() const;
-
-    // Drag and drop onto the food list; `source` is the widget the drag started from (null when it came from
-    // outside the program). Only the palette's icons are taken.
-    bool acceptsDrop(const QObject* source) const;
-    void dropFrom(const QObject* source);
 
     // The window's widgets; their object names are the layout's.
     QWidget* toolbar = nullptr;
@@ -83,7 +76,8 @@ private:
     void foodViewDoubleClicked();
     void paletteDoubleClicked();
     void applyColumnWidths();
-    void handOverLayout();
+    // The lists' bounds go to the document as the user changes them (the window's size, the splitter).
+    void handOverBounds();
     void runFoodDialog(FoodEntryDialog* dialog);
 
     FridgeDocument& document_;

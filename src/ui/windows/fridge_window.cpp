@@ -95,7 +95,7 @@ void FridgeWindow::buildWidgets() {
     addAction(foodListAction);
     connect(foodListAction, &QAction::triggered, this, &FridgeWindow::openFoodList);
     connect(aboutAction, &QAction::triggered, this, [this] { guarded([this] { showVersion(); }); });
-    connect(exitAction, &QAction::triggered, this, &FridgeWindow::close);
+    connect(exitAction, &QAction::triggered, this, &FridgeWindow::exitRequested);
 
     noticeTimer = new QTimer(this);
     noticeTimer->setObjectName(QStringLiteral("Timer1"));
@@ -123,16 +123,6 @@ void FridgeWindow::placeFromSettings() {
     document_.loadSettings();
 }
 
-void FridgeWindow::saveAll() {
-    // A position the program never knew must not replace the one it read.
-    if (positionIsKnown() && placementHonoured_) document_.setPosition(pos());
-    document_.saveAll();
-}
-
-bool FridgeWindow::saveForSessionEnd() {
-    return guarded([this] { saveAll(); });
-}
-
 void FridgeWindow::openFoodList() {
     // The food list runs modally inside this call.
     emit foodListRequested();
@@ -151,13 +141,14 @@ void FridgeWindow::showVersion() {
 }
 
 void FridgeWindow::showStartupNotices() {
-    // The food list window loads the store after this window is made; a tick that comes before (inside a box
-    // shown while this window was being made) simply waits for the next one.
+    // The program reads the store after this window is made; a tick that comes before (inside a box shown
+    // while this window was being made) simply waits for the next one.
     if (!document_.foodsLoaded() || !isVisible()) return;
     noticeTimer->stop();
     // One food at a time, the count read anew before each: a large list makes no pile of texts first.
     for (size_t row = 0; row < document_.foods().size(); ++row) {
-        if (ending_) break;
+        // The program is ending: nobody is left to read them.
+        if (boxesHeldBack()) break;
         if (std::optional<std::string> notice = foods::startupNotice(document_.foods()[row]))
             dialogs().showMessage(fromCp932(*notice));
     }
@@ -165,13 +156,9 @@ void FridgeWindow::showStartupNotices() {
 }
 
 void FridgeWindow::closeEvent(QCloseEvent* event) {
-    // A failed save keeps the program and its fridge running, so the user can try again.
-    if (!guarded([this] { saveAll(); })) {
-        event->ignore();
-        return;
-    }
-    event->accept();
-    QCoreApplication::quit();
+    // The fridge stays until the program has saved and ends; a failed save keeps it.
+    event->ignore();
+    emit exitRequested();
 }
 
 void FridgeWindow::paintEvent(QPaintEvent*) {
@@ -236,6 +223,8 @@ void FridgeWindow::moveEvent(QMoveEvent* event) {
         requestedPosition_ = pos();
     else if (pos() != requestedPosition_)
         placementHonoured_ = false;
+    // A position the program never knew must not replace the one it read.
+    if (positionIsKnown() && placementHonoured_) document_.setPosition(pos());
     QWidget::moveEvent(event);
 }
 

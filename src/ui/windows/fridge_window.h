@@ -1,6 +1,6 @@
 #pragma once
-// The fridge window: the program's main window with its picture, dragging, menu, saving at the end and the
-// start-up notices.
+// The fridge window: the program's main window with its picture, dragging, menu and the start-up notices. Where
+// the user puts it goes to the document as it moves; ending the program is the program's business.
 #include <QWidget>
 
 class QMenu;
@@ -22,13 +22,6 @@ public:
     // Reads the settings file through the document and stands where it says (a failure is reported).
     explicit FridgeWindow(FridgeDocument& document, QWidget* parent = nullptr);
 
-    // Hands its position to the document and saves everything. Throws on failure.
-    void saveAll();
-    // The end-of-session answer: saves and returns true, or reports the failure and returns false.
-    bool saveForSessionEnd();
-    // Set once the program has been told to end: no notice opens any more.
-    void setEnding() { ending_ = true; }
-
     QMenu* menu = nullptr;
     QAction* foodListAction = nullptr;
     QAction* aboutAction = nullptr;
@@ -43,6 +36,8 @@ public:
 signals:
     // The menu's "食品リスト(&L)" or Ctrl+L.
     void foodListRequested();
+    // The menu's "終了(&X)", or the window system's request to close the fridge.
+    void exitRequested();
 
 public slots:
     // Shows the food list modally, then takes the focus back.
@@ -71,7 +66,6 @@ private:
     bool mappedSinceShow_ = false;
     QPoint requestedPosition_;
     bool placementHonoured_ = true; // the window stands where the program put it
-    bool ending_ = false;
 };
 
 } // namespace kivak::ui

@@ -11,6 +11,7 @@
 
 #include "core/component_stream.h"
 #include "core/files.h"
+#include "core/food_store_items.h"
 #include "core/foods.h"
 #include "core/imagelist_stream.h"
 #include "core/paths.h"
@@ -25,47 +26,7 @@ constexpr const char* kBadValue = "不正なプロパティの値です";
 constexpr const char* kNoProperty = "プロパティが存在しません";
 constexpr const char* kBadPath = "不正なプロパティのパスです";
 
-// The image lists the list views draw with, as the window's layout names them.
-constexpr std::string_view kFoodListSmallImages = "FoodList.ImageList3";
-constexpr std::string_view kFoodListStateImages = "FoodList.ImageList1";
-constexpr std::string_view kPaletteLargeImages = "FoodList.ImageList2";
-
-// An image list's size when the layout leaves it at its default.
-constexpr int32_t kDefaultImageSize = 16;
-
-// ---- writing ----
-
-// How the foods and the palette icons lie in a stored list item: the item's image index, its state index, its
-// caption and its texts after the caption, in this order: the purchase text, the best-before text, the memo.
-int32_t storedImage(const Food& food) {
-    return food.icon;
-}
-int32_t storedImage(const PaletteIcon& icon) {
-    return icon.icon;
-}
-int32_t storedState(const Food& food) {
-    return food.status;
-}
-int32_t storedState(const PaletteIcon& icon) {
-    return icon.storedState;
-}
-const std::string& storedCaption(const Food& food) {
-    return food.name;
-}
-const std::string& storedCaption(const PaletteIcon& icon) {
-    return icon.caption;
-}
-template <class Visit> void forEachStoredText(const Food& food, Visit&& visit) {
-    const std::string* named[] = {&food.purchaseText, &food.bestBeforeText, &food.memo};
-    for (int32_t i = 0; i < std::clamp<int32_t>(food.textsHeld, 0, 3); ++i)
-        visit(*named[i]);
-    for (const std::string& text : food.stored->moreTexts)
-        visit(text);
-}
-template <class Visit> void forEachStoredText(const PaletteIcon& icon, Visit&& visit) {
-    for (const std::string& text : icon.stored->moreTexts)
-        visit(text);
-}
+using store_items::kRecordFixedSize;
 
 // The stored texts after the caption, placed as they are read.
 void restoreText(Food& food, size_t index, std::string text) {
@@ -103,139 +64,6 @@ template <> constexpr size_t kNamedTexts<Food> = 3;
 // program writes it gives each text at least 3 bytes (its length and its image index), which this always allows.
 constexpr size_t kMaxHeldPerBlockByte = 11;
 static_assert(3 * kMaxHeldPerBlockByte > sizeof(std::string));
-
-// Item record: five 4-byte fields and the caption's length byte; each text adds its length byte and,
-// after the records, its 2-byte image index.
-constexpr size_t kRecordFixedSize = 21;
-constexpr size_t kSubTextFixedSize = 3;
-
-template <class Item> size_t itemBlockSize(const std::vector<Item>& items, size_t& textCount) {
-    size_t size = 8;
-    textCount = 0;
-    for (const Item& item : items) {
-        size += kRecordFixedSize + cutToShortString(storedCaption(item)).size();
-        forEachStoredText(item, [&](const std::string& text) {
-            size += kSubTextFixedSize + cutToShortString(text).size();
-            ++textCount;
-        });
-    }
-    return size;
-}
-
-template <class Item> size_t itemBlockSize(const std::vector<Item>& items) {
-    size_t textCount = 0;
-    return itemBlockSize(items, textCount);
-}
-
-template <class Item> void appendItemBlock(std::string& out, const std::vector<Item>& items) {
-    size_t textCount = 0;
-    const size_t size = itemBlockSize(items, textCount);
-    enforce(size <= INT32_MAX && items.size() <= INT32_MAX, "ストリームへの書き込みエラー");
-    out.reserve(out.size() + size);
-    auto shortString = [&out](std::string_view s) {
-        s = cutToShortString(s);
-        out.push_back(static_cast<char>(s.size()));
-        out.append(s);
-    };
-    appendLittleEndian(out, static_cast<int32_t>(size));
-    appendLittleEndian(out, static_cast<int32_t>(items.size()));
-    for (const Item& item : items) {
-        int32_t texts = 0;
-        forEachStoredText(item, [&texts](const std::string&) { ++texts; });
-        appendLittleEndian(out, storedImage(item));
-        appendLittleEndian(out, storedState(item));
-        appendLittleEndian(out, item.stored->overlay);
-        appendLittleEndian(out, texts);
-        appendLittleEndian(out, item.stored->data);
-        shortString(storedCaption(item));
-        forEachStoredText(item, shortString);
-    }
-    out.append(2 * textCount, '\xFF');
-}
-
-// About the length of an image-list stream: the images plus up to two rows of spare cells. Only a hint for
-// reserving, so an odd size is counted as an icon size rather than trusted.
-size_t imageListStreamEstimate(const ImageList& list) {
-    if (list.images.empty()) return 0;
-    auto side = [](int32_t size) { return static_cast<size_t>(std::clamp(size, 0, 256)); };
-    size_t cell = side(list.width) * side(list.height);
-    return 256 + (list.images.size() + 8) * (cell * 4 + cell / 8 + 4 * side(list.height));
-}
-
-void writeImageList(ComponentWriter& w, std::string_view name, const ImageList& list, bool sizeIsStored) {
-    w.beginComponent("TImageList", name);
-    if (sizeIsStored || list.height != kDefaultImageSize) w.integer("Height", list.height);
-    if (sizeIsStored || list.width != kDefaultImageSize) w.integer("Width", list.width);
-    if (list.designLeft != 0) w.integer("Left", list.designLeft);
-    if (list.designTop != 0) w.integer("Top", list.designTop);
-    if (!list.images.empty()) {
-        size_t begun = w.beginBinary("Bitmap");
-        appendImageListStream(w.bytes(), list);
-        w.endBinary(begun);
-    }
-    w.endComponent();
-}
-
-void writeBounds(ComponentWriter& w, const ListGeometry& view) {
-    w.integer("Left", view.left);
-    w.integer("Top", view.top);
-    w.integer("Width", view.width);
-    w.integer("Height", view.height);
-}
-
-void writeColumns(ComponentWriter& w, const std::vector<ListColumn>& columns) {
-    w.beginCollection("Columns");
-    for (const ListColumn& column : columns) {
-        w.beginItem();
-        if (!column.caption.empty()) w.text("Caption", column.caption);
-        if (column.width != 50) w.integer("Width", column.width);
-        w.endItem();
-    }
-    w.endCollection();
-}
-
-template <class Item> void writeItems(ComponentWriter& w, const std::vector<Item>& items) {
-    if (items.empty()) return;
-    size_t begun = w.beginBinary("Items.Data");
-    appendItemBlock(w.bytes(), items);
-    w.endBinary(begun);
-}
-
-void writeFoodList(ComponentWriter& w, const ListGeometry& view, const std::vector<Food>& foods) {
-    w.beginComponent("TListView", "ListView1");
-    writeBounds(w, view);
-    w.identifier("Align", "alLeft");
-    writeColumns(w, view.columns);
-    w.boolean("HideSelection", false);
-    w.boolean("IconOptions.AutoArrange", true);
-    writeItems(w, foods);
-    w.boolean("MultiSelect", true);
-    w.boolean("RowSelect", true);
-    w.identifier("SmallImages", kFoodListSmallImages);
-    w.identifier("SortType", "stData");
-    w.identifier("StateImages", kFoodListStateImages);
-    w.integer("TabOrder", 0);
-    w.identifier("ViewStyle", "vsReport");
-    w.endComponent();
-}
-
-void writePalette(ComponentWriter& w, const ListGeometry& view, const std::vector<PaletteIcon>& palette) {
-    w.beginComponent("TListView", "ListView2");
-    writeBounds(w, view);
-    w.identifier("Align", "alClient");
-    writeColumns(w, view.columns);
-    w.boolean("ColumnClick", false);
-    w.identifier("DragMode", "dmAutomatic");
-    w.boolean("HideSelection", false);
-    w.boolean("IconOptions.AutoArrange", true);
-    writeItems(w, palette);
-    w.identifier("LargeImages", kPaletteLargeImages);
-    w.boolean("MultiSelect", true);
-    w.integer("TabOrder", 1);
-    w.endComponent();
-}
-
-// ---- reading ----
 
 enum class Kind { Integer, Boolean, Enumeration, Text, Reference, Object, Collection, Binary };
 
@@ -604,18 +432,6 @@ private:
 
 } // namespace
 
-std::string writeFoodStore(const FridgeContents& contents) {
-    ComponentWriter w;
-    // One buffer for the whole store: the large values are written into it in place.
-    w.bytes().reserve(4096 + itemBlockSize(contents.foods) + itemBlockSize(contents.palette) +
-                      imageListStreamEstimate(contents.icons32) + imageListStreamEstimate(contents.icons16));
-    writeImageList(w, "ImageList2", contents.icons32, true);
-    writeImageList(w, "ImageList3", contents.icons16, false);
-    writeFoodList(w, contents.layout.foods, contents.foods);
-    writePalette(w, contents.layout.palette, contents.palette);
-    return std::move(w.bytes());
-}
-
 namespace {
 
 // The four images, read into `contents`; see StoreReader for the two others.
@@ -700,12 +516,7 @@ void readFoodStore(std::string_view bytes, FridgeContents& contents) {
     readThenSort([&](bool& sortedItemsRestored) { readImages(bytes, contents, sortedItemsRestored, {}); }, contents);
 }
 
-void loadFoodStoreFile(FridgeContents& contents) {
-    loadFoodStoreFile(foodStorePath(), contents);
-}
-
-void loadFoodStoreFile(const std::string& path, FridgeContents& contents) {
-    if (!fileExists(path)) return;
+void readFoodStoreFile(const std::string& path, FridgeContents& contents) {
     // The file's bytes are gone before the foods are sorted.
     readThenSort(
         [&](bool& sortedItemsRestored) {
@@ -713,11 +524,6 @@ void loadFoodStoreFile(const std::string& path, FridgeContents& contents) {
             readImages(file.bytes(), contents, sortedItemsRestored, [&file](size_t at) { file.release(at); });
         },
         contents);
-}
-
-void saveFoodStoreFile(const FridgeContents& contents) {
-    // Built whole in memory first: a store that cannot be built never touches the file on disk.
-    writeWholeFile(foodStorePath(), writeFoodStore(contents));
 }
 
 } // namespace kivak

@@ -1,0 +1,28 @@
+#pragma once
+// The food store file beside the executable, read and written the one way the program does it: whatever writes
+// the store goes through here, so that a store that could not be read is never overwritten blind.
+#include <functional>
+#include <string>
+
+#include "core/model.h"
+
+namespace kivak {
+
+class FoodStoreFile {
+public:
+    // Reads the store when there is one (nothing when there is none). On a failure what was read before it
+    // stays in `contents`, the store counts as unread, and the error is thrown.
+    void load(FridgeContents& contents);
+    // Writes the store for `contents`, built whole in memory first, so that a store that cannot be built never
+    // touches the file, and replaced loss-free. A store on disk that did not load whole is first moved aside
+    // ("<store>.damaged-<time>"), never overwritten: `setAsideAs` hears its new name before the store is written.
+    // Throws the write error, the old file left as it was.
+    void save(const FridgeContents& contents, const std::function<void(const std::string&)>& setAsideAs = {});
+    // Whether the store on disk did not load whole, so that the next save moves it aside.
+    bool unread() const { return unread_; }
+
+private:
+    bool unread_ = false;
+};
+
+} // namespace kivak

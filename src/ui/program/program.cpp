@@ -1,0 +1,192 @@
+#include "ui/program/program.h"
+
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/files.h"
+#include "core/paths.h"
+#include "ui/document/fridge_document.h"
+#include "ui/platform/app_services.h"
+#include "ui/platform/desktop.h"
+#include "ui/platform/ending.h"
+#include "ui/platform/instance_lock.h"
+#include "ui/windows/food_list_window.h"
+#include "ui/windows/fridge_window.h"
+
+namespace kivak::ui {
+
+namespace {
+
+void tell(const std::string& line) {
+    std::fprintf(stderr, "Zumelto: %s\n", line.c_str());
+    std::fflush(stderr);
+}
+
+// The session manager's "die" reaches the program as a quit request; so would any other. It is an ending like
+// a signal: the program saves without asking anyone, and Qt's closing of every window first is not wanted.
+class QuitRequests : public QObject {
+public:
+    QuitRequests(Program& program, QObject* parent) : QObject(parent), program_(program) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != qApp || event->type() != QEvent::Quit) return false;
+        if (program_.phase() == Program::Phase::Running)
+            program_.endWithoutBoxes("終了を求められたので保存して終了します｡");
+        return true;
+    }
+
+private:
+    Program& program_;
+};
+
+} // namespace
+
+Program::Program(std::unique_ptr<InstanceLock> lock)
+    : lock_(std::move(lock)), signals_(std::make_unique<TerminationSignals>()),
+      document_(std::make_unique<FridgeDocument>()) {
+    holdBackBoxes(false);
+    qApp->installEventFilter(new QuitRequests(*this, this));
+    connect(signals_.get(), &TerminationSignals::received, this, &Program::signalReceived);
+    // Said from whichever thread saves: the ending may run on another.
+    connect(document_.get(), &FridgeDocument::storeSetAside, this, &Program::storeSetAside, Qt::DirectConnection);
+
+    fridge_ = std::make_unique<FridgeWindow>(*document_);
+    guarded([this] { document_->loadFoods(); });
+    connect(fridge_.get(), &FridgeWindow::foodListRequested, this, &Program::openFoodList);
+    connect(fridge_.get(), &FridgeWindow::exitRequested, this, &Program::endFromMenu);
+    connect(lock_.get(), &InstanceLock::showRequested, fridge_.get(), [this] { bringToFront(fridge_.get()); });
+    lock_->listen();
+    onSessionEnd(this, [this] { return saveForSessionEnd(); });
+}
+
+Program::~Program() {
+    abruptExit_.reset();
+    foodList_.reset();
+    fridge_.reset();
+}
+
+void Program::start() {
+    fridge_->show();
+    phase_ = Phase::Running;
+    // The display or the session manager going away ends the process through exit(), from inside a library,
+    // and Wayland's reader thread may be the one that finds out.
+    abruptExit_ = std::make_unique<AbruptExitGuard>([this] {
+        if (!beginEnding()) return;
+        tell("画面との接続が切れたので保存して終了します｡");
+        if (!saveOrRescue()) std::_Exit(1);
+    });
+}
+
+int Program::run() {
+    start();
+    looping_ = true;
+    return QApplication::exec();
+}
+
+void Program::endTheLoop() {
+    // Outside exec() the request would stay behind and end the next modal loop before it began.
+    if (looping_) QCoreApplication::exit(0);
+}
+
+void Program::openFoodList() {
+    if (!foodList_) foodList_ = std::make_unique<FoodListWindow>(*document_);
+    foodList_->showModal();
+}
+
+void Program::storeSetAside(const QString& path) {
+    dialogs().showMessage(QStringLiteral("食品ﾌｧｲﾙを読み込めなかったので､元のﾌｧｲﾙを次の名前で残しました｡\n") + path);
+}
+
+void Program::signalReceived(int signalNumber) {
+    switch (phase_) {
+    case Phase::StartingUp:
+        dieOf(signalNumber);
+    case Phase::Running:
+        // The session's end as Linux often delivers it: saved as then, but nobody waits to read a box.
+        endWithoutBoxes({});
+        break;
+    case Phase::Ending:
+        break;
+    }
+}
+
+bool Program::beginEnding() {
+    Phase running = Phase::Running;
+    if (!phase_.compare_exchange_strong(running, Phase::Ending)) return false;
+    holdBackBoxes(true);
+    return true;
+}
+
+bool Program::saveOrRescue() {
+    bool saved = false;
+    try {
+        document_->saveAll();
+        saved = true;
+    } catch (const std::exception& failure) {
+        tell(std::string("保存できませんでした: ") + fromCp932(failure.what()).toStdString());
+        try {
+            tell("保存する内容を " + document_->rescue() + " に書き出しました｡");
+        } catch (const std::exception& rescueFailure) {
+            tell(std::string("書き出せませんでした: ") + fromCp932(rescueFailure.what()).toStdString());
+        }
+    }
+    document_->closeFiles();
+    return saved;
+}
+
+void Program::endFromMenu() {
+    if (phase_ != Phase::Running) return;
+    // A failed save keeps the program and its fridge running, so the user can try again.
+    if (!guarded([this] { document_->saveAll(); })) return;
+    if (!beginEnding()) return;
+    document_->closeFiles();
+    endTheLoop();
+}
+
+bool Program::saveForSessionEnd() {
+    if (phase_ != Phase::Running) return true;
+    return guarded([this] { document_->saveAll(); });
+}
+
+void Program::endWithoutBoxes(const std::string& why) {
+    if (!beginEnding()) return;
+    if (!why.empty()) tell(why);
+    if (!saveOrRescue()) std::_Exit(1);
+    endTheLoop();
+}
+
+int runProgram(int argc, char** argv) {
+    catchTerminationSignals();
+    auto lock = std::make_unique<InstanceLock>(executableDirectory());
+    if (!lock->held() && lock->hasPrivateFolder()) {
+        // Another fridge keeps these files: it comes to the front, and this start touches nothing.
+        tell(lock->askHolderToShow() ? "この冷蔵庫はもう動いています｡" : "この場所の冷蔵庫はもう動いています｡");
+        return 0;
+    }
+    // Nowhere of the user's own to keep the lock (no runtime folder, no home, and another user made the fallback
+    // in /tmp first): refusing to start would let that user keep the fridge closed, so it runs unguarded.
+    if (!lock->held()) tell("この冷蔵庫の鍵を置ける自分だけのﾌｫﾙﾀﾞがないので､鍵なしで動きます｡");
+    // The folder is this fridge's now: what a save killed half-way left behind can go.
+    removeSaveLeftovers({settingsFilePath(), foodStorePath()});
+
+    preferXcbOnXWayland(argc, argv);
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    QCoreApplication::setApplicationName(kApplicationTitle);
+    // The display name follows the application name ("Zumelto"). Setting it explicitly would make Qt append
+    // " — Zumelto" to every window title on X11, and the titles are the program's own texts.
+    QGuiApplication::setDesktopFileName(QStringLiteral("kivak"));
+    QApplication::setWindowIcon(applicationIcon());
+    installFontSubstitutes();
+    installQtTranslation();
+
+    try {
+        Program program(std::move(lock));
+        return program.run();
+    } catch (...) {
+        reportCurrentException();
+    }
+    return 0;
+}
+
+} // namespace kivak::ui

@@ -1,0 +1,82 @@
+#pragma once
+// The whole program: one object that owns the document, the fridge window, the food list window once it is
+// first opened, the folder's lock, the termination signals and the end-of-session hooks, with one phase. Every
+// way out goes through one ending, which writes both files once, or, where nobody can answer a box, writes the
+// rescue copy and ends the process with status 1.
+#include <QObject>
+#include <atomic>
+#include <memory>
+#include <string>
+
+namespace kivak::ui {
+
+class AbruptExitGuard;
+class FoodListWindow;
+class FridgeDocument;
+class FridgeWindow;
+class InstanceLock;
+class TerminationSignals;
+
+// The program from main: takes the folder's lock (a second start only asks the first one to show), makes the
+// application object and the Program, runs it and returns the exit status.
+int runProgram(int argc, char** argv);
+
+class Program : public QObject {
+    Q_OBJECT
+public:
+    // Until the event loop runs, the files may not all have been read: a signal then ends the process at once
+    // and writes nothing. Once the ending has begun, nothing more is saved by any path.
+    enum class Phase { StartingUp, Running, Ending };
+
+    // Needs the application object and the folder's lock, held. Reads the settings and the food store (a
+    // failure is reported) and makes the fridge, not shown yet.
+    explicit Program(std::unique_ptr<InstanceLock> lock);
+    // The food list goes before the fridge. Nothing is saved here: the ending has saved.
+    ~Program() override;
+
+    // Shows the fridge, and from then on every way out goes through the ending.
+    void start();
+    // start(), then the event loop until the ending; returns the exit status.
+    int run();
+
+    Phase phase() const { return phase_; }
+    FridgeDocument& document() { return *document_; }
+    FridgeWindow& fridge() { return *fridge_; }
+    FoodListWindow* foodList() { return foodList_.get(); } // null until first opened
+
+    // The menu's "終了(&X)": saves both files and ends; a failure is reported in a box and the program keeps
+    // running, so the user can try again.
+    void endFromMenu();
+    // The desktop session asks whether it may end: saves both files; a failure is reported in a box and
+    // answered with false (the session must not end yet). The program goes on either way.
+    bool saveForSessionEnd();
+    // Where nobody can answer a box (a signal, the session manager's "die"): the ending, then the event loop
+    // ends with status 0; when the files could not be saved, the rescue copy is written and the process ends
+    // at once with status 1. `why` goes to the standard error stream when not empty.
+    void endWithoutBoxes(const std::string& why);
+
+private:
+    void openFoodList();
+    void storeSetAside(const QString& path);
+    void signalReceived(int signalNumber);
+    // The phase goes to Ending, once: returns false when the ending had already begun.
+    bool beginEnding();
+    // The ending's one writing of both files, or the rescue copy: returns whether they were saved where they
+    // belong. Reads the document alone, so any thread may run it.
+    bool saveOrRescue();
+    // Ends every event loop, a modal one included, once the ending has saved.
+    void endTheLoop();
+
+    std::atomic<Phase> phase_ = Phase::StartingUp;
+    bool looping_ = false; // run() runs the event loop (a test drives events itself)
+    std::unique_ptr<InstanceLock> lock_;
+    std::unique_ptr<TerminationSignals> signals_;
+    std::unique_ptr<FridgeDocument> document_;
+    std::unique_ptr<FridgeWindow> fridge_;
+    // Made when it is first opened: its widgets cost start-up time and memory that a fridge whose list stays
+    // closed never needs. The store is read at start-up all the same.
+    std::unique_ptr<FoodListWindow> foodList_;
+    std::unique_ptr<AbruptExitGuard> abruptExit_;
+};
+
+} // namespace kivak::ui

@@ -1,0 +1,188 @@
+// The document with no window at all: loading, every change and saving; the store that could not be read set
+// aside on the first save; the rescue copy the same to the byte as a save; and every "about to" heard with its
+// end even when the core throws, with both item models watching under Qt's model tester.
+#include <QAbstractItemModelTester>
+#include <QDir>
+#include <QSignalSpy>
+#include <cstdlib>
+#include <memory>
+
+#include "core/dates.h"
+#include "core/error.h"
+#include "core/food_store.h"
+#include "food_list_fixture.h"
+#include "ui/document/fridge_document.h"
+#include "ui/models/food_models.h"
+
+namespace kivak::test {
+namespace {
+
+class DocumentTest : public TempDirTest {
+protected:
+    ui::FridgeDocument document;
+    ui::FoodTableModel foodModel{document, nullptr};
+    ui::PaletteModel paletteModel{document, nullptr};
+    QAbstractItemModelTester foodTester{&foodModel, QAbstractItemModelTester::FailureReportingMode::Fatal};
+    QAbstractItemModelTester paletteTester{&paletteModel, QAbstractItemModelTester::FailureReportingMode::Fatal};
+    std::string savedDateFormat;
+    std::string savedDataHome;
+
+    void SetUp() override {
+        TempDirTest::SetUp();
+        savedDateFormat = shortDateFormat();
+        setShortDateFormat("yyyy/mm/dd");
+        if (const char* home = std::getenv("XDG_DATA_HOME")) savedDataHome = home;
+        ::setenv("XDG_DATA_HOME", filePath("data").toLocal8Bit().constData(), 1);
+    }
+    void TearDown() override {
+        savedDataHome.empty() ? ::unsetenv("XDG_DATA_HOME") : ::setenv("XDG_DATA_HOME", savedDataHome.c_str(), 1);
+        setShortDateFormat(savedDateFormat);
+        TempDirTest::TearDown();
+    }
+    void writeStore(const FridgeContents& contents) { writeFile("Foods.kvk", bytes(writeFoodStore(contents))); }
+    std::vector<std::string> names() const {
+        std::vector<std::string> result;
+        for (const Food& food : document.foods())
+            result.push_back(text::fromCp932(food.name));
+        return result;
+    }
+};
+
+// Counts each "about to" signal and its end; they must come in pairs, whatever happened between.
+struct PairCounter {
+    explicit PairCounter(ui::FridgeDocument& document)
+        : foodsReplacing(&document, &ui::FridgeDocument::foodsAboutToBeReplaced),
+          foodsReplaced(&document, &ui::FridgeDocument::foodsReplaced),
+          foodsReordering(&document, &ui::FridgeDocument::foodsAboutToBeReordered),
+          foodsReordered(&document, &ui::FridgeDocument::foodsReordered),
+          iconsReplacing(&document, &ui::FridgeDocument::iconsAboutToBeReplaced),
+          iconsReplaced(&document, &ui::FridgeDocument::iconsReplaced) {}
+    void expectPaired() const {
+        EXPECT_EQ(foodsReplacing.size(), foodsReplaced.size());
+        EXPECT_EQ(foodsReordering.size(), foodsReordered.size());
+        EXPECT_EQ(iconsReplacing.size(), iconsReplaced.size());
+    }
+    QSignalSpy foodsReplacing, foodsReplaced, foodsReordering, foodsReordered, iconsReplacing, iconsReplaced;
+};
+
+TEST_F(DocumentTest, LoadsEveryChangeAndSavesWhatItHoldsWithNoWindow) {
+    writeFile("Kivak.ini", "DefFood0=tea\r\nLeft=5\r\nTop=6\r\nx=y\r\n");
+    writeStore(stateWith({foodEntry("milk"), foodEntry("egg"), foodEntry("jam", "2024/01/01", "2024/02/01")}, 3));
+    document.loadSettings();
+    document.loadFoods();
+    EXPECT_EQ(document.position(), QPoint(5, 6));
+    EXPECT_EQ(names(), (std::vector<std::string>{"egg", "jam", "milk"}));
+    EXPECT_EQ(document.palette().size(), 3u);
+    EXPECT_EQ(foodModel.rowCount(), 3);
+
+    document.addFood(2, {text::toCp932("卵"), encodeDate(2024, 5, 1), encodeDate(2024, 5, 9), "10"});
+    document.updateFood(0, {"eggs", encodeDate(2024, 5, 2), -1.0, "box"});
+    document.updateFood(99, {"nothing", encodeDate(2024, 5, 2), -1.0, ""});
+    document.renameFood(1, "jam2");
+    document.deleteFoods({2, 7});
+    document.sortFoods(foods::NameColumn);
+    document.addIcon(solidImage(32, 0xFF112233), solidImage(16, 0xFF112233), "new");
+    document.renameIcon(0, "first");
+    document.deleteIcons({1});
+    document.dropIcons({0, 2});
+    document.sortFoods(foods::NameColumn);
+    document.addToNameHistory("ham");
+    document.setPosition({70, 80});
+    document.setColumnWidth(foods::MemoColumn, 33);
+    document.setColumnWidth(9, 1); // no such column: nothing
+    document.setListBounds({1, 2, 300, 200}, {305, 2, 100, 200});
+    EXPECT_EQ(foodModel.rowCount(), int(document.foods().size()));
+    EXPECT_EQ(paletteModel.rowCount(), int(document.palette().size()));
+
+    document.saveAll();
+    // The history waited for its own writing (a dialog open), so the program's save writes it too.
+    EXPECT_EQ(readFile("Kivak.ini"), "DefFood0=ham\r\nLeft=70\r\nTop=80\r\nx=y\r\nDefFood1=tea\r\n");
+    ui::FridgeDocument again;
+    again.loadSettings();
+    again.loadFoods();
+    EXPECT_EQ(again.position(), QPoint(70, 80));
+    EXPECT_EQ(again.nameHistory().names(), (std::vector<std::string>{"ham", "tea"}));
+    EXPECT_EQ(again.foods(), document.foods());
+    EXPECT_EQ(again.palette(), document.palette());
+    EXPECT_EQ(again.icons16(), document.icons16());
+    EXPECT_EQ(again.layout().foods.columns[foods::MemoColumn].width, 33);
+    EXPECT_EQ(again.layout().foods.width, 300);
+    EXPECT_EQ(again.layout().palette.left, 305);
+    EXPECT_EQ(writeFoodStore(again.contents()), writeFoodStore(document.contents()));
+}
+
+TEST_F(DocumentTest, AStoreThatDidNotLoadWholeIsSetAsideOnTheFirstSaveOnly) {
+    const std::string whole = writeFoodStore(stateWith({foodEntry("a"), foodEntry("b")}, 1));
+    const std::string cut = whole.substr(0, whole.size() - 40);
+    writeFile("Foods.kvk", bytes(cut));
+    PairCounter pairs(document);
+    EXPECT_THROW(document.loadFoods(), Error);
+    pairs.expectPaired();
+    EXPECT_TRUE(document.foodsLoaded());
+
+    QSignalSpy setAside(&document, &ui::FridgeDocument::storeSetAside);
+    document.saveFoods();
+    ASSERT_EQ(setAside.size(), 1);
+    const QString asidePath = setAside.at(0).at(0).toString();
+    EXPECT_TRUE(QFileInfo(asidePath).fileName().startsWith("Foods.kvk.damaged-")) << asidePath.toStdString();
+    QFile aside(asidePath);
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(aside.readAll(), bytes(cut));
+    EXPECT_EQ(readFile("Foods.kvk"), bytes(writeFoodStore(document.contents())));
+
+    document.saveFoods();
+    EXPECT_EQ(setAside.size(), 1);
+    EXPECT_EQ(QDir(dir.path()).entryList({"Foods.kvk.*"}, QDir::Files).size(), 1);
+}
+
+TEST_F(DocumentTest, TheRescueCopyIsByteForByteWhatASaveWrites) {
+    writeFile("Kivak.ini", "DefFood0=tea\r\nLeft=1\r\nTop=2\r\nother=line\r\n");
+    writeStore(stateWith({foodEntry("b"), foodEntry("a")}, 2));
+    document.loadSettings();
+    document.loadFoods();
+    document.addFood(1, {"c", encodeDate(2024, 5, 1), -1.0, "memo"});
+    document.setPosition({-3, 4});
+    document.addToNameHistory("c");
+    document.setColumnWidth(0, 120);
+
+    const QDir rescue(QString::fromStdString(document.rescue()));
+    EXPECT_TRUE(rescue.absolutePath().startsWith(filePath("data/Zumelto/rescue/")))
+        << rescue.absolutePath().toStdString();
+    EXPECT_FALSE(QFileInfo(rescue.absolutePath()).permissions() & (QFile::ReadOther | QFile::ReadGroup));
+    document.saveAll();
+    for (const QString name : {"Kivak.ini", "Foods.kvk"}) {
+        QFile rescued(rescue.filePath(name));
+        ASSERT_TRUE(rescued.open(QIODevice::ReadOnly)) << name.toStdString();
+        EXPECT_EQ(rescued.readAll(), readFile(name)) << name.toStdString();
+    }
+}
+
+TEST_F(DocumentTest, EveryAboutToIsHeardWithItsEndWhenTheCoreThrows) {
+    writeStore(stateWith({foodEntry("a", "2024/01/01", "2024/02/01"), foodEntry("b", "2024/01/01", "not a date"),
+                          foodEntry("c", "2024/01/01", "2024/03/01")},
+                         2));
+    document.loadFoods();
+    PairCounter pairs(document);
+    QSignalSpy changed(&document, &ui::FridgeDocument::foodsChanged);
+
+    // An unreadable date stops the update at that food; the views hear of a change all the same.
+    EXPECT_THROW(document.recomputeStatuses(), Error);
+    EXPECT_EQ(changed.size(), 1);
+
+    // A store broken part-way: what was read before it is shown, and the reset ends.
+    const std::string whole = writeFoodStore(stateWith({foodEntry("x"), foodEntry("y")}, 3));
+    writeFile("Foods.kvk", bytes(whole.substr(0, whole.size() / 2)));
+    EXPECT_THROW(document.loadFoods(), Error);
+    EXPECT_EQ(pairs.foodsReplacing.size(), 1);
+    EXPECT_EQ(foodModel.rowCount(), int(document.foods().size()));
+    EXPECT_EQ(paletteModel.rowCount(), int(document.palette().size()));
+
+    // Icons a food uses are refused; what the refusal leaves is still announced in pairs.
+    document.addFood(0, {"uses icon 0", encodeDate(2024, 5, 1), -1.0, ""});
+    document.deleteIcons({0});
+    document.sortFoods(foods::MemoColumn);
+    pairs.expectPaired();
+}
+
+} // namespace
+} // namespace kivak::test
