@@ -19,8 +19,8 @@
 #include <unistd.h>
 
 #include "core/files.h"
-#include "core/foods.h"
 #include "core/food_store.h"
+#include "core/foods.h"
 #include "core/paths.h"
 #include "core/store_file.h"
 #include "core/text.h"

@@ -2,8 +2,8 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "ui/windows/cp932_limit.h"
 #include "test_support.h"
+#include "ui/windows/cp932_limit.h"
 
 namespace {
 

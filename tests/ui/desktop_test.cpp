@@ -15,10 +15,10 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+#include "test_support.h"
 #include "ui/platform/app_services.h"
 #include "ui/platform/desktop.h"
 #include "ui/platform/ending.h"
-#include "test_support.h"
 
 namespace kivak::ui {
 namespace {

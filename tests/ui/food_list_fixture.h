@@ -14,9 +14,9 @@
 #include "core/clock.h"
 #include "core/model.h"
 #include "core/text.h"
-#include "ui/windows/food_list_window.h"
-#include "ui/document/fridge_document.h"
 #include "test_support.h"
+#include "ui/document/fridge_document.h"
+#include "ui/windows/food_list_window.h"
 
 namespace kivak::test {
 

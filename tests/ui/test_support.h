@@ -21,15 +21,15 @@
 #include <QTimer>
 #include <memory>
 
-#include "ui/platform/app_services.h"
 #include "core/clock.h"
 #include "core/dates.h"
 #include "core/paths.h"
 #include "core/text.h"
+#include "ui/document/fridge_document.h"
+#include "ui/platform/app_services.h"
 #include "ui/windows/date_edit.h"
 #include "ui/windows/food_entry_dialog.h"
 #include "ui/windows/food_list_window.h"
-#include "ui/document/fridge_document.h"
 
 // Failures show Qt texts as text, not as a list of bytes.
 inline void PrintTo(const QString& text, std::ostream* out) {

@@ -74,15 +74,8 @@ start_program() {
     eventually fridge_shown || fail "no fridge appeared"
     eventually told registered || fail "the program did not join the session"
 }
-window_named() {
-    local window
-    for window in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
-        [ "$(xdotool getwindowname "$window" 2>/dev/null)" = "$1" ] && echo "$window" && return 0
-    done
-    return 1
-}
-fridge_shown() { fridge=$(window_named 冷蔵庫); }
-any_box_shown() { window_named Zumelto >/dev/null || window_named エラー >/dev/null; }
+fridge_shown() { fridge=$(window_titled 冷蔵庫); }
+any_box_shown() { window_titled Zumelto >/dev/null || window_titled エラー >/dev/null; }
 drag_fridge_by() { # DX DY, from 10,10 inside the fridge
     eval "$(xdotool getwindowgeometry --shell "$fridge")"
     xdotool mousemove $((X + 10)) $((Y + 10)) mousedown 1
@@ -95,8 +88,8 @@ drag_fridge_by() { # DX DY, from 10,10 inside the fridge
 }
 answer_box() {
     local box
-    eventually window_named "$1" >/dev/null || fail "no box \"$1\" appeared $2"
-    box=$(window_named "$1")
+    eventually window_titled "$1" >/dev/null || fail "no box \"$1\" appeared $2"
+    box=$(window_titled "$1")
     for _ in $(seq 10); do
         xdotool windowfocus --sync "$box" 2>/dev/null || return 0
         xdotool key Return
