@@ -3,6 +3,7 @@
     xwd.py png DUMP FILE.png    the picture as PNG
     xwd.py fridge DUMP          "x y" where the fridge's white body first meets its black top edge
     xwd.py white DUMP           how many pixels are pure white (a list's empty panes are)
+    xwd.py pointer DUMP X Y     whether the arrow cursor points at X,Y (fails if not)
 """
 import struct
 import sys
@@ -52,6 +53,17 @@ class Dump:
             above = row
         return None
 
+    def pointer(self, x, y):
+        """The arrow's left edge: a column of six pure white pixels starting at its tip, within a pixel of the
+        point it shows (the desktop picture has no such white)."""
+        def white(column, row):
+            return row >= 0 and self.colour(column, row) == '#FFFFFF'
+        for column in range(max(x - 1, 0), min(x + 2, self.width)):
+            for top in range(max(y - 1, 0), min(y + 2, self.height - 6)):
+                if not white(column, top - 1) and all(white(column, row) for row in range(top, top + 6)):
+                    return True
+        return False
+
 
 if __name__ == '__main__':
     command, dump = sys.argv[1], Dump(sys.argv[2])
@@ -62,5 +74,8 @@ if __name__ == '__main__':
     elif command == 'fridge':
         where = dump.fridge()
         sys.exit('no fridge on the screen') if where is None else print(*where)
+    elif command == 'pointer':
+        x, y = int(sys.argv[3]), int(sys.argv[4])
+        dump.pointer(x, y) or sys.exit(f'no cursor at {x},{y}')
     else:
         sys.exit(__doc__)

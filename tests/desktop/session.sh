@@ -32,13 +32,29 @@ desktop_work_dir() {
 # X display of XWayland when --xwayland is among the options, else to none; and input_display to the X
 # server whose screen coordinates are the output's.
 start_weston() {
-    start_xvfb 640x480x24
+    # One row more than the output: room below Weston's window for the pointer to leave it.
+    start_xvfb 640x481x24
     input_display=$DISPLAY
     weston --backend=x11-backend.so --use-pixman --debug --idle-time=0 --width=640 --height=480 \
         --socket=zumelto-wl --log="$work/weston.log" "$@" >/dev/null 2>&1 &
     weston_pid=$!
     started+=("$weston_pid")
     eventually test -S "$XDG_RUNTIME_DIR/zumelto-wl" || fail "Weston did not start: $(tail -n 5 "$work/weston.log")"
+    output_window() { weston_window=$(sed -n 's/.*x11 output .*window id \([0-9]*\).*/\1/p' "$work/weston.log"); }
+    eventually output_window || fail "Weston opened no X window: $(tail -n 5 "$work/weston.log")"
+    # Weston's X11 backend puts its pointer where the X pointer is only when the X pointer enters its window,
+    # and from then on moves it by the X pointer's differences. Its window is mapped under the X pointer, and
+    # about one start in two that leaves Weston's pointer in the output's top-left corner while it counts the
+    # differences from the middle: every later press lands off the mark, on the panel's launcher, say. Out
+    # through the spare row and back in, then the cursor Weston draws shows that the two pointers agree.
+    # Not with XWayland: there the crossing often kept Weston from ever showing the program's X window.
+    pointer_entered() {
+        DISPLAY=$input_display xdotool mousemove 320 480 mousemove 320 240
+        on_output pointer 320 240
+    }
+    if [[ " $* " != *" --xwayland "* ]]; then
+        eventually pointer_entered || fail "Weston's pointer is not where the X pointer entered its output"
+    fi
     export WAYLAND_DISPLAY=zumelto-wl
     unset DISPLAY
     if [[ " $* " == *" --xwayland "* ]]; then
@@ -62,11 +78,12 @@ drag_on_output() {
     DISPLAY=$input_display xdotool mouseup 1
 }
 
-# on_output QUESTION: asks tests/xwd.py about what Weston's output shows now: `white`, how many pixels are pure
-# white; `fridge`, "x y" where the fridge's picture stands (nothing, and failure, while it is not there).
+# on_output QUESTION [X Y]: asks tests/xwd.py about what Weston's output shows now: `white`, how many pixels are
+# pure white; `fridge`, "x y" where the fridge's picture stands (nothing, and failure, while it is not there);
+# `pointer X Y`, whether Weston's cursor points at X,Y.
 on_output() {
-    DISPLAY=$input_display xwd -root -silent >"$work/output.xwd"
-    python3 "$tests_dir/xwd.py" "$1" "$work/output.xwd" 2>/dev/null
+    DISPLAY=$input_display xwd -id "$weston_window" -silent >"$work/output.xwd"
+    python3 "$tests_dir/xwd.py" "$1" "$work/output.xwd" "${@:2}" 2>/dev/null
 }
 fridge_on_output() { on_output fridge; }
 
