@@ -57,14 +57,15 @@ FridgeContents sampleState(size_t count, int icons) {
 // Construction (which loads the store and sorts it), the recompute on showing, the show and the first paint.
 void BM_OpenFoodList10k(benchmark::State& state) {
     QTemporaryDir dir;
-    setExecutableDirectoryForTests(dir.path().toStdString() + "/");
-    FoodStoreFile().save(sampleState(10000, 30));
+    const std::string folder = dir.path().toStdString() + "/";
+    FoodStoreFile(foodStorePath(folder)).save(sampleState(10000, 30));
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
         qint64 elapsed = 0;
         {
-            ui::FridgeDocument document;
+            ui::FridgeDocument document(folder);
+            document.loadFoods();
             ui::FoodListWindow list(document);
             QTimer::singleShot(0, &list, [&] {
                 list.repaint();
@@ -76,16 +77,14 @@ void BM_OpenFoodList10k(benchmark::State& state) {
         } // the destructor's save is not part of opening
         state.SetIterationTime(double(elapsed) / 1e9);
     }
-    setExecutableDirectoryForTests({});
 }
 BENCHMARK(BM_OpenFoodList10k)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // A header click with 100,000 foods: the sort and the view following it, a selected food included.
 void BM_HeaderClick100k(benchmark::State& state) {
     QTemporaryDir dir;
-    setExecutableDirectoryForTests(dir.path().toStdString() + "/");
     {
-        ui::FridgeDocument document;
+        ui::FridgeDocument document(dir.path().toStdString() + "/");
         ui::FoodListWindow list(document);
         document.replaceContents(sampleState(100000, 30));
         list.show();
@@ -99,16 +98,14 @@ void BM_HeaderClick100k(benchmark::State& state) {
         }
         document.replaceContents(FridgeContents::fromLayout()); // nothing worth saving
     }
-    setExecutableDirectoryForTests({});
 }
 BENCHMARK(BM_HeaderClick100k)->Unit(benchmark::kMillisecond);
 
 // Deleting every other food of 100,000 through the window.
 void BM_DeleteHalf100k(benchmark::State& state) {
     QTemporaryDir dir;
-    setExecutableDirectoryForTests(dir.path().toStdString() + "/");
     {
-        ui::FridgeDocument document;
+        ui::FridgeDocument document(dir.path().toStdString() + "/");
         ui::FoodListWindow list(document);
         list.show();
         const FridgeContents full = sampleState(100000, 0);
@@ -131,7 +128,6 @@ void BM_DeleteHalf100k(benchmark::State& state) {
         }
         document.replaceContents(FridgeContents::fromLayout());
     }
-    setExecutableDirectoryForTests({});
 }
 BENCHMARK(BM_DeleteHalf100k)->Unit(benchmark::kMillisecond);
 

@@ -114,11 +114,10 @@ void BM_SaveLargeStoreToFile(benchmark::State& state) {
         state.SkipWithError("no temporary directory");
         return;
     }
-    setExecutableDirectoryForTests(directory + "/");
     const FridgeContents store = makeStore(100000, 1000);
+    FoodStoreFile file(foodStorePath(directory + "/"));
     for (auto _ : state)
-        FoodStoreFile().save(store);
-    setExecutableDirectoryForTests("");
+        file.save(store);
     std::filesystem::remove_all(directory);
 }
 BENCHMARK(BM_SaveLargeStoreToFile)->Unit(benchmark::kMillisecond);
@@ -138,9 +137,8 @@ int main(int argc, char** argv) {
     }
     if (argc == 3 && std::strcmp(argv[1], "--load") == 0) {
         text::setCollationLocale("ja_JP");
-        setExecutableDirectoryForTests(std::string(argv[2]) + "/");
         FridgeContents loaded = FridgeContents::fromLayout();
-        FoodStoreFile().load(loaded);
+        FoodStoreFile(foodStorePath(std::string(argv[2]) + "/")).load(loaded);
         std::cout << loaded.foods.size() << " foods\n";
         return 0;
     }

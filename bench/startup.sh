@@ -3,9 +3,9 @@
 # resident memory at that moment within 1.2 times, a minimal Qt widget program (bench/minimal_qt.cpp) run
 # alternately on the same X server in the same run. Then the idle check: once started, the fridge must not wake
 # up at all (no timer left running), and its resident memory stays within 1.2 times the minimal program's.
-# Last, a store of 100,000 foods and 1,000 icons against an empty one, alternately: saved in name order, as the
-# program saves it, at most 120 ms more to the first paint; in random order, at most 250 ms more; either at most
-# three times the store's size more peak memory.
+# Last, a store of 100,000 foods and 1,000 icons against an empty one, alternately, saved in name order (as the
+# program saves it) and in random order: the fridge visible on the screen at most 30 ms later than with the empty
+# store, the start-up notices due at most 250 ms later, and at most three times the store's size more peak memory.
 #
 # Usage: bench/startup.sh path/to/kivak [runs]     (kivak_first_paint and minimal_qt are looked for beside
 # kivak, and bench_store, which writes the large store; `make bench` builds all four). kivak_first_paint is kivak ended from outside at its first paint, and
@@ -27,6 +27,10 @@ done
 source "$(dirname "$0")/../tests/xvfb_session.sh"
 under_xvfb || {
     echo "Xvfb is missing: apt-get install xvfb"
+    exit 1
+}
+command -v xdotool >/dev/null || {
+    echo "xdotool is missing: apt-get install xdotool"
     exit 1
 }
 # Copies, so that nothing beside the build is read or written.
@@ -111,19 +115,45 @@ echo "Idle for 5 s after start-up: $((w1 - w0)) wake-ups and $((c1 - c0)) CPU ti
 echo "Image-format plugins loaded by start-up: ${plugins:-none}"
 
 # The large stores, each start in a folder of its own: "sorted" and "random" hold a store, "empty" nothing at all.
+# The fridge appears before the store is read: it is visible when the program has painted it and the X server
+# shows it (as xdotool --onlyvisible sees it), whichever comes last. The start-up notices wait for the foods.
 mkdir sorted random empty
 for folder in sorted random empty; do cp kivak_first_paint "$folder/"; done
 "$store_writer" --write-sorted-store sorted/Foods.kvk
 "$store_writer" --write-store random/Foods.kvk
 store_kb=$(($(stat -c %s random/Foods.kvk) / 1024))
+
+# One start in the current folder: prints "visible-ms notices-ms VmHWM-kB", the peak memory once the foods are in.
+visible_run() {
+    local start seen="" hwm
+    rm -f Kivak.ini run.out
+    start=$EPOCHREALTIME
+    ./kivak_first_paint --until-notices >run.out 2>/dev/null &
+    pid=$!
+    for _ in $(seq 5000); do
+        [ -z "$seen" ] && xdotool search --all --onlyvisible --pid "$pid" --name '^冷蔵庫$' >/dev/null 2>&1 &&
+            seen=$EPOCHREALTIME
+        [ -n "$seen" ] && grep -q '^notices' run.out && break
+        sleep 0.002
+    done
+    hwm=$(awk '/VmHWM/ {print $2}' /proc/"$pid"/status)
+    kill -KILL "$pid"
+    wait "$pid" 2>/dev/null || true
+    pid=
+    awk -v s="$start" -v v="${seen:-0}" -v h="$hwm" '
+        $1 == "painted" {p = $2} $1 == "notices" {n = $2}
+        END {
+            if (!p || !n || !v) { print "no paint, view or notices" > "/dev/stderr"; exit 1 }
+            printf "%.1f %.1f %d\n", ((p > v ? p : v) - s) * 1000, (n - s) * 1000, h
+        }' run.out
+}
 for folder in sorted random empty; do
-    (cd "$folder" && measure ./kivak_first_paint >/dev/null)
+    (cd "$folder" && visible_run >/dev/null)
     : >"$folder.runs"
 done
 for _ in $(seq "$runs"); do
     for folder in sorted random empty; do
-        rm -f empty/Foods.kvk empty/Kivak.ini
-        (cd "$folder" && measure ./kivak_first_paint) >>"$folder.runs"
+        (cd "$folder" && visible_run) >>"$folder.runs"
     done
 done
 added() { # store name column unit budget: the median of the store's runs over the empty one's
@@ -136,9 +166,9 @@ added() { # store name column unit budget: the median of the store's runs over t
     }'
 }
 echo "Store of 100,000 foods and 1,000 icons ($store_kb kB) against an empty one, median of $runs runs each:"
-echo "  saved in name order (as the program saves it):"
-added sorted "time to first paint" 1 ms 120
-added sorted "peak resident (VmHWM)" 2 kB $((3 * store_kb))
-echo "  in random order:"
-added random "time to first paint" 1 ms 250
-added random "peak resident (VmHWM)" 2 kB $((3 * store_kb))
+for order in sorted random; do
+    [ "$order" = sorted ] && echo "  saved in name order (as the program saves it):" || echo "  in random order:"
+    added "$order" "fridge visible on screen" 1 ms 30
+    added "$order" "start-up notices due" 2 ms 250
+    added "$order" "peak resident (VmHWM)" 3 kB $((3 * store_kb))
+done

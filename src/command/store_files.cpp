@@ -30,17 +30,17 @@ Place placeOf(const std::string& given) {
     Place place;
     if (given.empty()) {
         place.folder = executableDirectory();
-        place.store = place.folder + "Foods.kvk";
+        place.store = foodStorePath(place.folder);
     } else if (isDirectory(given)) {
         place.folder = given.back() == '/' ? given : given + "/";
-        place.store = place.folder + "Foods.kvk";
+        place.store = foodStorePath(place.folder);
     } else {
         const size_t slash = given.rfind('/');
         place.folder = slash == std::string::npos ? "./" : given.substr(0, slash + 1);
         place.store = given;
         if (!isDirectory(place.folder)) throw Failure("there is no folder " + place.folder);
     }
-    place.settings = place.folder + "Kivak.ini";
+    place.settings = settingsFilePath(place.folder);
     return place;
 }
 

@@ -5,17 +5,7 @@
 
 namespace kivak {
 
-namespace {
-
-std::string& executableDirectoryOverride() {
-    static std::string directory;
-    return directory;
-}
-
-} // namespace
-
 std::string executableDirectory() {
-    if (!executableDirectoryOverride().empty()) return executableDirectoryOverride();
     std::string path(PATH_MAX, '\0');
     for (;;) {
         ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
@@ -29,15 +19,12 @@ std::string executableDirectory() {
     return path.substr(0, path.rfind('/') + 1);
 }
 
-void setExecutableDirectoryForTests(std::string directoryWithTrailingSeparator) {
-    executableDirectoryOverride() = std::move(directoryWithTrailingSeparator);
+std::string settingsFilePath(const std::string& folder) {
+    return folder + kSettingsFileName;
 }
 
-std::string settingsFilePath() {
-    return executableDirectory() + "Kivak.ini";
-}
-std::string foodStorePath() {
-    return executableDirectory() + "Foods.kvk";
+std::string foodStorePath(const std::string& folder) {
+    return folder + kFoodStoreFileName;
 }
 
 } // namespace kivak

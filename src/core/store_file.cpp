@@ -3,32 +3,29 @@
 #include "core/clock.h"
 #include "core/files.h"
 #include "core/food_store.h"
-#include "core/paths.h"
 #include "core/rescue.h"
 
 namespace kivak {
 
 void FoodStoreFile::load(FridgeContents& contents) {
-    const std::string path = foodStorePath();
-    if (!fileExists(path)) return;
+    if (!fileExists(path_)) return;
     try {
-        readFoodStoreFile(path, contents);
+        readFoodStoreFile(path_, contents);
     } catch (...) {
-        unread_ = fileExists(path);
+        unread_ = fileExists(path_);
         throw;
     }
 }
 
 void FoodStoreFile::save(const FridgeContents& contents, const std::function<void(const std::string&)>& setAsideAs) {
     const std::string bytes = writeFoodStore(contents);
-    const std::string path = foodStorePath();
     if (unread_) {
         // Renaming needs no read access, so even a store the user may not read is kept.
-        const std::string setAside = fileExists(path) ? moveAside(path, "damaged", now()) : std::string();
+        const std::string setAside = fileExists(path_) ? moveAside(path_, "damaged", now()) : std::string();
         unread_ = false;
         if (!setAside.empty() && setAsideAs) setAsideAs(setAside);
     }
-    writeWholeFile(path, bytes);
+    writeWholeFile(path_, bytes);
 }
 
 } // namespace kivak

@@ -1,8 +1,9 @@
 #pragma once
-// The food store file beside the executable, read and written the one way the program does it: whatever writes
-// the store goes through here, so that a store that could not be read is never overwritten blind.
+// The food store file, read and written the one way the program does it: whatever writes the store goes through
+// here, so that a store that could not be read is never overwritten blind.
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "core/model.h"
 
@@ -10,6 +11,9 @@ namespace kivak {
 
 class FoodStoreFile {
 public:
+    explicit FoodStoreFile(std::string path) : path_(std::move(path)) {}
+    const std::string& path() const { return path_; }
+
     // Reads the store when there is one (nothing when there is none). On a failure what was read before it
     // stays in `contents`, the store counts as unread, and the error is thrown.
     void load(FridgeContents& contents);
@@ -22,6 +26,7 @@ public:
     bool unread() const { return unread_; }
 
 private:
+    std::string path_;
     bool unread_ = false;
 };
 

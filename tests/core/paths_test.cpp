@@ -9,12 +9,6 @@ TEST(ExecutableDirectory, IsTheDirectoryOfTheRunningProgramWithTrailingSlash) {
     ASSERT_FALSE(directory.empty());
     EXPECT_EQ(directory.front(), '/');
     EXPECT_EQ(directory.back(), '/');
-    EXPECT_EQ(settingsFilePath(), directory + "Kivak.ini");
-    EXPECT_EQ(foodStorePath(), directory + "Foods.kvk");
-
-    setExecutableDirectoryForTests("/tmp/elsewhere/");
-    EXPECT_EQ(settingsFilePath(), "/tmp/elsewhere/Kivak.ini");
-    EXPECT_EQ(foodStorePath(), "/tmp/elsewhere/Foods.kvk");
-    setExecutableDirectoryForTests({});
-    EXPECT_EQ(executableDirectory(), directory);
+    EXPECT_EQ(settingsFilePath(directory), directory + "Kivak.ini");
+    EXPECT_EQ(foodStorePath("/tmp/elsewhere/"), "/tmp/elsewhere/Foods.kvk");
 }

@@ -58,14 +58,12 @@ struct StoreFile : testing::Test {
         directory = pattern;
         // Open to every user, so that a child running unprivileged meets only the permissions under test.
         ::chmod(directory.c_str(), 0777);
-        setExecutableDirectoryForTests(directory + "/");
-        path = foodStorePath();
+        path = foodStorePath(directory + "/");
         text::setCollationLocale("ja_JP");
     }
     void TearDown() override {
         ::chmod(directory.c_str(), 0777);
         fs::remove_all(directory);
-        setExecutableDirectoryForTests("");
         text::setCollationLocale("");
     }
 
@@ -111,26 +109,26 @@ struct StoreFile : testing::Test {
 
 TEST_F(StoreFile, SavesAndLoadsThroughTheFileBesideTheExecutable) {
     FridgeContents loaded = FridgeContents::fromLayout();
-    FoodStoreFile().load(loaded); // no store yet: nothing happens
+    FoodStoreFile(path).load(loaded); // no store yet: nothing happens
     EXPECT_EQ(loaded, FridgeContents::fromLayout());
     fs::create_directory(path); // a directory of that name is no store either
-    FoodStoreFile().load(loaded);
+    FoodStoreFile(path).load(loaded);
     EXPECT_EQ(loaded, FridgeContents::fromLayout());
     fs::remove(path);
 
     FridgeContents saved = storeOf(3, 2);
     saved.foods[0].name = "zucchini";
-    FoodStoreFile().save(saved);
+    FoodStoreFile(path).save(saved);
     EXPECT_EQ(slurp(path), writeFoodStore(saved));
     EXPECT_EQ(entries(), std::vector<std::string>{"Foods.kvk"});
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     ::chmod(path.c_str(), 0640);
-    FoodStoreFile().save(saved); // replacing keeps the file's permissions
+    FoodStoreFile(path).save(saved); // replacing keeps the file's permissions
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 
-    FoodStoreFile().load(loaded);
+    FoodStoreFile(path).load(loaded);
     EXPECT_EQ(loaded.foods.back().name, "zucchini"); // sorted by name
     EXPECT_EQ(loaded.icons32, saved.icons32);
     EXPECT_EQ(loaded.palette, saved.palette);
@@ -138,12 +136,12 @@ TEST_F(StoreFile, SavesAndLoadsThroughTheFileBesideTheExecutable) {
 }
 
 TEST_F(StoreFile, AStoreThatCannotBeOpenedReportsItsPath) {
-    FoodStoreFile().save(storeOf(1, 0));
+    FoodStoreFile(path).save(storeOf(1, 0));
     ::chmod(path.c_str(), 0);
     std::string error = errorInChild(
-        [] {
+        [&] {
             FridgeContents s = FridgeContents::fromLayout();
-            FoodStoreFile().load(s);
+            FoodStoreFile(path).load(s);
         },
         true);
     if (error == "(still root)") GTEST_SKIP() << "cannot give up root here";
@@ -152,7 +150,7 @@ TEST_F(StoreFile, AStoreThatCannotBeOpenedReportsItsPath) {
 
 TEST_F(StoreFile, FailedSavesLeaveTheOldFileWholeAndNoTemporary) {
     FridgeContents old = storeOf(5, 1);
-    FoodStoreFile().save(old);
+    FoodStoreFile(path).save(old);
     const std::string oldBytes = slurp(path);
     const FridgeContents larger = storeOf(2000, 4);
     FridgeContents unwritable = storeOf(1, 1);
@@ -165,16 +163,16 @@ TEST_F(StoreFile, FailedSavesLeaveTheOldFileWholeAndNoTemporary) {
         std::string message;
     } cases[] = {
         {"a read-only directory", [&] { ::chmod(path.c_str(), 0666), ::chmod(directory.c_str(), 0555); },
-         [&] { return errorInChild([&] { FoodStoreFile().save(larger); }, true); },
+         [&] { return errorInChild([&] { FoodStoreFile(path).save(larger); }, true); },
          "ファイル " + path + " を作成できません"},
         {"a read-only store", [&] { ::chmod(path.c_str(), 0444); },
-         [&] { return errorInChild([&] { FoodStoreFile().save(larger); }, true); },
+         [&] { return errorInChild([&] { FoodStoreFile(path).save(larger); }, true); },
          "ファイル " + path + " を作成できません"},
         {"a file-size limit: the disk is full part-way", [] {},
-         [&] { return errorInChild([&] { FoodStoreFile().save(larger); }, false, 10000); },
+         [&] { return errorInChild([&] { FoodStoreFile(path).save(larger); }, false, 10000); },
          "ストリームへの書き込みエラー"},
         {"an image list that cannot be written", [] {},
-         [&] { return errorOf([&] { FoodStoreFile().save(unwritable); }); },
+         [&] { return errorOf([&] { FoodStoreFile(path).save(unwritable); }); },
          "ストリームへの ImageList データの書き込みに失敗しました"},
     };
     for (const Case& c : cases) {
@@ -189,7 +187,7 @@ TEST_F(StoreFile, FailedSavesLeaveTheOldFileWholeAndNoTemporary) {
         EXPECT_EQ(entries(), std::vector<std::string>{"Foods.kvk"});
     }
     // The next attempt, with the trouble gone, succeeds.
-    FoodStoreFile().save(larger);
+    FoodStoreFile(path).save(larger);
     EXPECT_EQ(slurp(path), writeFoodStore(larger));
 }
 
@@ -218,7 +216,7 @@ TEST_F(StoreFile, SavingThroughSymbolicLinksKeepsThem) {
             fs::create_symlink(pointee, link);
         // The program's folder is read-only; the target's is not.
         ::chmod(directory.c_str(), 0555);
-        const std::string error = errorInChild([&] { FoodStoreFile().save(saved); }, true);
+        const std::string error = errorInChild([&] { FoodStoreFile(path).save(saved); }, true);
         ::chmod(directory.c_str(), 0777);
         if (error != "(still root)") {
             EXPECT_EQ(error, "(no error)");
@@ -232,7 +230,7 @@ TEST_F(StoreFile, SavingThroughSymbolicLinksKeepsThem) {
             EXPECT_EQ(files, c.target.ends_with("new.kvk") ? 2u : 1u) << "no temporary is left";
             EXPECT_EQ(entries(), (std::vector<std::string>{"Foods.kvk", "data"}));
             FridgeContents loaded = FridgeContents::fromLayout();
-            FoodStoreFile().load(loaded);
+            FoodStoreFile(path).load(loaded);
             EXPECT_EQ(loaded.foods, saved.foods);
             EXPECT_EQ(loaded.layout.foods, saved.layout.foods);
         }
@@ -241,7 +239,7 @@ TEST_F(StoreFile, SavingThroughSymbolicLinksKeepsThem) {
     }
     // A link that leads round in a circle names no file: nothing is written and the link stays.
     fs::create_symlink("Foods.kvk", path);
-    EXPECT_EQ(errorOf([&] { FoodStoreFile().save(saved); }), "ファイル " + path + " を作成できません");
+    EXPECT_EQ(errorOf([&] { FoodStoreFile(path).save(saved); }), "ファイル " + path + " を作成できません");
     EXPECT_TRUE(fs::is_symlink(path));
     EXPECT_EQ(entries(), std::vector<std::string>{"Foods.kvk"});
 }
@@ -251,7 +249,7 @@ TEST_F(StoreFile, AProcessKilledWhileSavingLeavesTheOldOrTheNewStore) {
     const FridgeContents first = storeOf(3000, 20, "first");
     const FridgeContents second = storeOf(3000, 20, "second!");
     const std::string firstBytes = writeFoodStore(first), secondBytes = writeFoodStore(second);
-    FoodStoreFile().save(first);
+    FoodStoreFile(path).save(first);
 
     std::mt19937 random(20250615);
     int replaced = 0;
@@ -261,7 +259,7 @@ TEST_F(StoreFile, AProcessKilledWhileSavingLeavesTheOldOrTheNewStore) {
         if (child == 0) {
             for (unsigned n = 0;; ++n) {
                 try {
-                    FoodStoreFile().save(n % 2 ? first : second);
+                    FoodStoreFile(path).save(n % 2 ? first : second);
                 } catch (...) {
                     ::_exit(1);
                 }

@@ -45,7 +45,7 @@ size_t editedRow(const ui::FoodListWindow& list) {
 // --- Add mode ---------------------------------------------------------------------------------------------
 
 TEST_F(AddFoodDlgTest, AddModeOpensWithTodayTheDefaultNameAndNoBestBefore) {
-    auto* dialog = new ui::FoodEntryDialog(*document, foodList.get());
+    auto* dialog = opened(new ui::FoodEntryDialog(*document, foodList.get()));
     Controls c(dialog);
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("食品の追加"));
     EXPECT_EQ(dialog->size(), QSize(312, 162));
@@ -73,7 +73,7 @@ TEST_F(AddFoodDlgTest, AddModeOpensWithTodayTheDefaultNameAndNoBestBefore) {
 }
 
 TEST_F(AddFoodDlgTest, AddingKeepsEveryFieldAndSelectsTheNameForTheNext) {
-    auto* dialog = new ui::FoodEntryDialog(*document, foodList.get());
+    auto* dialog = opened(new ui::FoodEntryDialog(*document, foodList.get()));
     Controls c(dialog);
     showActive(dialog);
 
@@ -111,7 +111,7 @@ TEST_F(AddFoodDlgTest, AddingKeepsEveryFieldAndSelectsTheNameForTheNext) {
 }
 
 TEST_F(AddFoodDlgTest, UntouchedDialogAddsTheDefaultNameWithoutBestBefore) {
-    auto* dialog = new ui::FoodEntryDialog(*document, foodList.get());
+    auto* dialog = opened(new ui::FoodEntryDialog(*document, foodList.get()));
     Controls c(dialog);
     // Ticked and unticked again: the picker still shows a date, but none is passed on.
     c.hasBestBefore->setChecked(true);
@@ -131,9 +131,9 @@ TEST_F(AddFoodDlgTest, EmptyNameShowsTheErrorAndChangesNothing) {
     for (bool editMode : {false, true}) {
         SCOPED_TRACE(editMode ? "edit mode" : "add mode");
         recorder.clear();
-        auto* dialog = editMode ? new ui::FoodEntryDialog(*document, foodList.get(), editedRow(*foodList),
-                                                          {"Jam", kToday, -1.0, ""})
-                                : new ui::FoodEntryDialog(*document, foodList.get());
+        auto* dialog = editMode ? opened(new ui::FoodEntryDialog(*document, foodList.get(), editedRow(*foodList),
+                                                                 {"Jam", kToday, -1.0, ""}))
+                                : opened(new ui::FoodEntryDialog(*document, foodList.get()));
         Controls c(dialog);
         showActive(dialog);
         c.name->setEditText(QString());
@@ -153,7 +153,7 @@ TEST_F(AddFoodDlgTest, EmptyNameShowsTheErrorAndChangesNothing) {
 }
 
 TEST_F(AddFoodDlgTest, BlankNameIsNotEmpty) {
-    auto* dialog = new ui::FoodEntryDialog(*document, foodList.get());
+    auto* dialog = opened(new ui::FoodEntryDialog(*document, foodList.get()));
     Controls c(dialog);
     c.name->setEditText(QStringLiteral("  "));
     c.add->click();
@@ -180,8 +180,8 @@ TEST_F(AddFoodDlgTest, EditModeOpensWithTheFood) {
     };
     for (const Case& t : cases) {
         SCOPED_TRACE(t.label);
-        auto* dialog = new ui::FoodEntryDialog(*document, foodList.get(), editedRow(*foodList),
-                                               {cp932("卵"), purchase, t.bestBefore, cp932("10個")});
+        auto* dialog = opened(new ui::FoodEntryDialog(*document, foodList.get(), editedRow(*foodList),
+                                                      {cp932("卵"), purchase, t.bestBefore, cp932("10個")}));
         Controls c(dialog);
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("食品の編集"));
         EXPECT_EQ(c.add->text(), QStringLiteral("変更"));
@@ -202,8 +202,8 @@ TEST_F(AddFoodDlgTest, ChangeAppliesAndClosesWithOk) {
     foodList->foodView->selectionModel()->select(foodList->foodView->model()->index(1, 0),
                                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 
-    auto* dialog =
-        new ui::FoodEntryDialog(*document, foodList.get(), editedRow(*foodList), {cp932("卵"), kToday, -1.0, ""});
+    auto* dialog = opened(
+        new ui::FoodEntryDialog(*document, foodList.get(), editedRow(*foodList), {cp932("卵"), kToday, -1.0, ""}));
     QPointer<ui::FoodEntryDialog> alive(dialog);
     const int result = runModal(dialog, [](Controls& c) {
         c.name->setEditText(QStringLiteral("ゆで卵"));
@@ -224,6 +224,7 @@ TEST_F(AddFoodDlgTest, ChangeAppliesAndClosesWithOk) {
     EXPECT_FALSE(alive.isNull());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(alive.isNull());
+    closed();
     EXPECT_EQ(readFile("Kivak.ini"),
               bytes("Left=3\r\nDefFood0=" + cp932("ゆで卵") + "\r\nDefFood1=" + cp932("卵") + "\r\n"));
 }
@@ -244,9 +245,9 @@ TEST_F(AddFoodDlgTest, ClosingChangesNoFood) {
     for (const Case& t : cases) {
         for (bool editMode : {false, true}) {
             SCOPED_TRACE(std::string(t.label) + (editMode ? " in edit mode" : " in add mode"));
-            auto* dialog = editMode ? new ui::FoodEntryDialog(*document, foodList.get(), editedRow(*foodList),
-                                                              {"Ham", kToday, -1.0, ""})
-                                    : new ui::FoodEntryDialog(*document, foodList.get());
+            auto* dialog = editMode ? opened(new ui::FoodEntryDialog(*document, foodList.get(), editedRow(*foodList),
+                                                                     {"Ham", kToday, -1.0, ""}))
+                                    : opened(new ui::FoodEntryDialog(*document, foodList.get()));
             QPointer<ui::FoodEntryDialog> alive(dialog);
             const int result = runModal(dialog, [&](Controls& c) {
                 c.name->setEditText(QStringLiteral("Bacon"));
@@ -287,8 +288,8 @@ TEST_F(AddFoodDlgTest, HistoryIsReadUpToTheFirstGap) {
         SCOPED_TRACE(t.label);
         QFile::remove(filePath("Kivak.ini"));
         if (!t.file.isNull()) writeFile("Kivak.ini", t.file);
-        auto* dialog =
-            new ui::FoodEntryDialog(*document, foodList.get(), editedRow(*foodList), {"Kept", kToday, -1.0, ""});
+        auto* dialog = opened(
+            new ui::FoodEntryDialog(*document, foodList.get(), editedRow(*foodList), {"Kept", kToday, -1.0, ""}));
         Controls c(dialog);
         EXPECT_EQ(c.history(), t.names);
         EXPECT_EQ(c.name->currentText(), QStringLiteral("Kept")) << "loading leaves the name box alone";
@@ -300,7 +301,7 @@ TEST_F(AddFoodDlgTest, HistoryIsReadUpToTheFirstGap) {
 TEST_F(AddFoodDlgTest, HistoryKeepsTenNewestFirstAndIsWrittenAtDestruction) {
     writeFile("Kivak.ini", "Left=5\r\nDefFood0=n9\r\nDefFood1=n8\r\nDefFood2=n7\r\nDefFood3=n6\r\nDefFood4=n5\r\n"
                            "DefFood5=n4\r\nDefFood6=n3\r\nDefFood7=n2\r\nDefFood8=n1\r\nDefFood9=n0\r\nTop=6\r\n");
-    auto* dialog = new ui::FoodEntryDialog(*document, foodList.get());
+    auto* dialog = opened(new ui::FoodEntryDialog(*document, foodList.get()));
     Controls c(dialog);
     c.name->setEditText(QStringLiteral("n10"));
     c.add->click();
@@ -317,20 +318,20 @@ TEST_F(AddFoodDlgTest, HistoryKeepsTenNewestFirstAndIsWrittenAtDestruction) {
 
 TEST_F(AddFoodDlgTest, KeysAboveTheHistoryStayAndComeBackOnceTheGapIsFilled) {
     writeFile("Kivak.ini", "DefFood0=A\r\nDefFood2=C\r\nDefFood3=D\r\n");
-    auto* dialog = new ui::FoodEntryDialog(*document, foodList.get());
+    auto* dialog = opened(new ui::FoodEntryDialog(*document, foodList.get()));
     Controls c(dialog);
     c.name->setEditText(QStringLiteral("New"));
     c.add->click();
     release(dialog);
     EXPECT_EQ(readFile("Kivak.ini"), QByteArray("DefFood0=New\r\nDefFood2=C\r\nDefFood3=D\r\nDefFood1=A\r\n"));
 
-    dialog = new ui::FoodEntryDialog(*document, foodList.get());
+    dialog = opened(new ui::FoodEntryDialog(*document, foodList.get()));
     EXPECT_EQ(Controls(dialog).history(), (QStringList{"New", "A", "C", "D"}));
     release(dialog);
 }
 
 TEST_F(AddFoodDlgTest, OpenAndCloseWithoutFileLeavesAnEmptyFile) {
-    auto* dialog = new ui::FoodEntryDialog(*document, foodList.get());
+    auto* dialog = opened(new ui::FoodEntryDialog(*document, foodList.get()));
     EXPECT_FALSE(fileExists("Kivak.ini"));
     release(dialog);
     ASSERT_TRUE(fileExists("Kivak.ini"));
@@ -341,7 +342,7 @@ TEST_F(AddFoodDlgTest, OpenAndCloseWithoutFileLeavesAnEmptyFile) {
 TEST_F(AddFoodDlgTest, FailedHistoryWriteIsReportedAndTheDialogStillGoes) {
     // A directory where the settings file belongs: no file to read, and none can replace it.
     ASSERT_TRUE(QDir(dir.path()).mkdir("Kivak.ini"));
-    auto* dialog = new ui::FoodEntryDialog(*document, foodList.get());
+    auto* dialog = opened(new ui::FoodEntryDialog(*document, foodList.get()));
     QPointer<ui::FoodEntryDialog> alive(dialog);
     Controls(dialog).add->click();
     release(dialog);
@@ -353,7 +354,7 @@ TEST_F(AddFoodDlgTest, FailedHistoryWriteIsReportedAndTheDialogStillGoes) {
 // --- Keys -------------------------------------------------------------------------------------------------
 
 TEST_F(AddFoodDlgTest, AcceleratorsAndTabOrder) {
-    auto* dialog = new ui::FoodEntryDialog(*document, foodList.get());
+    auto* dialog = opened(new ui::FoodEntryDialog(*document, foodList.get()));
     Controls c(dialog);
     showActive(dialog);
 
@@ -388,7 +389,7 @@ TEST_F(AddFoodDlgTest, AcceleratorsAndTabOrder) {
 }
 
 TEST_F(AddFoodDlgTest, EnterPressesAddFromEveryField) {
-    auto* dialog = new ui::FoodEntryDialog(*document, foodList.get());
+    auto* dialog = opened(new ui::FoodEntryDialog(*document, foodList.get()));
     Controls c(dialog);
     showActive(dialog);
     c.hasBestBefore->setChecked(true);

@@ -81,7 +81,7 @@ protected:
         foodModelTester.reset();
         paletteModelTester.reset();
         list.reset();
-        document = std::make_unique<ui::FridgeDocument>();
+        document = std::make_unique<ui::FridgeDocument>(folder());
         ui::guarded([this] { document->loadFoods(); });
         list = std::make_unique<ui::FoodListWindow>(*document);
         foodModelTester = std::make_unique<QAbstractItemModelTester>(

@@ -211,7 +211,7 @@ TEST_F(FoodListTest, DropFromThePaletteAddsFoodsAndNothingElseIsAccepted) {
 
     // From anywhere else: refused, whether over the list or dropped on it. Another fridge's palette offers the
     // same kind of data, with rows of its own icons.
-    ui::FridgeDocument otherDocument;
+    ui::FridgeDocument otherDocument(folder() + "other/");
     otherDocument.replaceContents(stateWith({}, 3));
     ui::PaletteModel otherPalette(otherDocument, nullptr);
     std::unique_ptr<QMimeData> foreign(otherPalette.mimeData({otherPalette.index(0, 0)}));

@@ -19,7 +19,7 @@ namespace {
 
 class DocumentTest : public TempDirTest {
 protected:
-    ui::FridgeDocument document;
+    ui::FridgeDocument document{folder()};
     ui::FoodTableModel foodModel{document, nullptr};
     ui::PaletteModel paletteModel{document, nullptr};
     QAbstractItemModelTester foodTester{&foodModel, QAbstractItemModelTester::FailureReportingMode::Fatal};
@@ -97,7 +97,7 @@ TEST_F(DocumentTest, LoadsEveryChangeAndSavesWhatItHoldsWithNoWindow) {
     document.saveAll();
     // The history waited for its own writing (a dialog open), so the program's save writes it too.
     EXPECT_EQ(readFile("Kivak.ini"), "DefFood0=ham\r\nLeft=70\r\nTop=80\r\nx=y\r\nDefFood1=tea\r\n");
-    ui::FridgeDocument again;
+    ui::FridgeDocument again(folder());
     again.loadSettings();
     again.loadFoods();
     EXPECT_EQ(again.position(), QPoint(70, 80));
@@ -155,6 +155,74 @@ TEST_F(DocumentTest, TheRescueCopyIsByteForByteWhatASaveWrites) {
         ASSERT_TRUE(rescued.open(QIODevice::ReadOnly)) << name.toStdString();
         EXPECT_EQ(rescued.readAll(), readFile(name)) << name.toStdString();
     }
+}
+
+TEST_F(DocumentTest, TheNameHistoryIsReadAndWrittenOnItsOwnAndTheOtherLinesStay) {
+    QSignalSpy historyChanged(&document, &ui::FridgeDocument::nameHistoryChanged);
+    document.loadNameHistory();
+    EXPECT_TRUE(document.nameHistory().names().empty()) << "no file";
+    document.saveNameHistory();
+    EXPECT_EQ(readFile("Kivak.ini"), "") << "an empty history writes an empty file";
+
+    writeFile("Kivak.ini", "Left=5\r\nDefFood0=A\r\nDefFood2=C\r\nTop=6\r\n");
+    document.loadNameHistory();
+    EXPECT_EQ(document.nameHistory().names(), std::vector<std::string>{"A"});
+    EXPECT_EQ(document.position(), QPoint(0, 0)) << "the position is read at start-up only";
+    document.addToNameHistory("B");
+    document.saveNameHistory();
+    EXPECT_EQ(readFile("Kivak.ini"), "Left=5\r\nDefFood0=B\r\nDefFood2=C\r\nTop=6\r\nDefFood1=A\r\n");
+    // The gap is filled, so the names above it are the history's again.
+    EXPECT_EQ(document.nameHistory().names(), (std::vector<std::string>{"B", "A", "C"}));
+    EXPECT_EQ(historyChanged.size(), 5);
+
+    // Written already: the position's save leaves the history as the file has it.
+    writeFile("Kivak.ini", "DefFood0=Z\r\n");
+    document.setPosition({7, 8});
+    document.saveSettings();
+    EXPECT_EQ(readFile("Kivak.ini"), "DefFood0=Z\r\nLeft=7\r\nTop=8\r\n");
+
+    // The settings file that cannot be read: loading says so and leaves no history.
+    QFile::remove(filePath("Kivak.ini"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("Kivak.ini"));
+    EXPECT_NO_THROW(document.loadNameHistory()) << "a folder is no settings file";
+    EXPECT_THROW(document.saveNameHistory(), Error);
+}
+
+TEST_F(DocumentTest, TheStoreReadBesideIsPutInWhenFinishedAsLoadingWould) {
+    writeStore(stateWith({foodEntry("milk"), foodEntry("egg")}, 2));
+    ui::FridgeDocument loaded(folder());
+    loaded.loadFoods();
+
+    QSignalSpy read(&document, &ui::FridgeDocument::storeRead);
+    document.startLoadingFoods();
+    ASSERT_TRUE(read.wait(5000));
+    EXPECT_FALSE(document.foodsLoaded());
+    EXPECT_TRUE(document.foods().empty()) << "nothing changes until it is finished";
+    document.finishLoadingFoods();
+    EXPECT_TRUE(document.foodsLoaded());
+    EXPECT_EQ(writeFoodStore(document.contents()), writeFoodStore(loaded.contents()));
+    EXPECT_EQ(foodModel.rowCount(), 2);
+
+    // Finished without waiting for the signal, or never begun: the same foods.
+    for (bool begun : {true, false}) {
+        ui::FridgeDocument other(folder());
+        if (begun) other.startLoadingFoods();
+        other.finishLoadingFoods();
+        EXPECT_EQ(writeFoodStore(other.contents()), writeFoodStore(loaded.contents())) << begun;
+    }
+    // A document that goes while its store is still being read waits for the reading.
+    std::make_unique<ui::FridgeDocument>(folder())->startLoadingFoods();
+
+    // A damaged store: what was read is put in, the error comes, and the first save still sets the store aside.
+    const std::string whole = writeFoodStore(stateWith({foodEntry("a"), foodEntry("b")}, 1));
+    writeFile("Foods.kvk", bytes(whole.substr(0, whole.size() - 40)));
+    ui::FridgeDocument damaged(folder());
+    damaged.startLoadingFoods();
+    EXPECT_THROW(damaged.finishLoadingFoods(), Error);
+    EXPECT_TRUE(damaged.foodsLoaded());
+    QSignalSpy setAside(&damaged, &ui::FridgeDocument::storeSetAside);
+    damaged.saveFoods();
+    EXPECT_EQ(setAside.size(), 1);
 }
 
 TEST_F(DocumentTest, EveryAboutToIsHeardWithItsEndWhenTheCoreThrows) {

@@ -31,7 +31,7 @@ constexpr QPoint kBorder(1, 1);
 
 class FridgeTest : public TempDirTest {
 protected:
-    std::unique_ptr<ui::FridgeDocument> document = std::make_unique<ui::FridgeDocument>();
+    std::unique_ptr<ui::FridgeDocument> document;
     std::unique_ptr<ui::FridgeWindow> form;
     std::unique_ptr<ui::Program> program;
 
@@ -39,12 +39,14 @@ protected:
     void makeProgram() {
         program.reset();
         program = std::make_unique<ui::Program>(
-            std::make_unique<ui::InstanceLock>(QDir(dir.path()).absolutePath().toStdString()));
+            folder(), std::make_unique<ui::InstanceLock>(QDir(dir.path()).absolutePath().toStdString()));
     }
     ui::FridgeWindow& startProgram() {
         makeProgram();
         program->start();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&program->fridge()));
+        // The foods are read beside the first paint; until they are in, a signal would end the test's process.
+        EXPECT_TRUE(QTest::qWaitFor([this] { return program->phase() == ui::Program::Phase::Running; }));
         return program->fridge();
     }
 
@@ -57,12 +59,12 @@ protected:
 
     ui::FridgeWindow& makeForm() {
         form.reset();
-        document = std::make_unique<ui::FridgeDocument>();
+        document = std::make_unique<ui::FridgeDocument>(folder());
         form = std::make_unique<ui::FridgeWindow>(*document);
         return *form;
     }
-    // The fridge window while its constructor still runs, as a box shown during its making sees it.
-    static ui::FridgeWindow* fridgeBeingMade() {
+    // The fridge window, once one has been made.
+    static ui::FridgeWindow* madeFridge() {
         for (QWidget* widget : QApplication::topLevelWidgets())
             if (auto* fridge = qobject_cast<ui::FridgeWindow*>(widget)) return fridge;
         return nullptr;
@@ -214,20 +216,20 @@ TEST_F(FridgeTest, PositionComesFromTheSettingsFileOrIsReportedAndStartUpGoesOn)
         SCOPED_TRACE(c.name);
         recorder.clear();
         writeFile("Kivak.ini", c.settings);
-        makeForm();
-        EXPECT_EQ(form->pos(), c.position);
+        makeProgram();
+        EXPECT_EQ(program->fridge().pos(), c.position);
         EXPECT_EQ(recorder.reports(), c.reports);
         // The window was built completely all the same.
-        EXPECT_EQ(form->size(), QSize(52, 77));
-        EXPECT_TRUE(form->noticeTimer->isActive());
-        form.reset();
+        EXPECT_EQ(program->fridge().size(), QSize(52, 77));
+        EXPECT_TRUE(program->fridge().noticeTimer->isActive());
+        program.reset();
     }
 }
 
 TEST_F(FridgeTest, ADirectoryNamedLikeTheSettingsFileIsNoSettingsFile) {
     ASSERT_TRUE(QDir(dir.path()).mkdir("Kivak.ini"));
-    makeForm();
-    EXPECT_EQ(form->pos(), QPoint(0, 0));
+    makeProgram();
+    EXPECT_EQ(program->fridge().pos(), QPoint(0, 0));
     EXPECT_TRUE(recorder.boxes.empty());
 }
 
@@ -447,19 +449,19 @@ TEST_F(FridgeTest, TicksWaitForTheVisibleFridge) {
     EXPECT_FALSE(program->fridge().noticeTimer->isActive());
 }
 
-TEST_F(FridgeTest, TicksInsideTheBadPositionReportLetStartUpGoOnAndTheNoticesComeLater) {
+TEST_F(FridgeTest, ABadPositionIsReportedBeforeTheFridgeIsMadeAndTheNoticesComeLater) {
     writeFile("Kivak.ini", "Left=x\r\n");
     writeStore({foodEntry("a", "1/1/24", "-----", -1, 2)});
-    int ticksDuringReport = 0;
+    bool fridgeMadeDuringReport = true;
     recorder.onShow = [&](const RecordedBox& box) {
         if (box.kind != RecordedBox::ExceptionReport) return;
-        // A real box runs its own event loop here; several ticks come while the user reads it.
-        QObject::connect(fridgeBeingMade()->noticeTimer, &QTimer::timeout, [&] { ++ticksDuringReport; });
+        // A real box runs its own event loop here, for as long as the user reads it.
+        fridgeMadeDuringReport = madeFridge() != nullptr;
         QTest::qWait(350);
     };
     makeProgram();
     recorder.onShow = nullptr;
-    EXPECT_GE(ticksDuringReport, 2);
+    EXPECT_FALSE(fridgeMadeDuringReport);
     EXPECT_EQ(recorder.reports(), QStringList{notAnInteger("x")});
     EXPECT_TRUE(recorder.messages().isEmpty());
     EXPECT_TRUE(program->fridge().noticeTimer->isActive());

@@ -6,6 +6,8 @@
 #include <QMoveEvent>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
 #include <csignal>
 #include <cstdlib>
 #include <memory>
@@ -15,6 +17,7 @@
 #include "ui/document/fridge_document.h"
 #include "ui/platform/instance_lock.h"
 #include "ui/program/program.h"
+#include "ui/windows/food_entry_dialog.h"
 #include "ui/windows/food_list_window.h"
 #include "ui/windows/fridge_window.h"
 
@@ -32,9 +35,11 @@ protected:
     ui::Program& startProgram() {
         program.reset();
         program = std::make_unique<ui::Program>(
-            std::make_unique<ui::InstanceLock>(QDir(dir.path()).absolutePath().toStdString()));
+            folder(), std::make_unique<ui::InstanceLock>(QDir(dir.path()).absolutePath().toStdString()));
         program->start();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&program->fridge()));
+        // The foods are read beside the first paint; until they are in, a signal would end the test's process.
+        EXPECT_TRUE(QTest::qWaitFor([this] { return program->phase() == ui::Program::Phase::Running; }));
         return *program;
     }
     // Where the user drags the fridge to: the window moves, and the document hears of it as it moves.
@@ -130,6 +135,9 @@ TEST_F(ProgramTest, TheSessionManagersDieAndTheSignalsSaveBothFilesOnceWithoutAB
         QFile::remove(settingsPath());
         QFile::remove(filePath("Foods.kvk"));
         startProgram();
+        // Opened and closed once, so that an entry dialog can go during the ending below.
+        QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+        program->fridge().foodListAction->trigger();
         recorder.clear();
         moveFridge({31, 41});
         program->document().addFood(-1, {"milk", 45000.0, -1.0, ""});
@@ -145,7 +153,7 @@ TEST_F(ProgramTest, TheSessionManagersDieAndTheSignalsSaveBothFilesOnceWithoutAB
         for (int i = 0; i < 20; ++i)
             std::raise(SIGTERM);
         QTest::qWait(50);
-        program->document().saveNameHistory();
+        emit program->foodList()->entryDialogClosed();
         program->fridge().exitAction->trigger();
         EXPECT_TRUE(program->saveForSessionEnd());
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{});
@@ -188,6 +196,123 @@ TEST_F(ProgramTest, TheFoodListIsMadeWhenFirstOpenedOverTheProgramsDocument) {
     program->fridge().foodListAction->trigger();
     ASSERT_NE(program->foodList(), nullptr);
     EXPECT_EQ(shown, program->foodList());
+}
+
+// A store of many foods in no order, so that reading it takes a while.
+FridgeContents manyFoods(int count) {
+    FridgeContents contents = FridgeContents::fromLayout();
+    for (int i = 0; i < count; ++i) {
+        Food food;
+        food.name = "food" + std::to_string((i * 7919) % count);
+        food.purchaseText = "2024/01/01";
+        food.bestBeforeText = "-----";
+        contents.foods.push_back(std::move(food));
+    }
+    return contents;
+}
+
+TEST_F(ProgramTest, WaysOutTakenWhileTheStoreIsReadWaitForItSoNothingIsWrittenOverAStoreNotRead) {
+    const struct {
+        const char* name;
+        std::function<void(ui::Program&)> wayOut;
+    } ways[] = {
+        {"menu", [](ui::Program& p) { p.fridge().exitAction->trigger(); }},
+        {"session end", [](ui::Program& p) { EXPECT_TRUE(p.saveForSessionEnd()); }},
+        {"die",
+         [](ui::Program&) {
+             QEvent quit(QEvent::Quit);
+             QCoreApplication::sendEvent(qApp, &quit);
+         }},
+        {"food list, then the menu",
+         [](ui::Program& p) {
+             int shownRows = -1;
+             QTimer::singleShot(0, [&] {
+                 shownRows = p.foodList()->findChild<QTreeView*>("ListView1")->model()->rowCount();
+                 p.foodList()->close();
+             });
+             p.fridge().foodListAction->trigger();
+             EXPECT_EQ(shownRows, 3000);
+             p.fridge().exitAction->trigger();
+         }},
+    };
+    const std::string store = writeFoodStore(manyFoods(3000));
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        writeFile("Foods.kvk", bytes(store));
+        program = std::make_unique<ui::Program>(
+            folder(), std::make_unique<ui::InstanceLock>(QDir(dir.path()).absolutePath().toStdString()));
+        program->start();
+        way.wayOut(*program);
+        EXPECT_EQ(program->document().foods().size(), 3000u);
+        EXPECT_EQ(readFile("Foods.kvk").toStdString(), storeBytes());
+        EXPECT_EQ(recorder.boxes, std::vector<RecordedBox>{});
+        program.reset();
+    }
+
+    // A signal does not wait: the process ends at once and writes nothing.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    QFile::remove(settingsPath());
+    const QByteArray large = bytes(writeFoodStore(manyFoods(100000)));
+    writeFile("Foods.kvk", large);
+    EXPECT_EXIT(
+        {
+            program = std::make_unique<ui::Program>(
+                folder(), std::make_unique<ui::InstanceLock>(QDir(dir.path()).absolutePath().toStdString()));
+            program->start();
+            std::raise(SIGTERM);
+            QTest::qWait(5000);
+        },
+        testing::KilledBySignal(SIGTERM), "");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"Foods.kvk"});
+    EXPECT_EQ(readFile("Foods.kvk"), large);
+}
+
+TEST_F(ProgramTest, OnlyTheProgramTouchesTheFilesAtItsMomentsAndNoWindowDoesAsItIsMadeOrGoes) {
+    writeFile("Kivak.ini", "DefFood0=tea\r\nLeft=1\r\nTop=2\r\n");
+    writeFile("Foods.kvk", bytes(writeFoodStore(FridgeContents::fromLayout())));
+    FileWatch watch(dir.path());
+    if (!watch.watching()) GTEST_SKIP() << "no inotify here";
+
+    startProgram();
+    EXPECT_EQ(watch.take(), (QStringList{"open Kivak.ini", "open Foods.kvk"}));
+
+    // Windows and dialogs made and destroyed outside the program's moments read and write nothing.
+    delete new ui::FoodEntryDialog(program->document(), &program->fridge());
+    delete new ui::FoodEntryDialog(program->document(), &program->fridge(), 0, {"x", 45000.0, -1.0, ""});
+    std::make_unique<ui::FoodListWindow>(program->document()).reset();
+    std::make_unique<ui::FridgeWindow>(program->document()).reset();
+    EXPECT_EQ(watch.take(), QStringList{});
+
+    // The entry dialog as the user opens it from the food list: the history is read as it opens, written as it
+    // goes, each time.
+    QStringList whileOpen, afterClose;
+    QStringList shownHistory;
+    QTimer::singleShot(0, [&] {
+        ui::FoodListWindow* list = program->foodList();
+        for (int round = 0; round < 2; ++round) {
+            QTimer::singleShot(0, [&] {
+                auto* dialog = qobject_cast<ui::FoodEntryDialog*>(QApplication::activeModalWidget());
+                ASSERT_NE(dialog, nullptr);
+                whileOpen << watch.take();
+                shownHistory = Controls(dialog).history();
+                dialog->close();
+            });
+            list->findChild<QToolButton*>("AddBtn")->click();
+            afterClose << watch.take();
+        }
+        list->close();
+    });
+    program->fridge().foodListAction->trigger();
+    EXPECT_EQ(shownHistory, QStringList{"tea"});
+    EXPECT_EQ(whileOpen, (QStringList{"open Kivak.ini", "open Kivak.ini"}));
+    EXPECT_EQ(afterClose, (QStringList{"open Kivak.ini", "replace Kivak.ini", "open Kivak.ini", "replace Kivak.ini"}));
+
+    // The ending writes both, once.
+    program->fridge().exitAction->trigger();
+    EXPECT_EQ(watch.take(), (QStringList{"open Kivak.ini", "replace Kivak.ini", "replace Foods.kvk"}));
+    program.reset();
+    EXPECT_EQ(watch.take(), QStringList{});
+    EXPECT_EQ(recorder.boxes, std::vector<RecordedBox>{});
 }
 
 } // namespace

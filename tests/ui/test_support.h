@@ -20,10 +20,11 @@
 #include <QTest>
 #include <QTimer>
 #include <memory>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include "core/clock.h"
 #include "core/dates.h"
-#include "core/paths.h"
 #include "core/text.h"
 #include "ui/document/fridge_document.h"
 #include "ui/platform/app_services.h"
@@ -82,7 +83,7 @@ private:
     }
 };
 
-// Installs a RecordingDialogs and a fresh executable directory for each test; both are undone afterwards.
+// Installs a RecordingDialogs for each test, undone afterwards, and gives it a fresh folder for the program's files.
 class TempDirTest : public testing::Test {
 protected:
     QTemporaryDir dir;
@@ -90,13 +91,12 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        setExecutableDirectoryForTests(QDir(dir.path()).absolutePath().toStdString() + "/");
         ui::setDialogsForTests(&recorder);
     }
-    void TearDown() override {
-        ui::setDialogsForTests(nullptr);
-        setExecutableDirectoryForTests({});
-    }
+    void TearDown() override { ui::setDialogsForTests(nullptr); }
+
+    // The folder as the program is given it, with its trailing separator.
+    std::string folder() const { return QDir(dir.path()).absolutePath().toStdString() + "/"; }
 
     // Full path of a file in the temporary directory.
     QString filePath(const QString& name) const { return QDir(dir.path()).filePath(name); }
@@ -111,6 +111,45 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
     bool fileExists(const QString& name) const { return QFile::exists(filePath(name)); }
+};
+
+// What happens to the program's two files in a folder, in order, as the kernel reports it: "open Kivak.ini" (for
+// reading or writing), "write Kivak.ini" (written in place) and "replace Kivak.ini" (a new file renamed over it).
+class FileWatch {
+public:
+    explicit FileWatch(const QString& folder) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (fd_ >= 0)
+            ::inotify_add_watch(fd_, QFile::encodeName(folder).constData(), IN_OPEN | IN_CLOSE_WRITE | IN_MOVED_TO);
+    }
+    ~FileWatch() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileWatch(const FileWatch&) = delete;
+    FileWatch& operator=(const FileWatch&) = delete;
+
+    bool watching() const { return fd_ >= 0; }
+    // What happened since the last call.
+    QStringList take() {
+        QStringList happened;
+        alignas(inotify_event) char buffer[4096];
+        ssize_t length;
+        while ((length = ::read(fd_, buffer, sizeof buffer)) > 0) {
+            for (const char* at = buffer; at < buffer + length;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                const QString name = event->len ? QString::fromLocal8Bit(event->name) : QString();
+                if (name == QLatin1String("Kivak.ini") || name == QLatin1String("Foods.kvk")) {
+                    if (event->mask & IN_OPEN) happened << "open " + name;
+                    if (event->mask & IN_CLOSE_WRITE) happened << "write " + name;
+                    if (event->mask & IN_MOVED_TO) happened << "replace " + name;
+                }
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        return happened;
+    }
+
+private:
+    int fd_;
 };
 
 // --- The food entry dialog, driven as a user drives it ------------------------------------------------------
@@ -182,7 +221,7 @@ protected:
         TempDirTest::SetUp();
         kivak::setClockForTests([this] { return kNow; });
         kivak::setShortDateFormat("yyyy/mm/dd");
-        document = std::make_unique<ui::FridgeDocument>();
+        document = std::make_unique<ui::FridgeDocument>(folder());
         foodList = std::make_unique<ui::FoodListWindow>(*document);
     }
     void TearDown() override {
@@ -200,10 +239,20 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
     }
 
+    // The program reads the name history as the food list opens an entry dialog, and writes it once the dialog
+    // has gone; these stand in for it where a test makes the dialog itself.
+    ui::FoodEntryDialog* opened(ui::FoodEntryDialog* dialog) {
+        ui::guarded([this] { document->loadNameHistory(); });
+        return dialog;
+    }
+    void closed() {
+        ui::guarded([this] { document->saveNameHistory(); });
+    }
     // Destroys the dialog as its release after the modal loop does.
-    static void release(ui::FoodEntryDialog* dialog) {
+    void release(ui::FoodEntryDialog* dialog) {
         dialog->deleteLater();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        closed();
     }
 
     // Runs the dialog's modal loop with `user` acting inside it; returns the loop's result.

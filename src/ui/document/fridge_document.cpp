@@ -1,5 +1,7 @@
 #include "ui/document/fridge_document.h"
 
+#include <exception>
+
 #include "core/clock.h"
 #include "core/error.h"
 #include "core/files.h"
@@ -23,25 +25,35 @@ template <class Change, class After> void changing(Change&& change, After&& afte
     after();
 }
 
-// The settings file as it stands now, so that a save keeps whatever else it holds.
-SettingsList currentSettings() {
-    SettingsList settings;
-    const std::string path = settingsFilePath();
-    if (fileExists(path)) settings.loadFromFile(path);
-    return settings;
-}
-
 } // namespace
 
-FridgeDocument::FridgeDocument(QObject* parent) : QObject(parent) {}
+struct FridgeDocument::FoodsBeingRead {
+    FridgeContents contents;
+    std::exception_ptr failure;
+};
 
-// ---- files
+FridgeDocument::FridgeDocument(std::string folder, QObject* parent)
+    : QObject(parent), settingsPath_(settingsFilePath(folder)), store_(foodStorePath(folder)) {}
+
+FridgeDocument::~FridgeDocument() {
+    if (reader_.joinable()) reader_.join();
+}
+
+// ---- the settings file
+
+bool FridgeDocument::readSettingsFile(SettingsList& settings) const {
+    if (!fileExists(settingsPath_)) return false;
+    settings.loadFromFile(settingsPath_);
+    return true;
+}
+
+void FridgeDocument::writeSettingsFile(const SettingsList& settings) const {
+    writeWholeFile(settingsPath_, settings.serialize());
+}
 
 void FridgeDocument::loadSettings() {
-    const std::string path = settingsFilePath();
-    if (!fileExists(path)) return;
     SettingsList settings;
-    settings.loadFromFile(path);
+    if (!readSettingsFile(settings)) return;
     history_.readFrom(settings);
     emit nameHistoryChanged();
     position_.setX(strToInt(settings.value("Left")));
@@ -53,33 +65,42 @@ void FridgeDocument::putPosition(SettingsList& settings) const {
     settings.setValue("Top", std::to_string(position_.y()));
 }
 
-std::string FridgeDocument::settingsToSave() const {
-    SettingsList settings = currentSettings();
+SettingsList FridgeDocument::settingsToSave() const {
+    // The file as it stands, so that a save keeps whatever else it holds.
+    SettingsList settings;
+    readSettingsFile(settings);
     if (historyUnsaved_) history_.writeTo(settings);
     putPosition(settings);
-    return settings.serialize();
+    return settings;
 }
 
 void FridgeDocument::saveSettings() {
-    if (closed_) return;
-    writeWholeFile(settingsFilePath(), settingsToSave());
+    writeSettingsFile(settingsToSave());
     historyUnsaved_ = false;
 }
 
 void FridgeDocument::loadNameHistory() {
     history_ = {};
-    changing([&] { history_.readFrom(currentSettings()); }, [&] { emit nameHistoryChanged(); });
+    changing(
+        [&] {
+            SettingsList settings;
+            readSettingsFile(settings);
+            history_.readFrom(settings);
+        },
+        [&] { emit nameHistoryChanged(); });
 }
 
 void FridgeDocument::saveNameHistory() {
-    if (closed_) return;
-    SettingsList settings = currentSettings();
+    SettingsList settings;
+    readSettingsFile(settings);
     history_.writeTo(settings);
-    settings.saveToFile(settingsFilePath());
+    writeSettingsFile(settings);
     historyUnsaved_ = false;
     history_.readFrom(settings);
     emit nameHistoryChanged();
 }
+
+// ---- the food store
 
 void FridgeDocument::loadFoods() {
     FridgeContents loaded = contents_;
@@ -87,8 +108,34 @@ void FridgeDocument::loadFoods() {
     changing([&] { store_.load(loaded); }, [&] { replaceContents(std::move(loaded)); });
 }
 
+void FridgeDocument::startLoadingFoods() {
+    if (reader_.joinable()) return;
+    reading_ = std::make_unique<FoodsBeingRead>(FoodsBeingRead{contents_, {}});
+    reader_ = std::thread([this, read = reading_.get()] {
+        try {
+            store_.load(read->contents);
+        } catch (...) {
+            read->failure = std::current_exception();
+        }
+        QMetaObject::invokeMethod(
+            this, [this] { emit storeRead(); }, Qt::QueuedConnection);
+    });
+}
+
+void FridgeDocument::finishLoadingFoods() {
+    if (!reader_.joinable()) {
+        // Never begun: read now, so that nothing is saved over a store that was not read.
+        if (!foodsLoaded_) loadFoods();
+        return;
+    }
+    reader_.join();
+    const std::unique_ptr<FoodsBeingRead> read = std::move(reading_);
+    foodsLoaded_ = true;
+    replaceContents(std::move(read->contents));
+    if (read->failure) std::rethrow_exception(read->failure);
+}
+
 void FridgeDocument::saveFoods() {
-    if (closed_) return;
     store_.save(contents_, [this](const std::string& setAside) {
         emit storeSetAside(QString::fromLocal8Bit(setAside.data(), qsizetype(setAside.size())));
     });
@@ -97,7 +144,7 @@ void FridgeDocument::saveFoods() {
 std::string FridgeDocument::rescue() const {
     std::string settings;
     try {
-        settings = settingsToSave();
+        settings = settingsToSave().serialize();
     } catch (const Error&) {
         // A settings file that cannot be read: its other lines are beyond reach, the position is not.
         SettingsList fresh;
@@ -105,7 +152,7 @@ std::string FridgeDocument::rescue() const {
         history_.writeTo(fresh);
         settings = fresh.serialize();
     }
-    return writeRescueCopy({{"Kivak.ini", settings}, {"Foods.kvk", writeFoodStore(contents_)}}, now());
+    return writeRescueCopy({{kSettingsFileName, settings}, {kFoodStoreFileName, writeFoodStore(contents_)}}, now());
 }
 
 void FridgeDocument::saveAll() {

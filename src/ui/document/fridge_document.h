@@ -8,7 +8,9 @@
 #include <QObject>
 #include <QPoint>
 #include <QRect>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/clock.h"
@@ -28,9 +30,15 @@ namespace kivak::ui {
 class FridgeDocument : public QObject {
     Q_OBJECT
 public:
-    explicit FridgeDocument(QObject* parent = nullptr);
+    // The two files are in `folder`, given with its trailing separator; nothing is read yet.
+    explicit FridgeDocument(std::string folder, QObject* parent = nullptr);
+    // Waits for a reading of the store that is still running.
+    ~FridgeDocument() override;
 
-    // ---- the two files
+    // ---- the two files: the program decides when
+
+    const std::string& settingsPath() const { return settingsPath_; }
+    const std::string& storePath() const { return store_.path(); }
 
     // Reads the settings file when there is one: the name history first, then Left and Top, each applied as
     // soon as it is read, so a bad Top leaves the new Left. Throws the read or conversion error.
@@ -46,6 +54,12 @@ public:
     void saveNameHistory();
     // Reads the food store when there is one. On a failure what was read before it stays, and it throws.
     void loadFoods();
+    // loadFoods in two halves: the reading and parsing runs on a thread of its own, and storeRead() says from
+    // this object's thread that it is done; finishLoadingFoods (which waits for it, if need be, and reads the
+    // store itself when no reading was begun) puts the foods in and throws what loadFoods would have thrown.
+    // Nothing may change the contents in between.
+    void startLoadingFoods();
+    void finishLoadingFoods();
     // Writes the food store. A store on disk that could not be read whole is first moved aside, never
     // overwritten (storeSetAside says where, from the thread that saves).
     void saveFoods();
@@ -54,9 +68,6 @@ public:
     // When saving where the files belong fails: writes the settings file and the food store, byte for byte
     // as saveAll would have written them, into a new rescue folder, and returns the folder's path.
     std::string rescue() const;
-    // After the program's last save: any later save writes nothing, so that nothing is written twice on the
-    // way out (a dialog that closes as the program ends).
-    void closeFiles() { closed_ = true; }
     bool foodsLoaded() const { return foodsLoaded_; }
 
     // ---- what it holds
@@ -115,19 +126,29 @@ signals:
     void nameHistoryChanged();
     // The store that could not be read whole now has this name (native path).
     void storeSetAside(const QString& path);
+    // The reading begun by startLoadingFoods is done: finishLoadingFoods will not wait.
+    void storeRead();
 
 private:
+    struct FoodsBeingRead;
+
     void allFoodsChanged();
     void putPosition(SettingsList& settings) const;
-    std::string settingsToSave() const;
+    // The settings file as it stands: false, and nothing read, when there is none.
+    bool readSettingsFile(SettingsList& settings) const;
+    // The one writing of the settings file.
+    void writeSettingsFile(const SettingsList& settings) const;
+    SettingsList settingsToSave() const;
 
+    const std::string settingsPath_;
     FridgeContents contents_ = FridgeContents::fromLayout();
     QPoint position_{0, 0};
     foods::NameHistory history_;
     bool foodsLoaded_ = false;
     bool historyUnsaved_ = false;
-    bool closed_ = false;
     FoodStoreFile store_;
+    std::unique_ptr<FoodsBeingRead> reading_;
+    std::thread reader_;
 };
 
 } // namespace kivak::ui

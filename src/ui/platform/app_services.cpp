@@ -5,7 +5,6 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <exception>
 
@@ -101,23 +100,28 @@ private:
 };
 
 Dialogs* testDialogs = nullptr;
-std::atomic<bool> boxesAreHeldBack = false;
+
+std::function<bool()>& boxesHeldBackWhile() {
+    static std::function<bool()> heldBack;
+    return heldBack;
+}
 
 } // namespace
 
 Dialogs& dialogs() {
     static RealDialogs real;
     static TextOnlyDialogs textOnly;
-    if (boxesAreHeldBack) return textOnly;
+    if (boxesHeldBack()) return textOnly;
     return testDialogs ? *testDialogs : real;
 }
 
-void holdBackBoxes(bool heldBack) {
-    boxesAreHeldBack = heldBack;
+void holdBackBoxesWhile(std::function<bool()> heldBack) {
+    boxesHeldBackWhile() = std::move(heldBack);
 }
 
 bool boxesHeldBack() {
-    return boxesAreHeldBack;
+    const std::function<bool()>& heldBack = boxesHeldBackWhile();
+    return heldBack && heldBack();
 }
 
 void setDialogsForTests(Dialogs* replacement) {

@@ -2,6 +2,7 @@
 // What the windows need of an application object: the title, message boxes behind one interface that
 // tests can record and answer, and the standard report of an exception that escaped a handler.
 #include <QString>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -29,9 +30,10 @@ public:
 // The real boxes unless a test has installed a recorder, and none at all while boxes are held back.
 Dialogs& dialogs();
 void setDialogsForTests(Dialogs* replacement); // nullptr restores the real ones
-// Once the program is ending nobody is there to answer a box: while held back, a box's text goes to the standard
-// error stream and the call returns at once. Any thread may ask.
-void holdBackBoxes(bool heldBack);
+// Once the program is ending nobody is there to answer a box: while `heldBack` says so, a box's text goes to the
+// standard error stream and the call returns at once. The program gives its own phase for as long as it lives
+// (empty: never held back); any thread may ask.
+void holdBackBoxesWhile(std::function<bool()> heldBack);
 bool boxesHeldBack();
 
 // The report's text: the message plus "." when it is not empty and its last byte (code page 932) sorts

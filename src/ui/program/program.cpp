@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 
 #include "core/files.h"
 #include "core/paths.h"
@@ -30,6 +31,8 @@ public:
     QuitRequests(Program& program, QObject* parent) : QObject(parent), program_(program) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched != qApp || event->type() != QEvent::Quit) return false;
+        // A quit while the store is being read waits for it, so that the ending has the foods to save.
+        program_.waitForFoods();
         if (program_.phase() == Program::Phase::Running)
             program_.endWithoutBoxes("終了を求められたので保存して終了します｡");
         return true;
@@ -41,17 +44,18 @@ private:
 
 } // namespace
 
-Program::Program(std::unique_ptr<InstanceLock> lock)
+Program::Program(const std::string& folder, std::unique_ptr<InstanceLock> lock)
     : lock_(std::move(lock)), signals_(std::make_unique<TerminationSignals>()),
-      document_(std::make_unique<FridgeDocument>()) {
-    holdBackBoxes(false);
+      document_(std::make_unique<FridgeDocument>(folder)) {
+    holdBackBoxesWhile([this] { return phase_ == Phase::Ending; });
     qApp->installEventFilter(new QuitRequests(*this, this));
     connect(signals_.get(), &TerminationSignals::received, this, &Program::signalReceived);
     // Said from whichever thread saves: the ending may run on another.
     connect(document_.get(), &FridgeDocument::storeSetAside, this, &Program::storeSetAside, Qt::DirectConnection);
+    connect(document_.get(), &FridgeDocument::storeRead, this, &Program::waitForFoods);
 
+    guarded([this] { document_->loadSettings(); });
     fridge_ = std::make_unique<FridgeWindow>(*document_);
-    guarded([this] { document_->loadFoods(); });
     connect(fridge_.get(), &FridgeWindow::foodListRequested, this, &Program::openFoodList);
     connect(fridge_.get(), &FridgeWindow::exitRequested, this, &Program::endFromMenu);
     connect(lock_.get(), &InstanceLock::showRequested, fridge_.get(), [this] { bringToFront(fridge_.get()); });
@@ -63,11 +67,13 @@ Program::~Program() {
     abruptExit_.reset();
     foodList_.reset();
     fridge_.reset();
+    holdBackBoxesWhile({});
 }
 
 void Program::start() {
     fridge_->show();
-    phase_ = Phase::Running;
+    // The store is read and parsed on a thread of its own while the fridge is mapped and painted.
+    document_->startLoadingFoods();
     // The display or the session manager going away ends the process through exit(), from inside a library,
     // and Wayland's reader thread may be the one that finds out.
     abruptExit_ = std::make_unique<AbruptExitGuard>([this] {
@@ -83,17 +89,42 @@ int Program::run() {
     return QApplication::exec();
 }
 
+void Program::waitForFoods() {
+    if (phase_ != Phase::StartingUp) return;
+    std::exception_ptr failure;
+    try {
+        document_->finishLoadingFoods();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Running before the report: a way out taken while the user reads it finds the foods in.
+    phase_ = Phase::Running;
+    if (failure) guarded([&] { std::rethrow_exception(failure); });
+    fridge_->foodsArrived();
+}
+
 void Program::endTheLoop() {
     // Outside exec() the request would stay behind and end the next modal loop before it began.
     if (looping_) QCoreApplication::exit(0);
 }
 
 void Program::openFoodList() {
-    if (!foodList_) foodList_ = std::make_unique<FoodListWindow>(*document_);
+    waitForFoods();
+    if (!foodList_) {
+        foodList_ = std::make_unique<FoodListWindow>(*document_);
+        // The name history is read as each entry dialog opens and written as it goes, never from the dialog itself.
+        connect(foodList_.get(), &FoodListWindow::entryDialogOpened, this,
+                [this] { guarded([this] { document_->loadNameHistory(); }); });
+        connect(foodList_.get(), &FoodListWindow::entryDialogClosed, this, [this] {
+            // Ending, the history went with the ending's save.
+            if (phase_ == Phase::Running) guarded([this] { document_->saveNameHistory(); });
+        });
+    }
     foodList_->showModal();
 }
 
 void Program::storeSetAside(const QString& path) {
+    // Said from whichever thread saves, also while ending: the box then goes to the standard error stream.
     dialogs().showMessage(QStringLiteral("食品ﾌｧｲﾙを読み込めなかったので､元のﾌｧｲﾙを次の名前で残しました｡\n") + path);
 }
 
@@ -113,7 +144,6 @@ void Program::signalReceived(int signalNumber) {
 bool Program::beginEnding() {
     Phase running = Phase::Running;
     if (!phase_.compare_exchange_strong(running, Phase::Ending)) return false;
-    holdBackBoxes(true);
     return true;
 }
 
@@ -130,20 +160,20 @@ bool Program::saveOrRescue() {
             tell(std::string("書き出せませんでした: ") + fromCp932(rescueFailure.what()).toStdString());
         }
     }
-    document_->closeFiles();
     return saved;
 }
 
 void Program::endFromMenu() {
+    waitForFoods();
     if (phase_ != Phase::Running) return;
     // A failed save keeps the program and its fridge running, so the user can try again.
     if (!guarded([this] { document_->saveAll(); })) return;
     if (!beginEnding()) return;
-    document_->closeFiles();
     endTheLoop();
 }
 
 bool Program::saveForSessionEnd() {
+    waitForFoods();
     if (phase_ != Phase::Running) return true;
     return guarded([this] { document_->saveAll(); });
 }
@@ -167,7 +197,8 @@ int runProgram(int argc, char** argv) {
     // in /tmp first): refusing to start would let that user keep the fridge closed, so it runs unguarded.
     if (!lock->held()) tell("この冷蔵庫の鍵を置ける自分だけのﾌｫﾙﾀﾞがないので､鍵なしで動きます｡");
     // The folder is this fridge's now: what a save killed half-way left behind can go.
-    removeSaveLeftovers({settingsFilePath(), foodStorePath()});
+    const std::string folder = executableDirectory();
+    removeSaveLeftovers({settingsFilePath(folder), foodStorePath(folder)});
 
     preferXcbOnXWayland(argc, argv);
     QApplication app(argc, argv);
@@ -181,7 +212,7 @@ int runProgram(int argc, char** argv) {
     installQtTranslation();
 
     try {
-        Program program(std::move(lock));
+        Program program(folder, std::move(lock));
         return program.run();
     } catch (...) {
         reportCurrentException();

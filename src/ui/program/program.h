@@ -24,17 +24,19 @@ int runProgram(int argc, char** argv);
 class Program : public QObject {
     Q_OBJECT
 public:
-    // Until the event loop runs, the files may not all have been read: a signal then ends the process at once
-    // and writes nothing. Once the ending has begun, nothing more is saved by any path.
+    // Until the food store has been read, nothing may write it: a signal then ends the process at once and
+    // writes nothing, and every other way out waits for the reading. Once the ending has begun, nothing more is
+    // saved by any path, and no box is shown.
     enum class Phase { StartingUp, Running, Ending };
 
-    // Needs the application object and the folder's lock, held. Reads the settings and the food store (a
-    // failure is reported) and makes the fridge, not shown yet.
-    explicit Program(std::unique_ptr<InstanceLock> lock);
+    // Needs the application object and the lock of `folder` (given with its trailing separator), held. Reads the
+    // settings (a failure is reported) and makes the fridge where they say, not shown yet.
+    Program(const std::string& folder, std::unique_ptr<InstanceLock> lock);
     // The food list goes before the fridge. Nothing is saved here: the ending has saved.
     ~Program() override;
 
-    // Shows the fridge, and from then on every way out goes through the ending.
+    // Shows the fridge and reads the food store beside it; once the foods are in, every way out goes through the
+    // ending.
     void start();
     // start(), then the event loop until the ending; returns the exit status.
     int run();
@@ -54,6 +56,9 @@ public:
     // ends with status 0; when the files could not be saved, the rescue copy is written and the process ends
     // at once with status 1. `why` goes to the standard error stream when not empty.
     void endWithoutBoxes(const std::string& why);
+
+    // Waits for the food store's reading started by start(), puts the foods in (a failure is reported) and runs.
+    void waitForFoods();
 
 private:
     void openFoodList();

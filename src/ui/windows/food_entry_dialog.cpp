@@ -35,7 +35,6 @@ FoodEntryDialog::FoodEntryDialog(FridgeDocument& document, QWidget* owner)
     addMode_ = true;
     ui_->DateTimePicker1->setDateValue(today());
     ui_->DateTimePicker2->setDateValue(today());
-    guarded([this] { document_.loadNameHistory(); });
 }
 
 FoodEntryDialog::FoodEntryDialog(FridgeDocument& document, QWidget* owner, size_t row, const FoodFields& fields)
@@ -55,16 +54,10 @@ FoodEntryDialog::FoodEntryDialog(FridgeDocument& document, QWidget* owner, size_
         ui_->DateTimePicker2->setEnabled(false);
     }
     ui_->EMemo->setText(fromCp932(fields.memo));
-    guarded([this] { document_.loadNameHistory(); });
 }
 
 FoodEntryDialog::~FoodEntryDialog() {
     disconnect(&document_, nullptr, this, nullptr);
-    try {
-        guarded([this] { document_.saveNameHistory(); });
-    } catch (...) {
-        // Even the report failed; a destructor has nobody left to tell.
-    }
 }
 
 void FoodEntryDialog::buildForm() {
@@ -86,7 +79,9 @@ void FoodEntryDialog::buildForm() {
     connect(ui_->AddBtn, &QPushButton::clicked, this, [this] { guarded([this] { addOrChange(); }); });
     connect(ui_->CloseBtn, &QPushButton::clicked, this, &FoodEntryDialog::reject);
     connect(ui_->CheckBox1, &QCheckBox::toggled, this, [this] { guarded([this] { bestBeforeToggled(); }); });
+    // The program reads the history from the settings file as the dialog opens; until then the one in hand shows.
     connect(&document_, &FridgeDocument::nameHistoryChanged, this, &FoodEntryDialog::showHistory);
+    showHistory();
 }
 
 int FoodEntryDialog::exec() {

@@ -7,7 +7,6 @@
 
 #include "core/clock.h"
 #include "core/foods.h"
-#include "core/paths.h"
 
 namespace Ui {
 class FoodEntryDialog;
@@ -24,7 +23,7 @@ public:
     FoodEntryDialog(FridgeDocument& document, QWidget* owner);
     // Edit mode for the food at the row, showing its fields; a best-before date below 0 leaves the box unticked.
     FoodEntryDialog(FridgeDocument& document, QWidget* owner, size_t row, const FoodFields& fields);
-    ~FoodEntryDialog() override; // writes the name history into the settings file
+    ~FoodEntryDialog() override;
 
     // The modal results: "変更" ends the loop with Ok; "閉じる", Esc and the close box with Cancel.
     static constexpr int ResultOk = 1;

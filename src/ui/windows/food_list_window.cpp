@@ -250,7 +250,10 @@ void FoodListWindow::updateFoodButtons() {
 void FoodListWindow::runFoodDialog(FoodEntryDialog* created) {
     // Released as soon as its modal loop ends, so there is never more than one.
     std::unique_ptr<FoodEntryDialog> dialog(created);
+    emit entryDialogOpened();
     dialog->exec();
+    dialog.reset();
+    emit entryDialogClosed();
 }
 
 void FoodListWindow::addFood() {

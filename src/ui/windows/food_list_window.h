@@ -56,6 +56,11 @@ public:
     QTreeView* foodView = nullptr;
     QListView* paletteView = nullptr;
 
+signals:
+    // A food entry dialog has been made and is about to run; it has gone.
+    void entryDialogOpened();
+    void entryDialogClosed();
+
 public slots:
     void addFood();
     void deleteSelectedFoods();

@@ -53,7 +53,8 @@ FridgeWindow::FridgeWindow(FridgeDocument& document, QWidget* parent)
     static const bool accessibleInstalled = (QAccessible::installFactory(fridgeAccessible), true);
     Q_UNUSED(accessibleInstalled);
     buildWidgets();
-    guarded([this] { placeFromSettings(); });
+    setFixedSize(kFridgeClientWidth + 2, kFridgeClientHeight + 2);
+    move(document_.position());
     if (!positionIsKnown()) {
         std::fputs("Zumelto: Wayland では窓の位置を決められないので､冷蔵庫の位置は保てません｡"
                    "Kivak.ini の Left と Top は読んだまま残します｡\n",
@@ -111,16 +112,8 @@ void FridgeWindow::buildWidgets() {
     onInputWhileBlocked(this, foodListAction->shortcut()[0], [this] { bringToFront(this); });
 }
 
-void FridgeWindow::placeFromSettings() {
-    setFixedSize(kFridgeClientWidth + 2, kFridgeClientHeight + 2);
-    // Where a pop-up window without a position of its own appears; then each value that the settings file
-    // gives takes effect as soon as it is read, so a bad Top leaves the new Left in place.
-    struct Follow {
-        FridgeWindow* window;
-        ~Follow() { window->move(window->document_.position()); }
-    } follow{this};
-    document_.setPosition({0, 0});
-    document_.loadSettings();
+void FridgeWindow::foodsArrived() {
+    foodsArrived_ = true;
 }
 
 void FridgeWindow::openFoodList() {
@@ -141,9 +134,9 @@ void FridgeWindow::showVersion() {
 }
 
 void FridgeWindow::showStartupNotices() {
-    // The program reads the store after this window is made; a tick that comes before (inside a box shown
-    // while this window was being made) simply waits for the next one.
-    if (!document_.foodsLoaded() || !isVisible()) return;
+    // The program reads the store once this window is shown; a tick that comes before the foods are in (or while
+    // their reading's failure is being reported) simply waits for the next one.
+    if (!foodsArrived_ || !isVisible()) return;
     noticeTimer->stop();
     // One food at a time, the count read anew before each: a large list makes no pile of texts first.
     for (size_t row = 0; row < document_.foods().size(); ++row) {

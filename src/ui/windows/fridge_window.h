@@ -19,7 +19,7 @@ inline constexpr int kFridgeClientHeight = 75;
 class FridgeWindow : public QWidget {
     Q_OBJECT
 public:
-    // Reads the settings file through the document and stands where it says (a failure is reported).
+    // Stands where the document says.
     explicit FridgeWindow(FridgeDocument& document, QWidget* parent = nullptr);
 
     QMenu* menu = nullptr;
@@ -40,6 +40,8 @@ signals:
     void exitRequested();
 
 public slots:
+    // The program has put the foods in: the start-up notices may come.
+    void foodsArrived();
     // Shows the food list modally, then takes the focus back.
     void openFoodList();
     void showVersion();
@@ -57,12 +59,12 @@ protected:
 
 private:
     void buildWidgets();
-    void placeFromSettings();
     void becomeActive();
     // Whether a drag is left to the window system rather than followed by moving the window.
     bool compositorCarriesDrags() const;
 
     FridgeDocument& document_;
+    bool foodsArrived_ = false;
     bool mappedSinceShow_ = false;
     QPoint requestedPosition_;
     bool placementHonoured_ = true; // the window stands where the program put it
