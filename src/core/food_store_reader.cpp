@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/afterwards.h"
 #include "core/component_stream.h"
 #include "core/files.h"
 #include "core/food_store_items.h"
@@ -26,40 +27,10 @@ constexpr const char* kBadValue = "不正なプロパティの値です";
 constexpr const char* kNoProperty = "プロパティが存在しません";
 constexpr const char* kBadPath = "不正なプロパティのパスです";
 
+using store_items::kNamedTexts;
 using store_items::kRecordFixedSize;
+using store_items::Record;
 
-// The stored texts after the caption, placed as they are read.
-void restoreText(Food& food, size_t index, std::string text) {
-    std::string* named[] = {&food.purchaseText, &food.bestBeforeText, &food.memo};
-    if (index < std::size(named)) {
-        *named[index] = std::move(text);
-        food.textsHeld = static_cast<int32_t>(index + 1);
-    } else {
-        food.stored.edit().moreTexts.push_back(std::move(text));
-    }
-}
-void restoreText(PaletteIcon& icon, size_t, std::string text) {
-    icon.stored.edit().moreTexts.push_back(std::move(text));
-}
-void restoreImageAndState(Food& food, int32_t image, int32_t state) {
-    food.icon = image;
-    food.status = state;
-    food.textsHeld = 0;
-}
-void restoreImageAndState(PaletteIcon& icon, int32_t image, int32_t state) {
-    icon.icon = image;
-    icon.storedState = state;
-}
-std::string& restoredCaption(Food& food) {
-    return food.name;
-}
-std::string& restoredCaption(PaletteIcon& icon) {
-    return icon.caption;
-}
-
-// The texts after a stored item's caption that the program names: a food's purchase date, best-before date and memo.
-template <class Item> constexpr size_t kNamedTexts = 0;
-template <> constexpr size_t kNamedTexts<Food> = 3;
 // What the stored texts beyond the named ones may hold in memory, per byte of their item block. A block as the
 // program writes it gives each text at least 3 bytes (its length and its image index), which this always allows.
 constexpr size_t kMaxHeldPerBlockByte = 11;
@@ -404,22 +375,29 @@ private:
         size_t moreTexts = 0;
         for (size_t i = 0; i < count; ++i) {
             Item item;
-            const auto image = in.read<int32_t>();
-            const auto state = in.read<int32_t>();
-            restoreImageAndState(item, image, state);
+            Record<Item>::image(item) = in.read<int32_t>();
+            Record<Item>::state(item) = in.read<int32_t>();
+            Record<Item>::setHeldTexts(item, 0);
             const auto overlay = in.read<int32_t>();
             int32_t texts = in.read<int32_t>();
             const auto data = in.read<uint32_t>();
             if (overlay != StoredExtras{}.overlay) item.stored.edit().overlay = overlay;
             if (data != StoredExtras{}.data) item.stored.edit().data = data;
-            restoredCaption(item) = in.shortString();
+            Record<Item>::caption(item) = in.shortString();
             const size_t textCount = in.count(texts);
             const size_t itemMoreTexts = textCount - std::min(textCount, kNamedTexts<Item>);
             moreTexts += itemMoreTexts;
             in.require(moreTexts <= maxMoreTexts);
             if (itemMoreTexts > 0) item.stored.edit().moreTexts.reserve(itemMoreTexts);
-            for (size_t t = 0; t < textCount; ++t)
-                restoreText(item, t, std::string(in.shortString()));
+            const auto named = Record<Item>::namedTexts(item);
+            for (size_t t = 0; t < textCount; ++t) {
+                if (t < named.size()) {
+                    *named[t] = in.shortString();
+                    Record<Item>::setHeldTexts(item, t + 1);
+                } else {
+                    item.stored.edit().moreTexts.emplace_back(in.shortString());
+                }
+            }
             items.push_back(std::move(item));
         }
         // What follows are the sub-texts' image indexes; this program shows none.
@@ -455,13 +433,7 @@ template <class Read> void readThenSort(Read&& read, FridgeContents& contents) {
     auto sortRestoredFoods = [&] {
         if (sortedItemsRestored) foods::sortByColumn(contents.foods, contents.sortColumn);
     };
-    try {
-        read(sortedItemsRestored);
-    } catch (...) {
-        sortRestoredFoods();
-        throw;
-    }
-    sortRestoredFoods();
+    runThenAlways([&] { read(sortedItemsRestored); }, sortRestoredFoods);
 }
 
 // The store file's bytes in memory of their own pages, handed back as loading goes on, so that a large store is

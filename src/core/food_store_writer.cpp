@@ -13,6 +13,7 @@ namespace {
 
 using store_items::kRecordFixedSize;
 using store_items::kSubTextFixedSize;
+using store_items::Record;
 
 // The image lists the list views draw with, as the window's layout names them.
 constexpr std::string_view kFoodListSmallImages = "FoodList.ImageList3";
@@ -22,35 +23,14 @@ constexpr std::string_view kPaletteLargeImages = "FoodList.ImageList2";
 // An image list's size when the layout leaves it at its default.
 constexpr int32_t kDefaultImageSize = 16;
 
-// How the foods and the palette icons lie in a stored list item: the item's image index, its state index, its
-// caption and its texts after the caption, in this order: the purchase text, the best-before text, the memo.
-int32_t storedImage(const Food& food) {
-    return food.icon;
+template <class Item> const std::string& storedCaption(const Item& item) {
+    return Record<Item>::caption(item);
 }
-int32_t storedImage(const PaletteIcon& icon) {
-    return icon.icon;
-}
-int32_t storedState(const Food& food) {
-    return food.status;
-}
-int32_t storedState(const PaletteIcon& icon) {
-    return icon.storedState;
-}
-const std::string& storedCaption(const Food& food) {
-    return food.name;
-}
-const std::string& storedCaption(const PaletteIcon& icon) {
-    return icon.caption;
-}
-template <class Visit> void forEachStoredText(const Food& food, Visit&& visit) {
-    const std::string* named[] = {&food.purchaseText, &food.bestBeforeText, &food.memo};
-    for (int32_t i = 0; i < std::clamp<int32_t>(food.textsHeld, 0, 3); ++i)
+template <class Item, class Visit> void forEachStoredText(const Item& item, Visit&& visit) {
+    const auto named = Record<Item>::namedTexts(item);
+    for (size_t i = 0; i < Record<Item>::heldTexts(item); ++i)
         visit(*named[i]);
-    for (const std::string& text : food.stored->moreTexts)
-        visit(text);
-}
-template <class Visit> void forEachStoredText(const PaletteIcon& icon, Visit&& visit) {
-    for (const std::string& text : icon.stored->moreTexts)
+    for (const std::string& text : item.stored->moreTexts)
         visit(text);
 }
 
@@ -87,8 +67,8 @@ template <class Item> void appendItemBlock(std::string& out, const std::vector<I
     for (const Item& item : items) {
         int32_t texts = 0;
         forEachStoredText(item, [&texts](const std::string&) { ++texts; });
-        appendLittleEndian(out, storedImage(item));
-        appendLittleEndian(out, storedState(item));
+        appendLittleEndian(out, Record<Item>::image(item));
+        appendLittleEndian(out, Record<Item>::state(item));
         appendLittleEndian(out, item.stored->overlay);
         appendLittleEndian(out, texts);
         appendLittleEndian(out, item.stored->data);

@@ -3,7 +3,7 @@
 #include <QTest>
 
 #include "test_support.h"
-#include "ui/windows/cp932_limit.h"
+#include "ui/widgets/cp932_limit.h"
 
 namespace {
 

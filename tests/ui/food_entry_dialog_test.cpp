@@ -26,7 +26,7 @@
 #include "core/text.h"
 #include "test_support.h"
 #include "ui/document/fridge_document.h"
-#include "ui/windows/cp932_limit.h"
+#include "ui/widgets/cp932_limit.h"
 #include "ui/windows/date_edit.h"
 #include "ui/windows/food_entry_dialog.h"
 #include "ui/windows/food_list_window.h"

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "core/afterwards.h"
 #include "core/clock.h"
 #include "core/error.h"
 #include "core/files.h"
@@ -14,15 +15,9 @@ namespace kivak::ui {
 
 namespace {
 
-// Runs `after` however `change` ends, so that a view that heard "about to" always hears the end too.
+// A view that heard "about to" hears the end too, however the change ends.
 template <class Change, class After> void changing(Change&& change, After&& after) {
-    try {
-        change();
-    } catch (...) {
-        after();
-        throw;
-    }
-    after();
+    runThenAlways(std::forward<Change>(change), std::forward<After>(after));
 }
 
 } // namespace

@@ -10,7 +10,7 @@
 #include "ui/document/fridge_document.h"
 #include "ui/platform/app_services.h"
 #include "ui/platform/pixmaps.h"
-#include "ui/windows/cp932_limit.h"
+#include "ui/widgets/cp932_limit.h"
 
 namespace kivak::ui {
 

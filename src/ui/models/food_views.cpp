@@ -6,13 +6,11 @@
 
 #include "core/foods.h"
 #include "ui/models/food_models.h"
-#include "ui/windows/cp932_limit.h"
+#include "ui/widgets/cp932_limit.h"
 
 namespace kivak::ui {
 
 namespace {
-
-constexpr int kStoredTextLimit = 255; // bytes of code page 932
 
 // What the style would show of a selected picture, for the parts that follow the selected look.
 QPixmap selectedLook(const QPixmap& picture, const QStyleOptionViewItem& option) {
@@ -27,7 +25,7 @@ QPixmap selectedLook(const QPixmap& picture, const QStyleOptionViewItem& option)
 QWidget* CaptionDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                        const QModelIndex& index) const {
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
-    if (auto* line = qobject_cast<QLineEdit*>(editor)) limitToCp932Bytes(line, kStoredTextLimit);
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) limitToCp932Bytes(line, qsizetype(foods::kMaxTextBytes));
     return editor;
 }
 

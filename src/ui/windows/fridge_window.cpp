@@ -28,7 +28,7 @@ namespace kivak::ui {
 namespace {
 
 const QString kVersionMessage =
-    QStringLiteral("Zumelto Ver 0.32\n") +
+    QStringLiteral("Zumelto Ver " KIVAK_VERSION "\n") +
     QStringLiteral("Copyright (C) 2026 Zumelto 開発チーム  冷蔵庫の中身は自分の目でお確かめください");
 
 // A thin Windows border is drawn in the window-frame colour, black by default.

@@ -1,11 +1,11 @@
-#include "ui/windows/cp932_limit.h"
+#include "ui/widgets/cp932_limit.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <algorithm>
 
-#include "ui/platform/app_services.h"
 #include "core/text.h"
+#include "ui/platform/app_services.h"
 
 namespace kivak::ui {
 
