@@ -88,8 +88,10 @@ void BM_HeaderClick100k(benchmark::State& state) {
         ui::FoodListWindow list(document);
         document.replaceContents(sampleState(100000, 30));
         list.show();
-        list.foodView->selectionModel()->select(list.foodView->model()->index(5, 0),
-                                                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        list.findChild<QTreeView*>("ListView1")
+            ->selectionModel()
+            ->select(list.findChild<QTreeView*>("ListView1")->model()->index(5, 0),
+                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
         int column = 0;
         for (auto _ : state) {
             column = column == 0 ? 1 : 0; // alternate, so every click really reorders
@@ -114,12 +116,12 @@ void BM_DeleteHalf100k(benchmark::State& state) {
             document.replaceContents(full);
             // Whole rows given as ranges: asking the selection model to widen 50,000 cells to rows compares every
             // range with every other, minutes of set-up.
-            const QAbstractItemModel* model = list.foodView->model();
+            const QAbstractItemModel* model = list.findChild<QTreeView*>("ListView1")->model();
             const int lastColumn = model->columnCount() - 1;
             QItemSelection half;
             for (int row = 0; row < 100000; row += 2)
                 half.append(QItemSelectionRange(model->index(row, 0), model->index(row, lastColumn)));
-            list.foodView->selectionModel()->select(half, QItemSelectionModel::Select);
+            list.findChild<QTreeView*>("ListView1")->selectionModel()->select(half, QItemSelectionModel::Select);
             QCoreApplication::processEvents();
             state.ResumeTiming();
             list.deleteSelectedFoods();

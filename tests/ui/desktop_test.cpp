@@ -17,8 +17,9 @@
 
 #include "test_support.h"
 #include "ui/platform/app_services.h"
-#include "ui/platform/desktop.h"
+#include "ui/platform/display.h"
 #include "ui/platform/ending.h"
+#include "ui/platform/look.h"
 
 namespace kivak::ui {
 namespace {

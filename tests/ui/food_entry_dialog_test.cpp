@@ -199,8 +199,10 @@ TEST_F(AddFoodDlgTest, ChangeAppliesAndClosesWithOk) {
     writeFile("Kivak.ini", bytes("Left=3\r\nDefFood0=" + cp932("卵") + "\r\n"));
     document->addFood(-1, {"Ham", kToday, -1.0, ""});
     document->addFood(-1, {cp932("卵"), kToday, -1.0, ""});
-    foodList->foodView->selectionModel()->select(foodList->foodView->model()->index(1, 0),
-                                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    part<QTreeView>(foodList, "ListView1")
+        ->selectionModel()
+        ->select(part<QTreeView>(foodList, "ListView1")->model()->index(1, 0),
+                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 
     auto* dialog = opened(
         new ui::FoodEntryDialog(*document, foodList.get(), editedRow(*foodList), {cp932("卵"), kToday, -1.0, ""}));
@@ -240,8 +242,10 @@ TEST_F(AddFoodDlgTest, ClosingChangesNoFood) {
         {"close box", [](ui::FoodEntryDialog* d, Controls&) { d->close(); }},
     };
     document->addFood(-1, {"Ham", kToday, -1.0, ""});
-    foodList->foodView->selectionModel()->select(foodList->foodView->model()->index(0, 0),
-                                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    part<QTreeView>(foodList, "ListView1")
+        ->selectionModel()
+        ->select(part<QTreeView>(foodList, "ListView1")->model()->index(0, 0),
+                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     for (const Case& t : cases) {
         for (bool editMode : {false, true}) {
             SCOPED_TRACE(std::string(t.label) + (editMode ? " in edit mode" : " in add mode"));

@@ -85,9 +85,9 @@ protected:
         ui::guarded([this] { document->loadFoods(); });
         list = std::make_unique<ui::FoodListWindow>(*document);
         foodModelTester = std::make_unique<QAbstractItemModelTester>(
-            list->foodView->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+            part<QTreeView>(list, "ListView1")->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
         paletteModelTester = std::make_unique<QAbstractItemModelTester>(
-            list->paletteView->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+            part<QListView>(list, "ListView2")->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     }
     void TearDown() override {
         foodModelTester.reset();
@@ -137,7 +137,7 @@ protected:
     }
     std::vector<std::string> paletteCaptions() const {
         std::vector<std::string> captions;
-        QAbstractItemModel* model = list->paletteView->model();
+        QAbstractItemModel* model = part<QListView>(list, "ListView2")->model();
         for (int row = 0; row < model->rowCount(); ++row)
             captions.push_back(model->index(row, 0).data().toString().toStdString());
         return captions;

@@ -22,7 +22,7 @@
 #include "core/food_store.h"
 #include "food_list_fixture.h"
 #include "ui/models/food_models.h"
-#include "ui/platform/desktop.h"
+#include "ui/platform/look.h"
 #include "ui/platform/pixmaps.h"
 #include "ui/windows/food_entry_dialog.h"
 
@@ -53,53 +53,55 @@ struct DialogProbe {
 
 TEST_F(FoodListTest, ToolbarFollowsTheSelection) {
     open(stateWith(tenFoods()));
-    EXPECT_FALSE(list->deleteButton->isEnabled());
-    EXPECT_FALSE(list->editButton->isEnabled());
+    EXPECT_FALSE(part<QToolButton>(list, "DelBtn")->isEnabled());
+    EXPECT_FALSE(part<QToolButton>(list, "EditBtn")->isEnabled());
     struct Case {
         std::vector<int> rows;
         bool del, edit;
     };
     for (const Case& c :
          {Case{{3}, true, true}, Case{{1, 4}, true, false}, Case{{2, 5, 7}, true, false}, Case{{6}, true, true}}) {
-        select(list->foodView, c.rows);
-        EXPECT_EQ(list->deleteButton->isEnabled(), c.del) << c.rows.size();
-        EXPECT_EQ(list->editButton->isEnabled(), c.edit) << c.rows.size();
+        select(part<QTreeView>(list, "ListView1"), c.rows);
+        EXPECT_EQ(part<QToolButton>(list, "DelBtn")->isEnabled(), c.del) << c.rows.size();
+        EXPECT_EQ(part<QToolButton>(list, "EditBtn")->isEnabled(), c.edit) << c.rows.size();
     }
     // Clicking the empty area clears the selection, and both go off again.
-    QTest::mouseClick(list->foodView->viewport(), Qt::LeftButton, {}, emptyArea(list->foodView));
+    QTest::mouseClick(part<QTreeView>(list, "ListView1")->viewport(), Qt::LeftButton, {},
+                      emptyArea(part<QTreeView>(list, "ListView1")));
     EXPECT_TRUE(list->selectedFoods().empty());
-    EXPECT_FALSE(list->deleteButton->isEnabled());
-    EXPECT_FALSE(list->editButton->isEnabled());
+    EXPECT_FALSE(part<QToolButton>(list, "DelBtn")->isEnabled());
+    EXPECT_FALSE(part<QToolButton>(list, "EditBtn")->isEnabled());
 }
 
 TEST_F(FoodListTest, DeletingRemovesExactlyTheSelectedEntries) {
     for (bool byKey : {false, true}) {
         SCOPED_TRACE(byKey ? "Delete key" : "DelBtn");
         open(stateWith(tenFoods()));
-        select(list->foodView, {2, 5, 7});
+        select(part<QTreeView>(list, "ListView1"), {2, 5, 7});
         if (byKey)
-            QTest::keyClick(list->foodView, Qt::Key_Delete);
+            QTest::keyClick(part<QTreeView>(list, "ListView1"), Qt::Key_Delete);
         else
-            QTest::mouseClick(list->deleteButton, Qt::LeftButton);
+            QTest::mouseClick(part<QToolButton>(list, "DelBtn"), Qt::LeftButton);
         EXPECT_EQ(foodNames(), (std::vector<std::string>{"f0", "f1", "f3", "f4", "f6", "f8", "f9"}));
-        EXPECT_EQ(list->foodView->model()->rowCount(), 7);
-        EXPECT_FALSE(list->deleteButton->isEnabled());
-        EXPECT_FALSE(list->editButton->isEnabled());
+        EXPECT_EQ(part<QTreeView>(list, "ListView1")->model()->rowCount(), 7);
+        EXPECT_FALSE(part<QToolButton>(list, "DelBtn")->isEnabled());
+        EXPECT_FALSE(part<QToolButton>(list, "EditBtn")->isEnabled());
         EXPECT_TRUE(recorder.boxes.empty());
     }
 }
 
 TEST_F(FoodListTest, DeleteKeyWhileRenamingBelongsToTheEditor) {
     open(stateWith(tenFoods()));
-    click(list->foodView, 3);
-    QTest::keyClick(list->foodView, Qt::Key_F2);
-    QWidget* editor = list->foodView->indexWidget(list->foodView->model()->index(3, 0));
+    click(part<QTreeView>(list, "ListView1"), 3);
+    QTest::keyClick(part<QTreeView>(list, "ListView1"), Qt::Key_F2);
+    QWidget* editor =
+        part<QTreeView>(list, "ListView1")->indexWidget(part<QTreeView>(list, "ListView1")->model()->index(3, 0));
     ASSERT_NE(editor, nullptr);
     auto* line = qobject_cast<QLineEdit*>(editor);
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->selectedText(), QStringLiteral("f3"));
     QTest::keyClick(editor, Qt::Key_Delete); // erases the selected name in the box
-    QTest::keyClick(list->foodView, Qt::Key_Delete);
+    QTest::keyClick(part<QTreeView>(list, "ListView1"), Qt::Key_Delete);
     EXPECT_EQ(document->foods().size(), 10u);
     EXPECT_EQ(line->text(), QString());
 
@@ -110,36 +112,37 @@ TEST_F(FoodListTest, DeleteKeyWhileRenamingBelongsToTheEditor) {
     EXPECT_EQ(document->foods()[3].name, text::toCp932("牛乳"));
 
     // Once the edit is over, Delete deletes again.
-    QTest::keyClick(list->foodView, Qt::Key_Delete);
+    QTest::keyClick(part<QTreeView>(list, "ListView1"), Qt::Key_Delete);
     EXPECT_EQ(document->foods().size(), 9u);
 }
 
 TEST_F(FoodListTest, DoubleClickEditsOneAddsWithNoneAndIgnoresSeveral) {
     open(stateWith({foodEntry("bread"), foodEntry("milk"), foodEntry("eggs"), foodEntry("ham")}));
     DialogProbe probe;
-    QWidget* viewport = list->foodView->viewport();
+    QWidget* viewport = part<QTreeView>(list, "ListView1")->viewport();
 
     // One entry: the dialog in edit mode for it. The entry was selected already, which a single click would
     // take for the start of renaming it: the double click must not leave a name editor behind.
-    click(list->foodView, 1);
+    click(part<QTreeView>(list, "ListView1"), 1);
     probe.arm();
-    doubleClick(viewport, centreOf(list->foodView, 1));
+    doubleClick(viewport, centreOf(part<QTreeView>(list, "ListView1"), 1));
     ASSERT_EQ(probe.opened.size(), 1u);
     EXPECT_EQ(probe.opened[0], std::make_pair(QStringLiteral("変更"), QStringLiteral("milk")));
     QTest::qWait(QApplication::doubleClickInterval() + 50);
-    EXPECT_EQ(list->foodView->indexWidget(list->foodView->model()->index(1, 0)), nullptr);
+    EXPECT_EQ(part<QTreeView>(list, "ListView1")->indexWidget(part<QTreeView>(list, "ListView1")->model()->index(1, 0)),
+              nullptr);
 
     // Two or more: nothing.
-    click(list->foodView, 0);
+    click(part<QTreeView>(list, "ListView1"), 0);
     probe.arm();
-    doubleClick(viewport, centreOf(list->foodView, 2), Qt::ShiftModifier);
+    doubleClick(viewport, centreOf(part<QTreeView>(list, "ListView1"), 2), Qt::ShiftModifier);
     QCoreApplication::processEvents();
     EXPECT_EQ(list->selectedFoods().size(), 3u);
     EXPECT_EQ(probe.opened.size(), 1u);
 
     // The empty area: the selection goes and the dialog opens in add mode.
     probe.arm();
-    doubleClick(viewport, emptyArea(list->foodView));
+    doubleClick(viewport, emptyArea(part<QTreeView>(list, "ListView1")));
     ASSERT_EQ(probe.opened.size(), 2u);
     EXPECT_EQ(probe.opened[1].first, QStringLiteral("追加"));
     EXPECT_EQ(list->findChild<ui::FoodEntryDialog*>(), nullptr); // released when its modal loop ended
@@ -151,8 +154,8 @@ TEST_F(FoodListTest, EditReportsADateItCannotRead) {
     open(stateWith({foodEntry("bread", "31/31/31")}));
     DialogProbe probe;
     probe.arm();
-    click(list->foodView, 0);
-    QTest::mouseClick(list->editButton, Qt::LeftButton);
+    click(part<QTreeView>(list, "ListView1"), 0);
+    QTest::mouseClick(part<QToolButton>(list, "EditBtn"), Qt::LeftButton);
     QCoreApplication::processEvents();
     EXPECT_TRUE(probe.opened.empty());
     EXPECT_EQ(recorder.reports(), QStringList{QStringLiteral("'31/31/31' は日付ではありません.")});
@@ -162,15 +165,15 @@ TEST_F(FoodListTest, HeaderClickSortsAscendingAndStablyEveryTime) {
     // Dates compare as texts: "1/5/2003" < "10/1/2002" < "9/30/2002"; b and c are equal and keep their order.
     open(stateWith({foodEntry("b", "10/1/2002"), foodEntry("a", "9/30/2002"), foodEntry("c", "10/1/2002"),
                     foodEntry("d", "1/5/2003")}));
-    click(list->foodView, 1); // "a"
-    QHeaderView* header = list->foodView->header();
+    click(part<QTreeView>(list, "ListView1"), 1); // "a"
+    QHeaderView* header = part<QTreeView>(list, "ListView1")->header();
     const QPoint purchaseHeader(header->sectionViewportPosition(1) + 10, header->height() / 2);
     for (int round = 0; round < 2; ++round) {
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, purchaseHeader);
         EXPECT_EQ(foodNames(), (std::vector<std::string>{"d", "b", "c", "a"})) << round;
         EXPECT_EQ(document->sortColumn(), 1);
         EXPECT_EQ(list->selectedFoods(), std::vector<size_t>{3}) << "the selection follows its entry";
-        EXPECT_EQ(list->foodView->model()->index(0, 0).data().toString(), QStringLiteral("d"));
+        EXPECT_EQ(part<QTreeView>(list, "ListView1")->model()->index(0, 0).data().toString(), QStringLiteral("d"));
     }
     EXPECT_FALSE(header->isSortIndicatorShown());
 }
@@ -198,7 +201,8 @@ TEST_F(FoodListTest, ShowingRecomputesUntilAnUnreadableDateAndStillOpens) {
     EXPECT_EQ(statuses, (std::vector<int>{0, 1, -1, 0, 0}));
 
     // The view shows the new ball of the first entry.
-    const QPixmap decoration = qvariant_cast<QPixmap>(list->foodView->model()->index(0, 0).data(Qt::DecorationRole));
+    const QPixmap decoration =
+        qvariant_cast<QPixmap>(part<QTreeView>(list, "ListView1")->model()->index(0, 0).data(Qt::DecorationRole));
     EXPECT_EQ(decoration.toImage().copy(0, 0, 16, 16).convertToFormat(QImage::Format_ARGB32),
               ui::statusBallImage(0).convertToFormat(QImage::Format_ARGB32));
 }
@@ -206,7 +210,7 @@ TEST_F(FoodListTest, ShowingRecomputesUntilAnUnreadableDateAndStillOpens) {
 TEST_F(FoodListTest, DropFromThePaletteAddsFoodsAndNothingElseIsAccepted) {
     setClockForTests([] { return encodeDate(2024, 6, 10) + 0.75; });
     open(stateWith({foodEntry("x")}, 3));
-    select(list->paletteView, {2, 0});
+    select(part<QListView>(list, "ListView2"), {2, 0});
     ASSERT_EQ(list->selectedIcons(), (std::vector<size_t>{0, 2}));
 
     // From anywhere else: refused, whether over the list or dropped on it. Another fridge's palette offers the
@@ -217,16 +221,16 @@ TEST_F(FoodListTest, DropFromThePaletteAddsFoodsAndNothingElseIsAccepted) {
     std::unique_ptr<QMimeData> foreign(otherPalette.mimeData({otherPalette.index(0, 0)}));
     QMimeData text;
     text.setText(QStringLiteral("icon0"));
-    const QPoint at = emptyArea(list->foodView);
+    const QPoint at = emptyArea(part<QTreeView>(list, "ListView1"));
     for (const QMimeData* mime : {static_cast<const QMimeData*>(foreign.get()), static_cast<const QMimeData*>(&text)}) {
         // Qt's views take a drag in on its kind of data alone; the moves over the list decide.
         QDragEnterEvent enter(at, Qt::CopyAction, mime, Qt::LeftButton, {});
-        QCoreApplication::sendEvent(list->foodView->viewport(), &enter);
+        QCoreApplication::sendEvent(part<QTreeView>(list, "ListView1")->viewport(), &enter);
         QDragMoveEvent move(at, Qt::CopyAction, mime, Qt::LeftButton, {});
-        QCoreApplication::sendEvent(list->foodView->viewport(), &move);
+        QCoreApplication::sendEvent(part<QTreeView>(list, "ListView1")->viewport(), &move);
         EXPECT_FALSE(move.isAccepted());
         QDropEvent drop(QPointF(at), Qt::CopyAction, mime, Qt::LeftButton, {});
-        QCoreApplication::sendEvent(list->foodView->viewport(), &drop);
+        QCoreApplication::sendEvent(part<QTreeView>(list, "ListView1")->viewport(), &drop);
         EXPECT_FALSE(drop.isAccepted());
     }
     EXPECT_EQ(document->foods().size(), 1u);
@@ -235,15 +239,15 @@ TEST_F(FoodListTest, DropFromThePaletteAddsFoodsAndNothingElseIsAccepted) {
     // From the palette: one food per dragged (selected) icon, at the end, in palette order.
     QModelIndexList dragged;
     for (int row : {2, 0})
-        dragged.append(list->paletteView->model()->index(row, 0));
-    std::unique_ptr<QMimeData> mime(list->paletteView->model()->mimeData(dragged));
+        dragged.append(part<QListView>(list, "ListView2")->model()->index(row, 0));
+    std::unique_ptr<QMimeData> mime(part<QListView>(list, "ListView2")->model()->mimeData(dragged));
     QDragEnterEvent enter(at, Qt::CopyAction, mime.get(), Qt::LeftButton, {});
-    QCoreApplication::sendEvent(list->foodView->viewport(), &enter);
+    QCoreApplication::sendEvent(part<QTreeView>(list, "ListView1")->viewport(), &enter);
     QDragMoveEvent move(at, Qt::CopyAction, mime.get(), Qt::LeftButton, {});
-    QCoreApplication::sendEvent(list->foodView->viewport(), &move);
+    QCoreApplication::sendEvent(part<QTreeView>(list, "ListView1")->viewport(), &move);
     EXPECT_TRUE(move.isAccepted());
     QDropEvent drop(QPointF(at), Qt::CopyAction, mime.get(), Qt::LeftButton, {});
-    QCoreApplication::sendEvent(list->foodView->viewport(), &drop);
+    QCoreApplication::sendEvent(part<QTreeView>(list, "ListView1")->viewport(), &drop);
     EXPECT_TRUE(drop.isAccepted());
     EXPECT_EQ(foodNames(), (std::vector<std::string>{"x", "icon0", "icon2"}));
     const std::vector<std::string> expected{"2024/06/10", "-----", ""};
@@ -254,12 +258,12 @@ TEST_F(FoodListTest, DropFromThePaletteAddsFoodsAndNothingElseIsAccepted) {
     EXPECT_EQ(document->foods()[1].icon, 0);
     EXPECT_EQ(document->foods()[2].icon, 2);
     EXPECT_EQ(document->sortColumn(), -1);
-    EXPECT_EQ(list->foodView->model()->rowCount(), 3);
+    EXPECT_EQ(part<QTreeView>(list, "ListView1")->model()->rowCount(), 3);
 
     // Later foods still go to the end; a header click sorts normally again.
     document->addFood(-1, {"a", encodeDate(2024, 6, 10), -1.0, ""});
     EXPECT_EQ(foodNames().back(), "a");
-    QHeaderView* header = list->foodView->header();
+    QHeaderView* header = part<QTreeView>(list, "ListView1")->header();
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(10, header->height() / 2));
     EXPECT_EQ(foodNames(), (std::vector<std::string>{"a", "icon0", "icon2", "x"}));
     EXPECT_EQ(document->sortColumn(), 0);
@@ -267,10 +271,10 @@ TEST_F(FoodListTest, DropFromThePaletteAddsFoodsAndNothingElseIsAccepted) {
 
 TEST_F(FoodListTest, SavedWidthsAndFoodsComeBack) {
     open(stateWith({foodEntry("c"), foodEntry("a"), foodEntry("b")}));
-    list->foodView->header()->resizeSection(0, 120);
-    list->foodView->header()->resizeSection(3, 50);
-    list->splitter->setSizes({200, list->splitter->width() - 203});
-    ASSERT_EQ(list->foodView->width(), 200);
+    part<QTreeView>(list, "ListView1")->header()->resizeSection(0, 120);
+    part<QTreeView>(list, "ListView1")->header()->resizeSection(3, 50);
+    part<QSplitter>(list, "Splitter1")->setSizes({200, part<QSplitter>(list, "Splitter1")->width() - 203});
+    ASSERT_EQ(part<QTreeView>(list, "ListView1")->width(), 200);
     document->saveFoods();
 
     // Loaded and never shown, the window saves the widths it loaded, not those of unlaid widgets.
@@ -289,9 +293,10 @@ TEST_F(FoodListTest, SavedWidthsAndFoodsComeBack) {
     EXPECT_EQ(foodNames(), (std::vector<std::string>{"a", "b", "c", "d"}));
     list->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
-    EXPECT_EQ(list->foodView->width(), 200);
-    EXPECT_EQ(list->foodView->header()->sectionSize(0), 120);
-    EXPECT_EQ(list->foodView->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("賞味期限"));
+    EXPECT_EQ(part<QTreeView>(list, "ListView1")->width(), 200);
+    EXPECT_EQ(part<QTreeView>(list, "ListView1")->header()->sectionSize(0), 120);
+    EXPECT_EQ(part<QTreeView>(list, "ListView1")->model()->headerData(2, Qt::Horizontal).toString(),
+              QStringLiteral("賞味期限"));
     EXPECT_TRUE(recorder.boxes.empty());
 }
 
@@ -301,7 +306,7 @@ TEST_F(FoodListTest, ABrokenStoreIsReportedAndTheWindowStillWorks) {
     makeWindow();
     EXPECT_EQ(recorder.reports(), QStringList{QStringLiteral("不正なストリーム フォーマット.")});
     EXPECT_TRUE(document->foods().empty());
-    EXPECT_EQ(list->foodView->model()->columnCount(), 4);
+    EXPECT_EQ(part<QTreeView>(list, "ListView1")->model()->columnCount(), 4);
     EXPECT_TRUE(document->foodsLoaded());
 }
 
@@ -309,48 +314,52 @@ TEST_F(FoodListTest, LayoutOfTheWindow) {
     open(stateWith({}));
     EXPECT_EQ(list->windowTitle(), QStringLiteral("食品リスト"));
     EXPECT_EQ(list->size(), QSize(578, 278));
-    EXPECT_EQ(QRect(list->foodView->mapTo(list.get(), QPoint()), list->foodView->size()), QRect(0, 40, 353, 238));
-    EXPECT_EQ(list->paletteView->mapTo(list.get(), QPoint()), QPoint(356, 40));
-    EXPECT_EQ(list->paletteView->width(), 222);
-    EXPECT_EQ(list->splitter->handleWidth(), 3);
-    EXPECT_EQ(list->addButton->toolTip(), QStringLiteral("ｱｲｺﾝ無しで追加"));
-    EXPECT_EQ(list->addIconButton->geometry(), QRect(112, 8, 25, 25));
+    EXPECT_EQ(QRect(part<QTreeView>(list, "ListView1")->mapTo(list.get(), QPoint()),
+                    part<QTreeView>(list, "ListView1")->size()),
+              QRect(0, 40, 353, 238));
+    EXPECT_EQ(part<QListView>(list, "ListView2")->mapTo(list.get(), QPoint()), QPoint(356, 40));
+    EXPECT_EQ(part<QListView>(list, "ListView2")->width(), 222);
+    EXPECT_EQ(part<QSplitter>(list, "Splitter1")->handleWidth(), 3);
+    EXPECT_EQ(part<QToolButton>(list, "AddBtn")->toolTip(), QStringLiteral("ｱｲｺﾝ無しで追加"));
+    EXPECT_EQ(part<QToolButton>(list, "AddIconBtn")->geometry(), QRect(112, 8, 25, 25));
     // The food list narrows down to 3 pixels and no further.
-    list->splitter->setSizes({0, 575});
-    EXPECT_EQ(list->foodView->width(), 3);
+    part<QSplitter>(list, "Splitter1")->setSizes({0, 575});
+    EXPECT_EQ(part<QTreeView>(list, "ListView1")->width(), 3);
 }
 
 TEST_F(FoodListTest, PaletteIconsCanBeDraggedThoughThePaletteKeepsThemArranged) {
     // The layout's static arrangement used to switch dragging off, so that pressing on an icon and moving drew a
     // rubber band instead.
-    EXPECT_EQ(list->paletteView->movement(), QListView::Static);
-    EXPECT_TRUE(list->paletteView->dragEnabled());
-    EXPECT_FALSE(list->paletteView->viewport()->acceptDrops());
+    EXPECT_EQ(part<QListView>(list, "ListView2")->movement(), QListView::Static);
+    EXPECT_TRUE(part<QListView>(list, "ListView2")->dragEnabled());
+    EXPECT_FALSE(part<QListView>(list, "ListView2")->viewport()->acceptDrops());
 }
 
 TEST_F(FoodListTest, AFullDateFitsTheStoredDateColumnAndTheCurrentRowIsOnlyFramed) {
     ui::installFontSubstitutes();
     open(stateWith({foodEntry("x", "2026/12/16", "2026/12/28")}));
-    ASSERT_EQ(list->foodView->header()->sectionSize(1), 75);
+    ASSERT_EQ(part<QTreeView>(list, "ListView1")->header()->sectionSize(1), 75);
     // The text of a cell keeps the style's focus margin plus one pixel from each edge.
-    QStyle* style = list->foodView->style();
-    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list->foodView) + 1;
-    const QFontMetricsF metrics(list->foodView->font());
+    QStyle* style = part<QTreeView>(list, "ListView1")->style();
+    const int margin =
+        style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, part<QTreeView>(list, "ListView1")) + 1;
+    const QFontMetricsF metrics(part<QTreeView>(list, "ListView1")->font());
     EXPECT_LE(metrics.horizontalAdvance(QStringLiteral("2026/12/28")) + 2 * margin, 75.0);
     for (int column = 1; column <= 2; ++column)
-        EXPECT_LE(metrics.horizontalAdvance(list->foodView->model()->headerData(column, Qt::Horizontal).toString()),
-                  list->foodView->header()->sectionSize(column) - 8);
+        EXPECT_LE(metrics.horizontalAdvance(
+                      part<QTreeView>(list, "ListView1")->model()->headerData(column, Qt::Horizontal).toString()),
+                  part<QTreeView>(list, "ListView1")->header()->sectionSize(column) - 8);
 
     // The current row without a selection: a dotted frame, its inside left as the background is.
     QStyleOptionFocusRect focus;
     focus.rect = QRect(0, 0, 40, 12);
-    focus.palette = list->foodView->palette();
+    focus.palette = part<QTreeView>(list, "ListView1")->palette();
     focus.state = QStyle::State_KeyboardFocusChange | QStyle::State_HasFocus;
     QImage row(40, 12, QImage::Format_RGB32);
     row.fill(Qt::white);
     {
         QPainter painter(&row);
-        style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, list->foodView);
+        style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, part<QTreeView>(list, "ListView1"));
     }
     for (int y = 1; y < 11; ++y)
         for (int x = 1; x < 39; ++x)

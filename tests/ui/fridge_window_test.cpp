@@ -18,8 +18,8 @@
 #include "food_list_fixture.h"
 #include "test_support.h"
 #include "ui/document/fridge_document.h"
-#include "ui/platform/desktop.h"
 #include "ui/platform/instance_lock.h"
+#include "ui/platform/look.h"
 #include "ui/program/program.h"
 #include "ui/windows/food_list_window.h"
 #include "ui/windows/fridge_window.h"
@@ -78,7 +78,19 @@ protected:
         writeFile("Foods.kvk", QByteArray(bytes.data(), qsizetype(bytes.size())));
     }
     QString settingsPath() const { return filePath("Kivak.ini"); }
-    QAction* separator(const char* name) const { return form->menu->findChild<QAction*>(name); }
+    // Where the fridge last took a left press, in client coordinates, as a drag shows it: a move with the left
+    // button held puts that point under the pointer. The fridge goes back where it was.
+    QPoint recordedPress() {
+        const QPoint before = form->pos();
+        const QPoint local(20, 20);
+        const QPoint global = form->mapToGlobal(local);
+        QMouseEvent move(QEvent::MouseMove, local, global, Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(form.get(), &move);
+        const QPoint recorded = global - form->pos() - kBorder;
+        form->move(before);
+        return recorded;
+    }
+    QAction* separator(const char* name) const { return part<QMenu>(form, "PopupMenu1")->findChild<QAction*>(name); }
     // The standard report of "'%s' は整数ではありません".
     static QString notAnInteger(const QString& text) { return "'" + text + "' は整数ではありません."; }
 };
@@ -92,7 +104,7 @@ TEST_F(FridgeTest, NoSettingsFileGivesA52x77ToolWindowAtTheOriginWithThePictureI
     EXPECT_EQ(form->size(), QSize(52, 77));
     EXPECT_TRUE(form->windowFlags().testFlag(Qt::Tool));
     EXPECT_TRUE(form->windowFlags().testFlag(Qt::FramelessWindowHint));
-    EXPECT_EQ(form->picture->geometry(), QRect(kBorder, QSize(50, 75)));
+    EXPECT_EQ(part<QLabel>(form, "Image1")->geometry(), QRect(kBorder, QSize(50, 75)));
     showForm();
     EXPECT_EQ(form->frameGeometry(), QRect(0, 0, 52, 77));
     EXPECT_TRUE(recorder.boxes.empty());
@@ -221,7 +233,7 @@ TEST_F(FridgeTest, PositionComesFromTheSettingsFileOrIsReportedAndStartUpGoesOn)
         EXPECT_EQ(recorder.reports(), c.reports);
         // The window was built completely all the same.
         EXPECT_EQ(program->fridge().size(), QSize(52, 77));
-        EXPECT_TRUE(program->fridge().noticeTimer->isActive());
+        EXPECT_TRUE(part<QTimer>(program->fridge(), "Timer1")->isActive());
         program.reset();
     }
 }
@@ -254,12 +266,12 @@ TEST_F(FridgeTest, APressRecordsTheLeftButtonsClientPointOnly) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QTest::mouseClick(form.get(), Qt::LeftButton, {}, QPoint(5, 6) + kBorder);
-        ASSERT_EQ(QPoint(form->pressedAt.x(), form->pressedAt.y()), QPoint(5, 6));
+        ASSERT_EQ(recordedPress(), QPoint(5, 6));
         if (c.doubleClick)
             QTest::mouseDClick(form.get(), c.button, {}, c.client + kBorder);
         else
             QTest::mouseClick(form.get(), c.button, {}, c.client + kBorder);
-        EXPECT_EQ(QPoint(form->pressedAt.x(), form->pressedAt.y()), c.recorded);
+        EXPECT_EQ(recordedPress(), c.recorded);
     }
 }
 
@@ -290,7 +302,7 @@ TEST_F(FridgeTest, DraggingWithTheLeftButtonKeepsThePressedPixelUnderThePointer)
             QTest::mouseMove(form.get(), form->mapFromGlobal(pressGlobal + step));
         EXPECT_EQ(form->pos() - start, c.windowMoved);
         QTest::mouseRelease(form.get(), c.button, {}, form->mapFromGlobal(pressGlobal + c.pointerSteps.last()));
-        form->menu->close();
+        part<QMenu>(form, "PopupMenu1")->close();
         form.reset();
     }
 }
@@ -310,20 +322,20 @@ TEST_F(FridgeTest, AMoveWithTheLeftButtonHeldUsesTheLastPressWhichIsTheOriginBef
 
 TEST_F(FridgeTest, MenuHasItsItemsInOrderWithTheShortcutShown) {
     makeForm();
-    const QList<QAction*> actions = form->menu->actions();
+    const QList<QAction*> actions = part<QMenu>(form, "PopupMenu1")->actions();
     ASSERT_EQ(actions.size(), 5);
-    const QList<QAction*> expected = {form->foodListAction, separator("N1"), form->aboutAction, separator("N2"),
-                                      form->exitAction};
+    const QList<QAction*> expected = {part<QAction>(form, "MList"), separator("N1"), part<QAction>(form, "MAbout"),
+                                      separator("N2"), part<QAction>(form, "MExit1")};
     EXPECT_EQ(actions, expected);
-    EXPECT_EQ(form->foodListAction->text(), "食品リスト(&L)");
-    EXPECT_EQ(form->aboutAction->text(), "ﾊﾞｰｼﾞｮﾝ情報(&V)");
-    EXPECT_EQ(form->exitAction->text(), "終了(&X)");
+    EXPECT_EQ(part<QAction>(form, "MList")->text(), "食品リスト(&L)");
+    EXPECT_EQ(part<QAction>(form, "MAbout")->text(), "ﾊﾞｰｼﾞｮﾝ情報(&V)");
+    EXPECT_EQ(part<QAction>(form, "MExit1")->text(), "終了(&X)");
     EXPECT_TRUE(separator("N1")->isSeparator());
     EXPECT_TRUE(separator("N2")->isSeparator());
-    EXPECT_EQ(form->foodListAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_L));
-    EXPECT_TRUE(form->actions().contains(form->foodListAction));
-    EXPECT_EQ(form->aboutAction->shortcut(), QKeySequence());
-    EXPECT_EQ(form->exitAction->shortcut(), QKeySequence());
+    EXPECT_EQ(part<QAction>(form, "MList")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_L));
+    EXPECT_TRUE(form->actions().contains(part<QAction>(form, "MList")));
+    EXPECT_EQ(part<QAction>(form, "MAbout")->shortcut(), QKeySequence());
+    EXPECT_EQ(part<QAction>(form, "MExit1")->shortcut(), QKeySequence());
 }
 
 TEST_F(FridgeTest, RightClickOpensTheMenuAtThePointer) {
@@ -333,10 +345,10 @@ TEST_F(FridgeTest, RightClickOpensTheMenuAtThePointer) {
     const QPoint local = QPoint(10, 30) + kBorder;
     // Through the window, as the window system delivers it, so Qt makes the context-menu request itself.
     QTest::mouseClick(form->windowHandle(), Qt::RightButton, {}, local);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->menu->isVisible(); }));
-    EXPECT_EQ(form->menu->pos(), form->mapToGlobal(local));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return part<QMenu>(form, "PopupMenu1")->isVisible(); }));
+    EXPECT_EQ(part<QMenu>(form, "PopupMenu1")->pos(), form->mapToGlobal(local));
     EXPECT_EQ(form->pos(), QPoint(40, 50));
-    form->menu->close();
+    part<QMenu>(form, "PopupMenu1")->close();
 }
 
 TEST_F(FridgeTest, MenuItemAndCtrlLOpenTheSameFoodListModally) {
@@ -345,7 +357,7 @@ TEST_F(FridgeTest, MenuItemAndCtrlLOpenTheSameFoodListModally) {
         const char* name;
         std::function<void()> choose;
     } ways[] = {
-        {"menu item", [&] { fridge.foodListAction->trigger(); }},
+        {"menu item", [&] { part<QAction>(fridge, "MList")->trigger(); }},
         {"Ctrl+L", [&] { QTest::keyClick(&fridge, Qt::Key_L, Qt::ControlModifier); }},
     };
     QWidget* first = nullptr;
@@ -369,7 +381,7 @@ TEST_F(FridgeTest, MenuItemAndCtrlLOpenTheSameFoodListModally) {
 
 TEST_F(FridgeTest, VersionMessageIsOnePlainBoxOfExactlyTwoLines) {
     makeForm();
-    form->aboutAction->trigger();
+    part<QAction>(form, "MAbout")->trigger();
     ASSERT_EQ(recorder.boxes.size(), 1u);
     EXPECT_EQ(recorder.boxes[0].kind, RecordedBox::Message);
     const QStringList lines = recorder.boxes[0].text.split('\n');
@@ -413,12 +425,12 @@ TEST_F(FridgeTest, NoticesNameNearAndExpiredFoodsInListOrderFromTheStoredStatuse
         recorder.clear();
         writeStore(c.foods);
         ui::FridgeWindow& fridge = startProgram();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !fridge.noticeTimer->isActive(); }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !part<QTimer>(fridge, "Timer1")->isActive(); }, 3000));
         EXPECT_EQ(recorder.messages(), c.notices);
         EXPECT_TRUE(recorder.reports().isEmpty());
         // Nothing keeps ticking once the notices are done.
         EXPECT_FALSE(hasTimers(&fridge));
-        EXPECT_FALSE(hasTimers(fridge.noticeTimer));
+        EXPECT_FALSE(hasTimers(part<QTimer>(fridge, "Timer1")));
         program.reset();
     }
 }
@@ -430,23 +442,23 @@ TEST_F(FridgeTest, NoticesComeOncePerRun) {
     fridge.hide();
     fridge.show();
     QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
-    fridge.foodListAction->trigger();
+    part<QAction>(fridge, "MList")->trigger();
     QTest::qWait(350);
     EXPECT_EQ(recorder.messages().size(), 1);
-    EXPECT_FALSE(fridge.noticeTimer->isActive());
+    EXPECT_FALSE(part<QTimer>(fridge, "Timer1")->isActive());
 }
 
 TEST_F(FridgeTest, TicksWaitForTheVisibleFridge) {
     writeStore({foodEntry("a", "1/1/24", "-----", -1, 1)});
     makeProgram();
     QTest::qWait(350);
-    EXPECT_TRUE(program->fridge().noticeTimer->isActive()) << "fridge not visible";
+    EXPECT_TRUE(part<QTimer>(program->fridge(), "Timer1")->isActive()) << "fridge not visible";
     EXPECT_TRUE(recorder.boxes.empty());
 
     program->start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.messages().isEmpty(); }, 3000));
     EXPECT_EQ(recorder.messages(), QStringList{"aの賞味期限が近づいています｡"});
-    EXPECT_FALSE(program->fridge().noticeTimer->isActive());
+    EXPECT_FALSE(part<QTimer>(program->fridge(), "Timer1")->isActive());
 }
 
 TEST_F(FridgeTest, ABadPositionIsReportedBeforeTheFridgeIsMadeAndTheNoticesComeLater) {
@@ -464,7 +476,7 @@ TEST_F(FridgeTest, ABadPositionIsReportedBeforeTheFridgeIsMadeAndTheNoticesComeL
     EXPECT_FALSE(fridgeMadeDuringReport);
     EXPECT_EQ(recorder.reports(), QStringList{notAnInteger("x")});
     EXPECT_TRUE(recorder.messages().isEmpty());
-    EXPECT_TRUE(program->fridge().noticeTimer->isActive());
+    EXPECT_TRUE(part<QTimer>(program->fridge(), "Timer1")->isActive());
 
     program->start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.messages().isEmpty(); }, 3000));

@@ -15,8 +15,9 @@
 #include "test_support.h"
 #include "ui/models/food_models.h"
 #include "ui/models/food_views.h"
-#include "ui/platform/desktop.h"
+#include "ui/platform/look.h"
 #include "ui/platform/pixmaps.h"
+#include "ui/platform/window_manager.h"
 #include "ui/windows/date_edit.h"
 #include "ui/windows/icon_file_dialog.h"
 
@@ -52,16 +53,19 @@ TEST_F(ListLooksTest, StatusBallsKeepTheirColoursOnSelectedRowsWithAndWithoutFoc
                     foodEntry("expired", "2024/01/01", "2030/01/01", 0, 2)},
                    1));
     ASSERT_TRUE(QTest::qWaitForWindowActive(list.get()));
-    list->foodView->selectAll();
+    part<QTreeView>(list, "ListView1")->selectAll();
     for (bool focused : {true, false}) {
         SCOPED_TRACE(focused ? "focused" : "without focus");
-        (focused ? static_cast<QWidget*>(list->foodView) : list->paletteView)->setFocus();
+        (focused ? static_cast<QWidget*>(part<QTreeView>(list, "ListView1")) : part<QListView>(list, "ListView2"))
+            ->setFocus();
         QApplication::processEvents();
-        ASSERT_EQ(list->foodView->hasFocus(), focused);
-        const QImage shot = list->foodView->viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(part<QTreeView>(list, "ListView1")->hasFocus(), focused);
+        const QImage shot =
+            part<QTreeView>(list, "ListView1")->viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
         for (int row = 0; row < 3; ++row) {
             SCOPED_TRACE(row);
-            const QRect cell = list->foodView->visualRect(list->foodView->model()->index(row, 0));
+            const QRect cell = part<QTreeView>(list, "ListView1")
+                                   ->visualRect(part<QTreeView>(list, "ListView1")->model()->index(row, 0));
             EXPECT_EQ(ballColoursIn(shot, cell, row), ballColoursOf(row));
         }
     }
@@ -70,8 +74,10 @@ TEST_F(ListLooksTest, StatusBallsKeepTheirColoursOnSelectedRowsWithAndWithoutFoc
 TEST_F(ListLooksTest, TheNameStandsClearOfItsIcon) {
     // Icon 4 is a light blue, which no pixel of the dark text has.
     open(stateWith({foodEntry("WWW", "2024/01/01", "-----", 4)}, 5));
-    const QImage shot = list->foodView->viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
-    const QRect cell = list->foodView->visualRect(list->foodView->model()->index(0, 0));
+    const QImage shot =
+        part<QTreeView>(list, "ListView1")->viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QRect cell =
+        part<QTreeView>(list, "ListView1")->visualRect(part<QTreeView>(list, "ListView1")->model()->index(0, 0));
     // The icon's colour marks where it ends; the name's first dark pixel comes after the gap.
     int iconRight = -1, textLeft = -1;
     for (int x = cell.left(); x <= cell.right(); ++x)
@@ -90,16 +96,17 @@ TEST_F(ListLooksTest, TheNameStandsClearOfItsIcon) {
 TEST_F(ListLooksTest, ASelectedPaletteIconIsHighlightedItself) {
     open(stateWith({}, 2));
     ASSERT_TRUE(QTest::qWaitForWindowActive(list.get()));
-    click(list->paletteView, 1);
-    const QImage shot = list->paletteView->viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    click(part<QListView>(list, "ListView2"), 1);
+    const QImage shot =
+        part<QListView>(list, "ListView2")->viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
     // The centre of each item's icon: above the caption.
     auto iconPixel = [&](QAbstractItemView* view, int row) {
         const QRect item = view->visualRect(view->model()->index(row, 0));
         return shot.pixel(item.center().x(), item.top() + 2 + 16);
     };
-    EXPECT_EQ(iconPixel(list->paletteView, 0), iconColour(0));
-    const QColor highlight = list->paletteView->palette().color(QPalette::Highlight);
-    const QColor shown = QColor::fromRgb(iconPixel(list->paletteView, 1));
+    EXPECT_EQ(iconPixel(part<QListView>(list, "ListView2"), 0), iconColour(0));
+    const QColor highlight = part<QListView>(list, "ListView2")->palette().color(QPalette::Highlight);
+    const QColor shown = QColor::fromRgb(iconPixel(part<QListView>(list, "ListView2"), 1));
     const QColor own = QColor::fromRgb(iconColour(1));
     // Half way between the icon's colour and the highlight, give or take rounding.
     EXPECT_NEAR(shown.red(), (own.red() + highlight.red()) / 2, 2);

@@ -17,12 +17,14 @@ QString refusal(const QString& name) {
 
 // The colour the food list shows as the food's small icon (right half of its row picture).
 uint32_t shownIconColour(ui::FoodListWindow& list, int row) {
-    const QPixmap picture = qvariant_cast<QPixmap>(list.foodView->model()->index(row, 0).data(Qt::DecorationRole));
+    const QPixmap picture =
+        qvariant_cast<QPixmap>(part<QTreeView>(list, "ListView1")->model()->index(row, 0).data(Qt::DecorationRole));
     return picture.toImage().convertToFormat(QImage::Format_ARGB32).pixel(24, 8);
 }
 
 uint32_t shownPaletteColour(ui::FoodListWindow& list, int row) {
-    const QPixmap picture = qvariant_cast<QPixmap>(list.paletteView->model()->index(row, 0).data(Qt::DecorationRole));
+    const QPixmap picture =
+        qvariant_cast<QPixmap>(part<QListView>(list, "ListView2")->model()->index(row, 0).data(Qt::DecorationRole));
     return picture.toImage().convertToFormat(QImage::Format_ARGB32).pixel(16, 16);
 }
 
@@ -86,9 +88,9 @@ TEST_F(PaletteTest, DeletingIconsKeepsEveryPictureInPlace) {
         SCOPED_TRACE(c.what);
         recorder.clear();
         open(stateWith(c.foods, 5));
-        select(list->paletteView, c.selected);
-        ASSERT_TRUE(list->deleteIconButton->isEnabled());
-        QTest::mouseClick(list->deleteIconButton, Qt::LeftButton);
+        select(part<QListView>(list, "ListView2"), c.selected);
+        ASSERT_TRUE(part<QToolButton>(list, "DelIconBtn")->isEnabled());
+        QTest::mouseClick(part<QToolButton>(list, "DelIconBtn"), Qt::LeftButton);
 
         EXPECT_EQ(recorder.messages(), c.messages);
         EXPECT_EQ(recorder.boxes.size(), size_t(c.messages.size()));
@@ -98,7 +100,7 @@ TEST_F(PaletteTest, DeletingIconsKeepsEveryPictureInPlace) {
             foodIcons.push_back(food.icon);
         EXPECT_EQ(foodIcons, c.foodIcons);
         EXPECT_EQ(list->selectedIcons(), c.stillSelected);
-        EXPECT_EQ(list->deleteIconButton->isEnabled(), !c.stillSelected.empty());
+        EXPECT_EQ(part<QToolButton>(list, "DelIconBtn")->isEnabled(), !c.stillSelected.empty());
 
         const FridgeContents& state = document->contents();
         ASSERT_EQ(state.icons32.images.size(), c.captions.size());
@@ -118,29 +120,30 @@ TEST_F(PaletteTest, DeletingIconsKeepsEveryPictureInPlace) {
 
 TEST_F(PaletteTest, DeleteKeyWhileEditingACaptionBelongsToTheEditor) {
     open(stateWith({}, 3));
-    click(list->paletteView, 1);
-    QTest::keyClick(list->paletteView, Qt::Key_F2);
-    QWidget* editor = list->paletteView->indexWidget(list->paletteView->model()->index(1, 0));
+    click(part<QListView>(list, "ListView2"), 1);
+    QTest::keyClick(part<QListView>(list, "ListView2"), Qt::Key_F2);
+    QWidget* editor =
+        part<QListView>(list, "ListView2")->indexWidget(part<QListView>(list, "ListView2")->model()->index(1, 0));
     ASSERT_NE(editor, nullptr);
     QTest::keyClick(editor, Qt::Key_Delete);
-    QTest::keyClick(list->paletteView, Qt::Key_Delete);
+    QTest::keyClick(part<QListView>(list, "ListView2"), Qt::Key_Delete);
     EXPECT_EQ(document->contents().palette.size(), 3u);
     qobject_cast<QLineEdit*>(editor)->setText(QStringLiteral("りんご"));
     QTest::keyClick(editor, Qt::Key_Return);
     QCoreApplication::processEvents(); // the delegate commits once the editor has seen the key
     EXPECT_EQ(document->contents().palette[1].caption, text::toCp932("りんご"));
 
-    QTest::keyClick(list->paletteView, Qt::Key_Delete);
+    QTest::keyClick(part<QListView>(list, "ListView2"), Qt::Key_Delete);
     EXPECT_EQ(paletteCaptions(), (std::vector<std::string>{"icon0", "icon2"}));
-    EXPECT_FALSE(list->deleteIconButton->isEnabled());
+    EXPECT_FALSE(part<QToolButton>(list, "DelIconBtn")->isEnabled());
 }
 
 TEST_F(PaletteTest, DoubleClickOpensTheFileDialogOnlyWithNothingSelected) {
     open(stateWith({}, 2));
-    QWidget* viewport = list->paletteView->viewport();
-    doubleClick(viewport, centreOf(list->paletteView, 1));
+    QWidget* viewport = part<QListView>(list, "ListView2")->viewport();
+    doubleClick(viewport, centreOf(part<QListView>(list, "ListView2"), 1));
     EXPECT_EQ(chooserRuns, 0);
-    doubleClick(viewport, emptyArea(list->paletteView));
+    doubleClick(viewport, emptyArea(part<QListView>(list, "ListView2")));
     EXPECT_EQ(chooserRuns, 1);
     EXPECT_EQ(document->contents().palette.size(), 2u); // cancelled: nothing added
     EXPECT_TRUE(recorder.boxes.empty());
@@ -151,7 +154,7 @@ TEST_F(PaletteTest, AddingIconsStopsAtTheFirstBadFile) {
     writeFile("broken.ico", "not an icon at all");
     chosen = {copyIcon("bmp32.ico", "apple.ico"), copyIcon("png.ico", "my.apple.ico"), copyIcon("bmp8.ico", ".ico"),
               filePath("broken.ico"), copyIcon("bmp24.ico", "late.ico")};
-    QTest::mouseClick(list->addIconButton, Qt::LeftButton);
+    QTest::mouseClick(part<QToolButton>(list, "AddIconBtn"), Qt::LeftButton);
 
     EXPECT_EQ(chooserRuns, 1);
     EXPECT_EQ(recorder.reports(), QStringList{QStringLiteral("アイコンイメージが不正です.")});
@@ -164,7 +167,8 @@ TEST_F(PaletteTest, AddingIconsStopsAtTheFirstBadFile) {
         EXPECT_EQ(state.icons32.images[i].width, 32);
         EXPECT_EQ(state.icons16.images[i].width, 16);
     }
-    EXPECT_FALSE(list->paletteView->model()->index(3, 0).data(Qt::DecorationRole).value<QPixmap>().isNull());
+    EXPECT_FALSE(
+        part<QListView>(list, "ListView2")->model()->index(3, 0).data(Qt::DecorationRole).value<QPixmap>().isNull());
 }
 
 } // namespace

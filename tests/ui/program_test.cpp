@@ -67,7 +67,7 @@ TEST_F(ProgramTest, EndingFromTheMenuSavesThePositionIntoTheSettingsFileAndThenT
         startProgram();
         recorder.clear(); // a file without a position was reported on reading; that is not the point here
         moveFridge({123, -45});
-        program->fridge().exitAction->trigger();
+        part<QAction>(program->fridge(), "MExit1")->trigger();
         EXPECT_EQ(readFile("Kivak.ini"), c.after);
         EXPECT_TRUE(fileExists("Foods.kvk"));
         EXPECT_EQ(program->phase(), ui::Program::Phase::Ending);
@@ -92,7 +92,7 @@ TEST_F(ProgramTest, ASettingsFileThatCannotBeWrittenIsReportedAndTheFridgeStays)
 
     // The user can try again once the obstacle is gone.
     ASSERT_TRUE(QDir(dir.path()).rmdir("Kivak.ini"));
-    program->fridge().exitAction->trigger();
+    part<QAction>(program->fridge(), "MExit1")->trigger();
     EXPECT_EQ(readFile("Kivak.ini"), "Left=7\r\nTop=8\r\n");
     EXPECT_TRUE(fileExists("Foods.kvk"));
     EXPECT_EQ(recorder.reports().size(), 1);
@@ -137,7 +137,7 @@ TEST_F(ProgramTest, TheSessionManagersDieAndTheSignalsSaveBothFilesOnceWithoutAB
         startProgram();
         // Opened and closed once, so that an entry dialog can go during the ending below.
         QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
-        program->fridge().foodListAction->trigger();
+        part<QAction>(program->fridge(), "MList")->trigger();
         recorder.clear();
         moveFridge({31, 41});
         program->document().addFood(-1, {"milk", 45000.0, -1.0, ""});
@@ -154,7 +154,7 @@ TEST_F(ProgramTest, TheSessionManagersDieAndTheSignalsSaveBothFilesOnceWithoutAB
             std::raise(SIGTERM);
         QTest::qWait(50);
         emit program->foodList()->entryDialogClosed();
-        program->fridge().exitAction->trigger();
+        part<QAction>(program->fridge(), "MExit1")->trigger();
         EXPECT_TRUE(program->saveForSessionEnd());
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{});
         EXPECT_EQ(recorder.boxes, std::vector<RecordedBox>{});
@@ -193,7 +193,7 @@ TEST_F(ProgramTest, TheFoodListIsMadeWhenFirstOpenedOverTheProgramsDocument) {
         shown = QApplication::activeModalWidget();
         if (shown) shown->close();
     });
-    program->fridge().foodListAction->trigger();
+    part<QAction>(program->fridge(), "MList")->trigger();
     ASSERT_NE(program->foodList(), nullptr);
     EXPECT_EQ(shown, program->foodList());
 }
@@ -216,7 +216,7 @@ TEST_F(ProgramTest, WaysOutTakenWhileTheStoreIsReadWaitForItSoNothingIsWrittenOv
         const char* name;
         std::function<void(ui::Program&)> wayOut;
     } ways[] = {
-        {"menu", [](ui::Program& p) { p.fridge().exitAction->trigger(); }},
+        {"menu", [](ui::Program& p) { part<QAction>(p.fridge(), "MExit1")->trigger(); }},
         {"session end", [](ui::Program& p) { EXPECT_TRUE(p.saveForSessionEnd()); }},
         {"die",
          [](ui::Program&) {
@@ -230,9 +230,9 @@ TEST_F(ProgramTest, WaysOutTakenWhileTheStoreIsReadWaitForItSoNothingIsWrittenOv
                  shownRows = p.foodList()->findChild<QTreeView*>("ListView1")->model()->rowCount();
                  p.foodList()->close();
              });
-             p.fridge().foodListAction->trigger();
+             part<QAction>(p.fridge(), "MList")->trigger();
              EXPECT_EQ(shownRows, 3000);
-             p.fridge().exitAction->trigger();
+             part<QAction>(p.fridge(), "MExit1")->trigger();
          }},
     };
     const std::string store = writeFoodStore(manyFoods(3000));
@@ -302,13 +302,13 @@ TEST_F(ProgramTest, OnlyTheProgramTouchesTheFilesAtItsMomentsAndNoWindowDoesAsIt
         }
         list->close();
     });
-    program->fridge().foodListAction->trigger();
+    part<QAction>(program->fridge(), "MList")->trigger();
     EXPECT_EQ(shownHistory, QStringList{"tea"});
     EXPECT_EQ(whileOpen, (QStringList{"open Kivak.ini", "open Kivak.ini"}));
     EXPECT_EQ(afterClose, (QStringList{"open Kivak.ini", "replace Kivak.ini", "open Kivak.ini", "replace Kivak.ini"}));
 
     // The ending writes both, once.
-    program->fridge().exitAction->trigger();
+    part<QAction>(program->fridge(), "MExit1")->trigger();
     EXPECT_EQ(watch.take(), (QStringList{"open Kivak.ini", "replace Kivak.ini", "replace Foods.kvk"}));
     program.reset();
     EXPECT_EQ(watch.take(), QStringList{});

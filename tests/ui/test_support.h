@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <QApplication>
@@ -112,6 +113,19 @@ protected:
     }
     bool fileExists(const QString& name) const { return QFile::exists(filePath(name)); }
 };
+
+// A window's part found by its object name, as the layouts name them; the test fails where there is none. `window`
+// is a widget, a pointer to one or a smart pointer to one.
+template <class Part, class Window> Part* part(const Window& window, const char* name) {
+    const QObject* parent = nullptr;
+    if constexpr (std::is_base_of_v<QObject, Window>)
+        parent = &window;
+    else
+        parent = &*window;
+    Part* found = parent->findChild<Part*>(QString::fromLatin1(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
 
 // What happens to the program's two files in a folder, in order, as the kernel reports it: "open Kivak.ini" (for
 // reading or writing), "write Kivak.ini" (written in place) and "replace Kivak.ini" (a new file renamed over it).

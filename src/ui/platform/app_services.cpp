@@ -10,7 +10,7 @@
 
 #include "core/error.h"
 #include "core/text.h"
-#include "ui/platform/desktop.h"
+#include "ui/platform/window_manager.h"
 
 namespace kivak::ui {
 

@@ -1,5 +1,7 @@
 #include "ui/platform/ending.h"
 
+#include <QGuiApplication>
+#include <QSessionManager>
 #include <QSocketNotifier>
 #include <QString>
 #include <QtGlobal>
@@ -96,6 +98,13 @@ void TerminationSignals::readPipe() {
     while ((count = ::read(signalPipe[0], bytes, sizeof bytes)) > 0)
         for (ssize_t i = 0; i < count; ++i)
             emit received(bytes[i]);
+}
+
+void onSessionEnd(QObject* context, std::function<bool()> save) {
+    QObject::connect(qGuiApp, &QGuiApplication::commitDataRequest, context,
+                     [save = std::move(save)](QSessionManager& manager) {
+                         if (!save()) manager.cancel();
+                     });
 }
 
 void dieOf(int signalNumber) {

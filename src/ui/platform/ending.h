@@ -29,6 +29,10 @@ private:
     QSocketNotifier* notifier_ = nullptr;
 };
 
+// When the desktop session asks whether it may end, `save` runs; the shutdown is cancelled when it returns
+// false.
+void onSessionEnd(QObject* context, std::function<bool()> save);
+
 // Ends the process at once, as the signal itself would have, running nothing more.
 [[noreturn]] void dieOf(int signalNumber);
 

@@ -9,9 +9,11 @@
 #include "core/paths.h"
 #include "ui/document/fridge_document.h"
 #include "ui/platform/app_services.h"
-#include "ui/platform/desktop.h"
+#include "ui/platform/display.h"
 #include "ui/platform/ending.h"
 #include "ui/platform/instance_lock.h"
+#include "ui/platform/look.h"
+#include "ui/platform/window_manager.h"
 #include "ui/windows/food_list_window.h"
 #include "ui/windows/fridge_window.h"
 

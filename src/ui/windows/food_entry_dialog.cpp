@@ -11,7 +11,8 @@
 
 #include "ui/document/fridge_document.h"
 #include "ui/platform/app_services.h"
-#include "ui/platform/desktop.h"
+#include "ui/platform/look.h"
+#include "ui/platform/window_manager.h"
 #include "ui/widgets/cp932_limit.h"
 #include "ui/windows/date_edit.h"
 #include "ui_food_entry_dialog.h"

@@ -15,9 +15,11 @@
 #include "ui/models/food_models.h"
 #include "ui/models/food_views.h"
 #include "ui/platform/app_services.h"
-#include "ui/platform/desktop.h"
+#include "ui/platform/blocked_input.h"
 #include "ui/platform/icon_loader.h"
+#include "ui/platform/look.h"
 #include "ui/platform/pixmaps.h"
+#include "ui/platform/window_manager.h"
 #include "ui/windows/food_entry_dialog.h"
 #include "ui/windows/icon_file_dialog.h"
 #include "ui_food_list_window.h"
@@ -84,27 +86,27 @@ FoodListWindow::FoodListWindow(FridgeDocument& document, QWidget* parent)
     buildWidgets();
     foodModel_ = new FoodTableModel(document_, this);
     paletteModel_ = new PaletteModel(document_, this);
-    foodView->setModel(foodModel_);
-    paletteView->setModel(paletteModel_);
+    foodView_->setModel(foodModel_);
+    paletteView_->setModel(paletteModel_);
 
     // Every change of the food list, not only of its selection, brings the toolbar up to date.
-    connect(foodView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+    connect(foodView_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &FoodListWindow::updateFoodButtons);
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         connect(foodModel_, signal, this, &FoodListWindow::updateFoodButtons);
     connect(foodModel_, &QAbstractItemModel::modelReset, this, &FoodListWindow::updateFoodButtons);
     connect(foodModel_, &QAbstractItemModel::layoutChanged, this, &FoodListWindow::updateFoodButtons);
-    connect(paletteView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+    connect(paletteView_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &FoodListWindow::updateIconButtons);
     connect(paletteModel_, &QAbstractItemModel::rowsInserted, this, &FoodListWindow::updateIconButtons);
     connect(paletteModel_, &QAbstractItemModel::modelReset, this, &FoodListWindow::updateIconButtons);
     // A store read again brings its own column widths.
     connect(&document_, &FridgeDocument::foodsReplaced, this, &FoodListWindow::applyColumnWidths);
-    connect(foodView->header(), &QHeaderView::sectionResized, this, [this](int column, int, int width) {
+    connect(foodView_->header(), &QHeaderView::sectionResized, this, [this](int column, int, int width) {
         if (laidOut_) document_.setColumnWidth(column, width);
     });
     // The two lists are watched already (see buildWidgets); where the splitter stands moves them both.
-    splitter->installEventFilter(this);
+    splitter_->installEventFilter(this);
 
     updateFoodButtons();
     updateIconButtons();
@@ -116,16 +118,14 @@ FoodListWindow::~FoodListWindow() {
 
 void FoodListWindow::buildWidgets() {
     ui_->setupUi(this);
-    toolbar = ui_->Panel1;
-    addButton = ui_->AddBtn;
-    deleteButton = ui_->DelBtn;
-    editButton = ui_->EditBtn;
-    toolbarSeparator = ui_->Bevel1;
-    addIconButton = ui_->AddIconBtn;
-    deleteIconButton = ui_->DelIconBtn;
-    splitter = ui_->Splitter1;
-    foodView = ui_->ListView1;
-    paletteView = ui_->ListView2;
+    addButton_ = ui_->AddBtn;
+    deleteButton_ = ui_->DelBtn;
+    editButton_ = ui_->EditBtn;
+    addIconButton_ = ui_->AddIconBtn;
+    deleteIconButton_ = ui_->DelIconBtn;
+    splitter_ = ui_->Splitter1;
+    foodView_ = ui_->ListView1;
+    paletteView_ = ui_->ListView2;
 
     setWindowFlags(Qt::Dialog);
     offerOnlyClose(this);
@@ -134,23 +134,23 @@ void FoodListWindow::buildWidgets() {
     setFont(japaneseUiFont());
     resize(578, 278);
 
-    addButton->setIcon(toolbarGlyph(ToolbarGlyph::AddBtn));
-    deleteButton->setIcon(toolbarGlyph(ToolbarGlyph::DelBtn));
-    editButton->setIcon(toolbarGlyph(ToolbarGlyph::EditBtn));
-    addIconButton->setIcon(toolbarGlyph(ToolbarGlyph::AddIconBtn));
-    deleteIconButton->setIcon(toolbarGlyph(ToolbarGlyph::DelIconBtn));
+    addButton_->setIcon(toolbarGlyph(ToolbarGlyph::AddBtn));
+    deleteButton_->setIcon(toolbarGlyph(ToolbarGlyph::DelBtn));
+    editButton_->setIcon(toolbarGlyph(ToolbarGlyph::EditBtn));
+    addIconButton_->setIcon(toolbarGlyph(ToolbarGlyph::AddIconBtn));
+    deleteIconButton_->setIcon(toolbarGlyph(ToolbarGlyph::DelIconBtn));
     // The buttons show only pictures; their hints are what a screen reader says.
-    for (QToolButton* button : {addButton, deleteButton, editButton, addIconButton, deleteIconButton})
+    for (QToolButton* button : {addButton_, deleteButton_, editButton_, addIconButton_, deleteIconButton_})
         button->setAccessibleName(button->toolTip());
-    foodView->setAccessibleName(QStringLiteral("食品"));
-    paletteView->setAccessibleName(QStringLiteral("ｱｲｺﾝ"));
-    paletteView->setAccessibleDescription(QStringLiteral("食品リストへﾄﾞﾗｯｸﾞすると､その名前の食品を追加します"));
+    foodView_->setAccessibleName(QStringLiteral("食品"));
+    paletteView_->setAccessibleName(QStringLiteral("ｱｲｺﾝ"));
+    paletteView_->setAccessibleDescription(QStringLiteral("食品リストへﾄﾞﾗｯｸﾞすると､その名前の食品を追加します"));
 
     // The food list keeps its width when the window is resized; the palette takes the rest.
-    splitter->setStretchFactor(0, 0);
-    splitter->setStretchFactor(1, 1);
+    splitter_->setStretchFactor(0, 0);
+    splitter_->setStretchFactor(1, 1);
 
-    QHeaderView* header = foodView->header();
+    QHeaderView* header = foodView_->header();
     header->setSectionsClickable(true);
     header->setSectionsMovable(false);
     header->setSortIndicatorShown(false);
@@ -161,24 +161,24 @@ void FoodListWindow::buildWidgets() {
     // The layout's static arrangement of the palette switches dragging off again as a side effect (Qt ties
     // dragging to items that can be moved), so the palette's icons are made draggable once more here; they
     // still cannot be moved about inside the palette, which is no drop target.
-    paletteView->setDragEnabled(true);
-    paletteView->viewport()->setAcceptDrops(false);
+    paletteView_->setDragEnabled(true);
+    paletteView_->viewport()->setAcceptDrops(false);
 
     auto* reportStyle = new ReportViewStyle;
-    reportStyle->setParent(foodView);
-    foodView->setStyle(reportStyle);
-    foodView->setItemDelegate(new FoodNameDelegate(foodView));
-    paletteView->setItemDelegate(new PaletteIconDelegate(paletteView));
-    foodView->installEventFilter(this);
-    paletteView->installEventFilter(this);
+    reportStyle->setParent(foodView_);
+    foodView_->setStyle(reportStyle);
+    foodView_->setItemDelegate(new FoodNameDelegate(foodView_));
+    paletteView_->setItemDelegate(new PaletteIconDelegate(paletteView_));
+    foodView_->installEventFilter(this);
+    paletteView_->installEventFilter(this);
     ui_->ListView1->onDoubleClick = [this] { foodViewDoubleClicked(); };
     ui_->ListView2->onDoubleClick = [this] { paletteDoubleClicked(); };
 
-    connect(addButton, &QToolButton::clicked, this, &FoodListWindow::addFood);
-    connect(deleteButton, &QToolButton::clicked, this, &FoodListWindow::deleteSelectedFoods);
-    connect(editButton, &QToolButton::clicked, this, &FoodListWindow::editSelectedFood);
-    connect(addIconButton, &QToolButton::clicked, this, &FoodListWindow::addIcons);
-    connect(deleteIconButton, &QToolButton::clicked, this, &FoodListWindow::deleteSelectedIcons);
+    connect(addButton_, &QToolButton::clicked, this, &FoodListWindow::addFood);
+    connect(deleteButton_, &QToolButton::clicked, this, &FoodListWindow::deleteSelectedFoods);
+    connect(editButton_, &QToolButton::clicked, this, &FoodListWindow::editSelectedFood);
+    connect(addIconButton_, &QToolButton::clicked, this, &FoodListWindow::addIcons);
+    connect(deleteIconButton_, &QToolButton::clicked, this, &FoodListWindow::deleteSelectedIcons);
     connect(header, &QHeaderView::sectionClicked, this, &FoodListWindow::sortByColumn);
 }
 
@@ -189,7 +189,7 @@ void FoodListWindow::applyColumnWidths() {
     // megabytes that a fridge whose food list is never opened has no need of. So the widths wait for the
     // first showing and stand in the document until then.
     if (!laidOut_) return;
-    QHeaderView* header = foodView->header();
+    QHeaderView* header = foodView_->header();
     const std::vector<ListColumn>& columns = document_.layout().foods.columns;
     for (size_t i = 0; i < columns.size() && int(i) < header->count(); ++i)
         header->resizeSection(int(i), std::max(0, columns[i].width));
@@ -202,8 +202,8 @@ void FoodListWindow::showEvent(QShowEvent* event) {
     laidOut_ = true;
     applyColumnWidths();
     const int foodWidth = std::max(0, document_.layout().foods.width);
-    const int rest = splitter->width() - splitter->handleWidth() - foodWidth;
-    splitter->setSizes({foodWidth, std::max(0, rest)});
+    const int rest = splitter_->width() - splitter_->handleWidth() - foodWidth;
+    splitter_->setSizes({foodWidth, std::max(0, rest)});
     handOverBounds();
 }
 
@@ -224,7 +224,7 @@ int FoodListWindow::showModal() {
 void FoodListWindow::handOverBounds() {
     if (!laidOut_) return;
     auto boundsOf = [this](const QWidget* view) { return QRect(view->mapTo(this, QPoint(0, 0)), view->size()); };
-    document_.setListBounds(boundsOf(foodView), boundsOf(paletteView));
+    document_.setListBounds(boundsOf(foodView_), boundsOf(paletteView_));
 }
 
 void FoodListWindow::setIconFileChooserForTests(IconFileChooser chooser) {
@@ -232,19 +232,19 @@ void FoodListWindow::setIconFileChooserForTests(IconFileChooser chooser) {
 }
 
 std::vector<size_t> FoodListWindow::selectedFoods() const {
-    return selectedRowsOf(foodView);
+    return selectedRowsOf(foodView_);
 }
 
 std::vector<size_t> FoodListWindow::selectedIcons() const {
-    return selectedRowsOf(paletteView);
+    return selectedRowsOf(paletteView_);
 }
 
 // ---- foods
 
 void FoodListWindow::updateFoodButtons() {
-    const int selected = selectedRowsUpToTwo(foodView);
-    deleteButton->setEnabled(selected != 0);
-    editButton->setEnabled(selected == 1);
+    const int selected = selectedRowsUpToTwo(foodView_);
+    deleteButton_->setEnabled(selected != 0);
+    editButton_->setEnabled(selected == 1);
 }
 
 void FoodListWindow::runFoodDialog(FoodEntryDialog* created) {
@@ -273,19 +273,19 @@ void FoodListWindow::deleteSelectedFoods() {
     guarded([this] {
         const std::vector<size_t> selected = selectedFoods();
         if (selected.empty()) return;
-        SuspendedUpdates suspended(foodView);
-        const int scrolled = foodView->verticalScrollBar()->value();
+        SuspendedUpdates suspended(foodView_);
+        const int scrolled = foodView_->verticalScrollBar()->value();
         document_.deleteFoods(selected);
-        foodView->verticalScrollBar()->setValue(scrolled);
+        foodView_->verticalScrollBar()->setValue(scrolled);
         // The focus stays where the first deleted food was, as a list view keeps it.
         const int current = std::min(int(selected.front()), foodModel_->rowCount() - 1);
         if (current >= 0)
-            foodView->selectionModel()->setCurrentIndex(foodModel_->index(current, 0), QItemSelectionModel::NoUpdate);
+            foodView_->selectionModel()->setCurrentIndex(foodModel_->index(current, 0), QItemSelectionModel::NoUpdate);
     });
 }
 
 void FoodListWindow::foodViewDoubleClicked() {
-    switch (selectedRowsUpToTwo(foodView)) {
+    switch (selectedRowsUpToTwo(foodView_)) {
     case 0:
         addFood();
         break;
@@ -304,7 +304,7 @@ void FoodListWindow::sortByColumn(int column) {
 // ---- the icon palette
 
 void FoodListWindow::updateIconButtons() {
-    deleteIconButton->setEnabled(selectedRowsUpToTwo(paletteView) != 0);
+    deleteIconButton_->setEnabled(selectedRowsUpToTwo(paletteView_) != 0);
 }
 
 void FoodListWindow::addIcons() {
@@ -323,8 +323,8 @@ void FoodListWindow::deleteSelectedIcons() {
     guarded([this] {
         const std::vector<size_t> selected = selectedIcons();
         if (selected.empty()) return;
-        SuspendedUpdates suspendFoods(foodView);
-        SuspendedUpdates suspendPalette(paletteView);
+        SuspendedUpdates suspendFoods(foodView_);
+        SuspendedUpdates suspendPalette(paletteView_);
         const foods::IconDeletion deletion = document_.deleteIcons(selected);
         for (const std::string& refusal : deletion.refusals)
             dialogs().showMessage(fromCp932(refusal));
@@ -334,28 +334,28 @@ void FoodListWindow::deleteSelectedIcons() {
             const QModelIndex index = paletteModel_->index(int(row), 0);
             stillSelected.select(index, index);
         }
-        paletteView->selectionModel()->select(stillSelected, QItemSelectionModel::ClearAndSelect);
+        paletteView_->selectionModel()->select(stillSelected, QItemSelectionModel::ClearAndSelect);
     });
 }
 
 void FoodListWindow::paletteDoubleClicked() {
-    if (selectedRowsUpToTwo(paletteView) == 0) addIcons();
+    if (selectedRowsUpToTwo(paletteView_) == 0) addIcons();
 }
 
 // ---- events
 
 bool FoodListWindow::eventFilter(QObject* watched, QEvent* event) {
     if ((event->type() == QEvent::Resize || event->type() == QEvent::Move) &&
-        (watched == splitter || watched == foodView || watched == paletteView))
+        (watched == splitter_ || watched == foodView_ || watched == paletteView_))
         handOverBounds();
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<const QKeyEvent*>(event);
         if (key->key() == Qt::Key_Delete) {
-            if (watched == foodView && !ui_->ListView1->isEditing()) {
+            if (watched == foodView_ && !ui_->ListView1->isEditing()) {
                 deleteSelectedFoods();
                 return true;
             }
-            if (watched == paletteView && !ui_->ListView2->isEditing()) {
+            if (watched == paletteView_ && !ui_->ListView2->isEditing()) {
                 deleteSelectedIcons();
                 return true;
             }

@@ -7,7 +7,6 @@
 #include <memory>
 #include <vector>
 
-class QFrame;
 class QKeyEvent;
 class QListView;
 class QSplitter;
@@ -44,18 +43,6 @@ public:
     std::vector<size_t> selectedFoods() const;
     std::vector<size_t> selectedIcons() const;
 
-    // The window's widgets; their object names are the layout's.
-    QWidget* toolbar = nullptr;
-    QToolButton* addButton = nullptr;
-    QToolButton* deleteButton = nullptr;
-    QToolButton* editButton = nullptr;
-    QFrame* toolbarSeparator = nullptr;
-    QToolButton* addIconButton = nullptr;
-    QToolButton* deleteIconButton = nullptr;
-    QSplitter* splitter = nullptr;
-    QTreeView* foodView = nullptr;
-    QListView* paletteView = nullptr;
-
 signals:
     // A food entry dialog has been made and is about to run; it has gone.
     void entryDialogOpened();
@@ -87,6 +74,15 @@ private:
 
     FridgeDocument& document_;
     std::unique_ptr<Ui::FoodListWindow> ui_;
+    // The window's widgets; their object names are the layout's.
+    QToolButton* addButton_ = nullptr;
+    QToolButton* deleteButton_ = nullptr;
+    QToolButton* editButton_ = nullptr;
+    QToolButton* addIconButton_ = nullptr;
+    QToolButton* deleteIconButton_ = nullptr;
+    QSplitter* splitter_ = nullptr;
+    QTreeView* foodView_ = nullptr;
+    QListView* paletteView_ = nullptr;
     bool laidOut_ = false; // the widgets' geometry means something only once the window has been shown
     FoodTableModel* foodModel_ = nullptr;
     PaletteModel* paletteModel_ = nullptr;

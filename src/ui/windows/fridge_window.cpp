@@ -20,8 +20,11 @@
 #include "core/foods.h"
 #include "ui/document/fridge_document.h"
 #include "ui/platform/app_services.h"
-#include "ui/platform/desktop.h"
+#include "ui/platform/blocked_input.h"
+#include "ui/platform/display.h"
+#include "ui/platform/look.h"
 #include "ui/platform/pixmaps.h"
+#include "ui/platform/window_manager.h"
 
 namespace kivak::ui {
 
@@ -70,46 +73,46 @@ void FridgeWindow::buildWidgets() {
     // The border and the picture cover every pixel: no background to clear first.
     setAttribute(Qt::WA_OpaquePaintEvent);
 
-    picture = new QLabel(this);
-    picture->setObjectName(QStringLiteral("Image1"));
-    picture->setPixmap(fridgePicture(devicePixelRatioF()));
-    picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    picture->setGeometry(1, 1, kFridgeClientWidth, kFridgeClientHeight);
-    picture->setAttribute(Qt::WA_OpaquePaintEvent);
+    picture_ = new QLabel(this);
+    picture_->setObjectName(QStringLiteral("Image1"));
+    picture_->setPixmap(fridgePicture(devicePixelRatioF()));
+    picture_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    picture_->setGeometry(1, 1, kFridgeClientWidth, kFridgeClientHeight);
+    picture_->setAttribute(Qt::WA_OpaquePaintEvent);
     // Presses on the picture are presses on the window, in the same client coordinates.
-    picture->setAttribute(Qt::WA_TransparentForMouseEvents);
-    picture->setAccessibleName(windowTitle());
+    picture_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    picture_->setAccessibleName(windowTitle());
 
-    menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("PopupMenu1"));
-    menu->setAccessibleName(QStringLiteral("冷蔵庫のメニュー"));
-    foodListAction = menu->addAction(QStringLiteral("食品リスト(&L)"));
-    foodListAction->setObjectName(QStringLiteral("MList"));
-    foodListAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
-    menu->addSeparator()->setObjectName(QStringLiteral("N1"));
-    aboutAction = menu->addAction(QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報(&V)"));
-    aboutAction->setObjectName(QStringLiteral("MAbout"));
-    menu->addSeparator()->setObjectName(QStringLiteral("N2"));
-    exitAction = menu->addAction(QStringLiteral("終了(&X)"));
-    exitAction->setObjectName(QStringLiteral("MExit1"));
+    menu_ = new QMenu(this);
+    menu_->setObjectName(QStringLiteral("PopupMenu1"));
+    menu_->setAccessibleName(QStringLiteral("冷蔵庫のメニュー"));
+    foodListAction_ = menu_->addAction(QStringLiteral("食品リスト(&L)"));
+    foodListAction_->setObjectName(QStringLiteral("MList"));
+    foodListAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    menu_->addSeparator()->setObjectName(QStringLiteral("N1"));
+    aboutAction_ = menu_->addAction(QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報(&V)"));
+    aboutAction_->setObjectName(QStringLiteral("MAbout"));
+    menu_->addSeparator()->setObjectName(QStringLiteral("N2"));
+    exitAction_ = menu_->addAction(QStringLiteral("終了(&X)"));
+    exitAction_->setObjectName(QStringLiteral("MExit1"));
     // The shortcut must work while the fridge is the active window, not only while the menu is open.
-    addAction(foodListAction);
-    connect(foodListAction, &QAction::triggered, this, &FridgeWindow::openFoodList);
-    connect(aboutAction, &QAction::triggered, this, [this] { guarded([this] { showVersion(); }); });
-    connect(exitAction, &QAction::triggered, this, &FridgeWindow::exitRequested);
+    addAction(foodListAction_);
+    connect(foodListAction_, &QAction::triggered, this, &FridgeWindow::openFoodList);
+    connect(aboutAction_, &QAction::triggered, this, [this] { guarded([this] { showVersion(); }); });
+    connect(exitAction_, &QAction::triggered, this, &FridgeWindow::exitRequested);
 
-    noticeTimer = new QTimer(this);
-    noticeTimer->setObjectName(QStringLiteral("Timer1"));
-    noticeTimer->setInterval(100);
-    connect(noticeTimer, &QTimer::timeout, this, [this] { guarded([this] { showStartupNotices(); }); });
-    noticeTimer->start();
+    noticeTimer_ = new QTimer(this);
+    noticeTimer_->setObjectName(QStringLiteral("Timer1"));
+    noticeTimer_->setInterval(100);
+    connect(noticeTimer_, &QTimer::timeout, this, [this] { guarded([this] { showStartupNotices(); }); });
+    noticeTimer_->start();
 
     // The window exists from here on, so the desktop hints are in place before it is first mapped.
     winId();
     setDesktopHintsBeforeMapping(this);
     // A click or Ctrl+L on the fridge while the food list or a box is open brings that window back, even from
     // minimised, so that the fridge never seems to hang.
-    onInputWhileBlocked(this, foodListAction->shortcut()[0], [this] { bringToFront(this); });
+    onInputWhileBlocked(this, foodListAction_->shortcut()[0], [this] { bringToFront(this); });
 }
 
 void FridgeWindow::foodsArrived() {
@@ -137,7 +140,7 @@ void FridgeWindow::showStartupNotices() {
     // The program reads the store once this window is shown; a tick that comes before the foods are in (or while
     // their reading's failure is being reported) simply waits for the next one.
     if (!foodsArrived_ || !isVisible()) return;
-    noticeTimer->stop();
+    noticeTimer_->stop();
     // One food at a time, the count read anew before each: a large list makes no pile of texts first.
     for (size_t row = 0; row < document_.foods().size(); ++row) {
         // The program is ending: nobody is left to read them.
@@ -171,14 +174,14 @@ void FridgeWindow::showEvent(QShowEvent* event) {
     setDesktopHintsBeforeMapping(this);
     mappedSinceShow_ = false;
     // Only now is the screen, and with it the pixel ratio, known for sure.
-    picture->setPixmap(fridgePicture(devicePixelRatioF()));
+    picture_->setPixmap(fridgePicture(devicePixelRatioF()));
     QWidget::showEvent(event);
 }
 
 void FridgeWindow::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     // Client coordinates start inside the one-pixel border.
-    pressedAt = event->position().toPoint() - QPoint(1, 1);
+    pressedAt_ = event->position().toPoint() - QPoint(1, 1);
     // Decided once per press: a move the window manager reports late must not switch ways halfway.
     compositorDrags_ = compositorCarriesDrags();
     compositorAsked_ = false;
@@ -197,7 +200,7 @@ void FridgeWindow::mouseMoveEvent(QMouseEvent* event) {
     const QPoint screen = event->globalPosition().toPoint();
     // Where the user drags it is where it is, whatever the window manager made of the first placing.
     placementHonoured_ = true;
-    move(screen - pressedAt - QPoint(1, 1));
+    move(screen - pressedAt_ - QPoint(1, 1));
 }
 
 bool FridgeWindow::compositorCarriesDrags() const {
@@ -223,7 +226,7 @@ void FridgeWindow::moveEvent(QMoveEvent* event) {
 
 void FridgeWindow::contextMenuEvent(QContextMenuEvent* event) {
     // From the keyboard the pointer may be anywhere; the menu belongs beside the fridge.
-    menu->popup(event->reason() == QContextMenuEvent::Keyboard ? mapToGlobal(rect().center()) : event->globalPos());
+    menu_->popup(event->reason() == QContextMenuEvent::Keyboard ? mapToGlobal(rect().center()) : event->globalPos());
 }
 
 void FridgeWindow::keyPressEvent(QKeyEvent* event) {

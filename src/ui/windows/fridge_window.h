@@ -22,17 +22,6 @@ public:
     // Stands where the document says.
     explicit FridgeWindow(FridgeDocument& document, QWidget* parent = nullptr);
 
-    QMenu* menu = nullptr;
-    QAction* foodListAction = nullptr;
-    QAction* aboutAction = nullptr;
-    QAction* exitAction = nullptr;
-    QTimer* noticeTimer = nullptr;
-    QLabel* picture = nullptr;
-    // Where the left button last went down, in client coordinates.
-    QPoint pressedAt;
-    bool compositorDrags_ = false; // this press's drag is the compositor's to carry
-    bool compositorAsked_ = false; // and the compositor was asked to
-
 signals:
     // The menu's "食品リスト(&L)" or Ctrl+L.
     void foodListRequested();
@@ -64,6 +53,17 @@ private:
     bool compositorCarriesDrags() const;
 
     FridgeDocument& document_;
+    // Its parts; their object names are the layout's.
+    QMenu* menu_ = nullptr;
+    QAction* foodListAction_ = nullptr;
+    QAction* aboutAction_ = nullptr;
+    QAction* exitAction_ = nullptr;
+    QTimer* noticeTimer_ = nullptr;
+    QLabel* picture_ = nullptr;
+    // Where the left button last went down, in client coordinates.
+    QPoint pressedAt_;
+    bool compositorDrags_ = false; // this press's drag is the compositor's to carry
+    bool compositorAsked_ = false; // and the compositor was asked to
     bool foodsArrived_ = false;
     bool mappedSinceShow_ = false;
     QPoint requestedPosition_;

@@ -11,9 +11,10 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include "ui/platform/desktop.h"
 #include "ui/platform/icon_loader.h"
+#include "ui/platform/look.h"
 #include "ui/platform/pixmaps.h"
+#include "ui/platform/window_manager.h"
 
 namespace kivak::ui {
 
