@@ -24,12 +24,24 @@ BitmapView BitmapView::read(ByteCursor& in, const Rules& rules) {
         in.require(in.take(2) == "BM");
         in.skip(12); // file size, reserved, pixel offset: image-list streams give both as the header length
     }
-    uint32_t headerSize = in.read<uint32_t>();
-    in.require(rules.longerInfoHeaders ? headerSize >= kInfoHeaderSize : headerSize == kInfoHeaderSize);
-    b.width_ = in.read<int32_t>();
+    const InfoHeader header = b.readInfoHeader(in, rules);
+    uint32_t headerLeft = header.size - kInfoHeaderSize;
+    b.readColourMasks(in, rules, header.compression, headerLeft);
+    in.skip(headerLeft);
+    b.readColourTable(in, rules, header.coloursUsed);
+    b.readRows(in, rules);
+    b.findAlpha();
+    return b;
+}
+
+BitmapView::InfoHeader BitmapView::readInfoHeader(ByteCursor& in, const Rules& rules) {
+    InfoHeader header;
+    header.size = in.read<uint32_t>();
+    in.require(rules.longerInfoHeaders ? header.size >= kInfoHeaderSize : header.size == kInfoHeaderSize);
+    width_ = in.read<int32_t>();
     int32_t height = in.read<int32_t>();
-    in.require(b.width_ > 0 && height != 0 && height != INT32_MIN);
-    in.require(rules.maxSide == 0 || b.width_ <= rules.maxSide);
+    in.require(width_ > 0 && height != 0 && height != INT32_MIN);
+    in.require(rules.maxSide == 0 || width_ <= rules.maxSide);
     if (rules.andMask) {
         // Colour rows and mask rows, always bottom-up.
         in.require(height >= 2 && (rules.maxSide == 0 || height <= 2 * rules.maxSide));
@@ -37,34 +49,34 @@ BitmapView BitmapView::read(ByteCursor& in, const Rules& rules) {
     } else {
         in.require(rules.maxSide == 0 || (height <= rules.maxSide && height >= -rules.maxSide));
     }
-    b.bottomUp_ = height > 0;
-    b.height_ = height > 0 ? height : -height;
+    bottomUp_ = height > 0;
+    height_ = height > 0 ? height : -height;
     uint16_t planes = in.read<uint16_t>();
     in.require(!rules.strictFields || planes == 1);
-    b.bitCount_ = in.read<uint16_t>();
-    uint32_t compression = in.read<uint32_t>();
+    bitCount_ = in.read<uint16_t>();
+    header.compression = in.read<uint32_t>();
     in.skip(12); // image size, resolution
-    uint32_t coloursUsed = in.read<uint32_t>();
+    header.coloursUsed = in.read<uint32_t>();
     in.skip(4); // important colours
-    uint32_t headerLeft = headerSize - kInfoHeaderSize;
 
-    switch (b.bitCount_) {
+    switch (bitCount_) {
     case 1:
     case 4:
     case 8:
-        in.require(compression == kUncompressed);
+    case 24:
+        in.require(header.compression == kUncompressed);
         break;
     case 16:
     case 32:
-        in.require(compression == kUncompressed || compression == kBitFields);
-        break;
-    case 24:
-        in.require(compression == kUncompressed);
+        in.require(header.compression == kUncompressed || header.compression == kBitFields);
         break;
     default:
         in.fail();
     }
+    return header;
+}
 
+void BitmapView::readColourMasks(ByteCursor& in, const Rules& rules, uint32_t compression, uint32_t& headerLeft) {
     auto channel = [&in, &rules](uint32_t mask) {
         if (rules.strictFields) {
             // A mask is one run of set bits.
@@ -73,65 +85,69 @@ BitmapView BitmapView::read(ByteCursor& in, const Rules& rules) {
         if (mask == 0) return Channel{};
         return Channel{mask, std::countr_zero(mask), mask >> std::countr_zero(mask)};
     };
-    b.roundChannels_ = rules.roundChannels;
+    roundChannels_ = rules.roundChannels;
     if (compression == kBitFields) {
-        b.masked_ = true;
+        masked_ = true;
         // The three colour masks follow a 40-byte header; longer headers carry them, and alpha, inside.
         constexpr uint32_t kColourMasks = 12, kAlphaMask = 4;
         in.require(headerLeft == 0 || headerLeft >= kColourMasks);
-        b.red_ = channel(in.read<uint32_t>());
-        b.green_ = channel(in.read<uint32_t>());
-        b.blue_ = channel(in.read<uint32_t>());
+        red_ = channel(in.read<uint32_t>());
+        green_ = channel(in.read<uint32_t>());
+        blue_ = channel(in.read<uint32_t>());
         headerLeft -= std::min(headerLeft, kColourMasks);
         if (headerLeft >= kAlphaMask) {
             uint32_t alpha = in.read<uint32_t>();
             headerLeft -= kAlphaMask;
             // Only 32-bit pictures are ever drawn by their alpha.
-            if (b.bitCount_ == 32) b.alpha_ = channel(alpha);
+            if (bitCount_ == 32) alpha_ = channel(alpha);
         }
-    } else if (b.bitCount_ == 16) {
-        b.masked_ = true;
-        b.red_ = channel(0x7C00);
-        b.green_ = channel(0x03E0);
-        b.blue_ = channel(0x001F);
+    } else if (bitCount_ == 16) {
+        masked_ = true;
+        red_ = channel(0x7C00);
+        green_ = channel(0x03E0);
+        blue_ = channel(0x001F);
     }
-    in.skip(headerLeft);
+}
 
-    if (b.bitCount_ <= 8) {
-        uint32_t entries = coloursUsed ? coloursUsed : 1u << b.bitCount_;
-        in.require(entries <= (1u << b.bitCount_));
-        b.colourTable_.resize(in.count(entries, 4));
-        for (uint32_t& colour : b.colourTable_)
+void BitmapView::readColourTable(ByteCursor& in, const Rules& rules, uint32_t coloursUsed) {
+    if (bitCount_ <= 8) {
+        uint32_t entries = coloursUsed ? coloursUsed : 1u << bitCount_;
+        in.require(entries <= (1u << bitCount_));
+        colourTable_.resize(in.count(entries, 4));
+        for (uint32_t& colour : colourTable_)
             colour = 0xFF000000 | (in.read<uint32_t>() & 0xFFFFFF);
     } else {
         in.require(coloursUsed <= rules.maxDeepColourTable);
         in.skip(4 * in.count(coloursUsed, 4)); // a table for deeper pictures is only a display hint
     }
+}
 
-    b.stride_ = rowStride(b.width_, b.bitCount_);
-    in.require(static_cast<size_t>(b.height_) <= in.remaining() / b.stride_);
-    b.rows_ = in.take(b.stride_ * static_cast<size_t>(b.height_));
+void BitmapView::readRows(ByteCursor& in, const Rules& rules) {
+    stride_ = rowStride(width_, bitCount_);
+    in.require(static_cast<size_t>(height_) <= in.remaining() / stride_);
+    rows_ = in.take(stride_ * static_cast<size_t>(height_));
 
-    b.andMaskRule_ = rules.andMask;
+    andMaskRule_ = rules.andMask;
     if (rules.andMask) {
-        size_t maskBytes = rowStride(b.width_, 1) * static_cast<size_t>(b.height_);
+        size_t maskBytes = rowStride(width_, 1) * static_cast<size_t>(height_);
         if (in.remaining() >= maskBytes)
-            b.maskRows_ = in.take(maskBytes);
+            maskRows_ = in.take(maskBytes);
         else
-            in.require(b.bitCount_ == 32);
+            in.require(bitCount_ == 32);
     }
+}
 
-    if (b.bitCount_ == 32 && !b.masked_) {
-        for (size_t i = 3; i < b.rows_.size() && !b.hasAlpha_; i += 4)
-            b.hasAlpha_ = b.rows_[i] != 0;
-    } else if (b.bitCount_ == 32 && b.alpha_.max != 0) {
-        for (size_t i = 0; i < b.rows_.size() && !b.hasAlpha_; i += 4) {
-            auto byte = [&b, i](size_t k) { return static_cast<uint32_t>(static_cast<uint8_t>(b.rows_[i + k])); };
+void BitmapView::findAlpha() {
+    if (bitCount_ == 32 && !masked_) {
+        for (size_t i = 3; i < rows_.size() && !hasAlpha_; i += 4)
+            hasAlpha_ = rows_[i] != 0;
+    } else if (bitCount_ == 32 && alpha_.max != 0) {
+        for (size_t i = 0; i < rows_.size() && !hasAlpha_; i += 4) {
+            auto byte = [this, i](size_t k) { return static_cast<uint32_t>(static_cast<uint8_t>(rows_[i + k])); };
             uint32_t pixel = byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
-            b.hasAlpha_ = b.alpha_.scaled(pixel, b.roundChannels_) != 0;
+            hasAlpha_ = alpha_.scaled(pixel, roundChannels_) != 0;
         }
     }
-    return b;
 }
 
 void BitmapView::decodeRow(int32_t y, int32_t x, int32_t count, uint32_t* out) const {

@@ -69,6 +69,21 @@ public:
     kivak::Image toImage() const;
 
 private:
+    // The info header's fields that the later parts need; the picture's size and depth go into the view.
+    struct InfoHeader {
+        uint32_t size = 0;
+        uint32_t compression = 0;
+        uint32_t coloursUsed = 0;
+    };
+    // The parts of the bitmap in the order they are stored; `headerLeft` is what the info header has beyond its
+    // first 40 bytes, less the masks read from it.
+    InfoHeader readInfoHeader(ByteCursor& in, const Rules& rules);
+    void readColourMasks(ByteCursor& in, const Rules& rules, uint32_t compression, uint32_t& headerLeft);
+    void readColourTable(ByteCursor& in, const Rules& rules, uint32_t coloursUsed);
+    void readRows(ByteCursor& in, const Rules& rules);
+    // Whether a 32-bit picture is drawn by its alpha: any pixel not wholly transparent in it.
+    void findAlpha();
+
     struct Channel {
         uint32_t mask = 0;
         int shift = 0;

@@ -152,6 +152,44 @@ void writeInto(const std::string& path, std::string_view bytes, const std::funct
     if (!writeAll(file.fd, bytes)) throw Error(message("ストリームへの書き込みエラー"));
 }
 
+// The new content keeps the old file's permissions where there is one, and gets a new file's otherwise.
+mode_t modeOfNewContent(bool exists, const struct stat& old) {
+    if (exists) return old.st_mode & 07777;
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// The new content goes first into a file without a name, so that a process killed while writing leaves nothing
+// behind; it gets a name only once it is complete and on disk. Where the file system has no unnamed files, a named
+// temporary stands in, named alike, so that the next start clears what a kill leaves of either. `temporary` is
+// then its name, and `unnamed` says which it is.
+int createNewContent(const std::string& path, const std::string& directory, mode_t mode, std::string& temporary,
+                     bool& unnamed, const std::function<Error()>& cannotCreate) {
+    int fd = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    unnamed = fd >= 0;
+    if (unnamed) return fd;
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) throw cannotCreate();
+    for (unsigned attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = temporaryName(path, attempt);
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) throw cannotCreate();
+    return fd;
+}
+
+// Gives the complete unnamed file a unique name beside the target; the link fails rather than replace anything.
+bool nameNewContent(int fd, const std::string& path, std::string& temporary) {
+    const std::string fdPath = "/proc/self/fd/" + std::to_string(fd);
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        temporary = temporaryName(path, attempt);
+        if (::linkat(AT_FDCWD, fdPath.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+        if (errno != EEXIST) break;
+    }
+    return false;
+}
+
 } // namespace
 
 void writeWholeFile(const std::string& shownName, std::string_view bytes) {
@@ -173,48 +211,18 @@ void writeWholeFile(const std::string& shownName, std::string_view bytes) {
     // rename replace it.
     if (exists && ::access(path.c_str(), W_OK) != 0) throw cannotCreate();
 
-    // Keep the old file's permissions where there is one.
-    mode_t mode = 0644;
-    if (exists)
-        mode = old.st_mode & 07777;
-    else {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-
-    // The new content goes first into a file without a name, so that a process killed while writing
-    // leaves nothing behind; it gets a name only once it is complete and on disk. Where the file system
-    // has no unnamed files, a named temporary stands in, named alike, so that the next start clears what a
-    // kill leaves of either.
+    const mode_t mode = modeOfNewContent(exists, old);
     const std::string directory = directoryOf(path);
-    Descriptor file{::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode)};
-    bool unnamed = file.fd >= 0;
     std::string temporary;
-    if (!unnamed) {
-        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) throw cannotCreate();
-        for (unsigned attempt = 0; attempt < 100 && file.fd < 0; ++attempt) {
-            temporary = temporaryName(path, attempt);
-            file.fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-            if (file.fd < 0 && errno != EEXIST) break;
-        }
-        if (file.fd < 0) throw cannotCreate();
-    }
+    bool unnamed = false;
+    Descriptor file{createNewContent(path, directory, mode, temporary, unnamed, cannotCreate)};
     auto removeTemporary = [&] {
         if (!unnamed) ::unlink(temporary.c_str());
     };
 
     bool written = ::fchmod(file.fd, mode) == 0 && writeAll(file.fd, bytes) && ::fsync(file.fd) == 0;
     if (written && unnamed) {
-        // A unique name beside the target; the link fails rather than replace anything.
-        std::string fdPath = "/proc/self/fd/" + std::to_string(file.fd);
-        bool linked = false;
-        for (unsigned attempt = 0; attempt < 100 && !linked; ++attempt) {
-            temporary = temporaryName(path, attempt);
-            linked = ::linkat(AT_FDCWD, fdPath.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0;
-            if (!linked && errno != EEXIST) break;
-        }
-        if (!linked) throw cannotCreate();
+        if (!nameNewContent(file.fd, path, temporary)) throw cannotCreate();
         unnamed = false;
     }
     int closed = ::close(file.fd);
