@@ -11,8 +11,11 @@ namespace kivak {
 
 class FoodStoreFile {
 public:
-    explicit FoodStoreFile(std::string path) : path_(std::move(path)) {}
-    const std::string& path() const { return path_; }
+    // `path` is asked anew each time the file is read or written, so that the store of a folder renamed meanwhile
+    // is still the one read and written.
+    explicit FoodStoreFile(std::function<std::string()> path) : path_(std::move(path)) {}
+    explicit FoodStoreFile(std::string path) : path_([path = std::move(path)] { return path; }) {}
+    std::string path() const { return path_(); }
 
     // Reads the store when there is one (nothing when there is none). On a failure what was read before it
     // stays in `contents`, the store counts as unread, and the error is thrown.
@@ -26,7 +29,7 @@ public:
     bool unread() const { return unread_; }
 
 private:
-    std::string path_;
+    std::function<std::string()> path_;
     bool unread_ = false;
 };
 

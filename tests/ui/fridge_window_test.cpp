@@ -39,7 +39,8 @@ protected:
     void makeProgram() {
         program.reset();
         program = std::make_unique<ui::Program>(
-            folder(), std::make_unique<ui::InstanceLock>(QDir(dir.path()).absolutePath().toStdString()));
+            [this] { return folder(); },
+            std::make_unique<ui::InstanceLock>(QDir(dir.path()).absolutePath().toStdString()));
     }
     ui::FridgeWindow& startProgram() {
         makeProgram();

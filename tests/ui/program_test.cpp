@@ -35,7 +35,8 @@ protected:
     ui::Program& startProgram() {
         program.reset();
         program = std::make_unique<ui::Program>(
-            folder(), std::make_unique<ui::InstanceLock>(QDir(dir.path()).absolutePath().toStdString()));
+            [this] { return folder(); },
+            std::make_unique<ui::InstanceLock>(QDir(dir.path()).absolutePath().toStdString()));
         program->start();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&program->fridge()));
         // The foods are read beside the first paint; until they are in, a signal would end the test's process.
@@ -240,7 +241,8 @@ TEST_F(ProgramTest, WaysOutTakenWhileTheStoreIsReadWaitForItSoNothingIsWrittenOv
         SCOPED_TRACE(way.name);
         writeFile("Foods.kvk", bytes(store));
         program = std::make_unique<ui::Program>(
-            folder(), std::make_unique<ui::InstanceLock>(QDir(dir.path()).absolutePath().toStdString()));
+            [this] { return folder(); },
+            std::make_unique<ui::InstanceLock>(QDir(dir.path()).absolutePath().toStdString()));
         program->start();
         way.wayOut(*program);
         EXPECT_EQ(program->document().foods().size(), 3000u);
@@ -257,7 +259,8 @@ TEST_F(ProgramTest, WaysOutTakenWhileTheStoreIsReadWaitForItSoNothingIsWrittenOv
     EXPECT_EXIT(
         {
             program = std::make_unique<ui::Program>(
-                folder(), std::make_unique<ui::InstanceLock>(QDir(dir.path()).absolutePath().toStdString()));
+                [this] { return folder(); },
+                std::make_unique<ui::InstanceLock>(QDir(dir.path()).absolutePath().toStdString()));
             program->start();
             std::raise(SIGTERM);
             QTest::qWait(5000);

@@ -27,8 +27,15 @@ struct FridgeDocument::FoodsBeingRead {
     std::exception_ptr failure;
 };
 
-FridgeDocument::FridgeDocument(std::string folder, QObject* parent)
-    : QObject(parent), settingsPath_(settingsFilePath(folder)), store_(foodStorePath(folder)) {}
+FridgeDocument::FridgeDocument(std::function<std::string()> folder, QObject* parent)
+    : QObject(parent), folder_(std::move(folder)), store_([folder = folder_] { return foodStorePath(folder()); }) {}
+
+FridgeDocument::FridgeDocument(const std::string& folder, QObject* parent)
+    : FridgeDocument([folder] { return folder; }, parent) {}
+
+std::string FridgeDocument::settingsPath() const {
+    return settingsFilePath(folder_());
+}
 
 FridgeDocument::~FridgeDocument() {
     if (reader_.joinable()) reader_.join();
@@ -37,13 +44,14 @@ FridgeDocument::~FridgeDocument() {
 // ---- the settings file
 
 bool FridgeDocument::readSettingsFile(SettingsList& settings) const {
-    if (!fileExists(settingsPath_)) return false;
-    settings.loadFromFile(settingsPath_);
+    const std::string path = settingsPath();
+    if (!fileExists(path)) return false;
+    settings.loadFromFile(path);
     return true;
 }
 
 void FridgeDocument::writeSettingsFile(const SettingsList& settings) const {
-    writeWholeFile(settingsPath_, settings.serialize());
+    writeWholeFile(settingsPath(), settings.serialize());
 }
 
 void FridgeDocument::loadSettings() {

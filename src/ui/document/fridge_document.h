@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QRect>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -30,15 +31,17 @@ namespace kivak::ui {
 class FridgeDocument : public QObject {
     Q_OBJECT
 public:
-    // The two files are in `folder`, given with its trailing separator; nothing is read yet.
-    explicit FridgeDocument(std::string folder, QObject* parent = nullptr);
+    // The two files are in `folder`, given with its trailing separator, and asked anew for each reading and
+    // writing (a folder renamed while the program runs keeps its files); nothing is read yet.
+    explicit FridgeDocument(std::function<std::string()> folder, QObject* parent = nullptr);
+    explicit FridgeDocument(const std::string& folder, QObject* parent = nullptr);
     // Waits for a reading of the store that is still running.
     ~FridgeDocument() override;
 
     // ---- the two files: the program decides when
 
-    const std::string& settingsPath() const { return settingsPath_; }
-    const std::string& storePath() const { return store_.path(); }
+    std::string settingsPath() const;
+    std::string storePath() const { return store_.path(); }
 
     // Reads the settings file when there is one: the name history first, then Left and Top, each applied as
     // soon as it is read, so a bad Top leaves the new Left. Throws the read or conversion error.
@@ -140,7 +143,7 @@ private:
     void writeSettingsFile(const SettingsList& settings) const;
     SettingsList settingsToSave() const;
 
-    const std::string settingsPath_;
+    const std::function<std::string()> folder_;
     FridgeContents contents_ = FridgeContents::fromLayout();
     QPoint position_{0, 0};
     foods::NameHistory history_;

@@ -46,9 +46,9 @@ private:
 
 } // namespace
 
-Program::Program(const std::string& folder, std::unique_ptr<InstanceLock> lock)
+Program::Program(std::function<std::string()> folder, std::unique_ptr<InstanceLock> lock)
     : lock_(std::move(lock)), signals_(std::make_unique<TerminationSignals>()),
-      document_(std::make_unique<FridgeDocument>(folder)) {
+      document_(std::make_unique<FridgeDocument>(std::move(folder))) {
     holdBackBoxesWhile([this] { return phase_ == Phase::Ending; });
     qApp->installEventFilter(new QuitRequests(*this, this));
     connect(signals_.get(), &TerminationSignals::received, this, &Program::signalReceived);
@@ -92,16 +92,21 @@ int Program::run() {
 }
 
 void Program::waitForFoods() {
-    if (phase_ != Phase::StartingUp) return;
+    if (phase_ != Phase::StartingUp || reportingLoadFailure_) return;
     std::exception_ptr failure;
     try {
         document_->finishLoadingFoods();
     } catch (...) {
         failure = std::current_exception();
     }
-    // Running before the report: a way out taken while the user reads it finds the foods in.
+    if (failure) {
+        // Still starting up while the user reads it: a signal ends the program at once, as before the reading,
+        // and the other ways out wait until the box is answered.
+        reportingLoadFailure_ = true;
+        guarded([&] { std::rethrow_exception(failure); });
+        reportingLoadFailure_ = false;
+    }
     phase_ = Phase::Running;
-    if (failure) guarded([&] { std::rethrow_exception(failure); });
     fridge_->foodsArrived();
 }
 
@@ -214,7 +219,8 @@ int runProgram(int argc, char** argv) {
     installQtTranslation();
 
     try {
-        Program program(folder, std::move(lock));
+        // The folder is found anew each time, as the files are: a folder renamed meanwhile keeps them.
+        Program program(executableDirectory, std::move(lock));
         return program.run();
     } catch (...) {
         reportCurrentException();

@@ -5,6 +5,7 @@
 // rescue copy and ends the process with status 1.
 #include <QObject>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -25,13 +26,15 @@ class Program : public QObject {
     Q_OBJECT
 public:
     // Until the food store has been read, nothing may write it: a signal then ends the process at once and
-    // writes nothing, and every other way out waits for the reading. Once the ending has begun, nothing more is
+    // writes nothing, and every other way out waits for the reading (and does nothing while a failure to read it
+    // is being reported). Once the ending has begun, nothing more is
     // saved by any path, and no box is shown.
     enum class Phase { StartingUp, Running, Ending };
 
-    // Needs the application object and the lock of `folder` (given with its trailing separator), held. Reads the
-    // settings (a failure is reported) and makes the fridge where they say, not shown yet.
-    Program(const std::string& folder, std::unique_ptr<InstanceLock> lock);
+    // Needs the application object and the lock of `folder` (given with its trailing separator, and asked anew
+    // for each reading and writing of the files), held. Reads the settings (a failure is reported) and makes the
+    // fridge where they say, not shown yet.
+    Program(std::function<std::string()> folder, std::unique_ptr<InstanceLock> lock);
     // The food list goes before the fridge. Nothing is saved here: the ending has saved.
     ~Program() override;
 
@@ -73,7 +76,8 @@ private:
     void endTheLoop();
 
     std::atomic<Phase> phase_ = Phase::StartingUp;
-    bool looping_ = false; // run() runs the event loop (a test drives events itself)
+    bool reportingLoadFailure_ = false; // the store's reading failed, and the box says so
+    bool looping_ = false;              // run() runs the event loop (a test drives events itself)
     std::unique_ptr<InstanceLock> lock_;
     std::unique_ptr<TerminationSignals> signals_;
     std::unique_ptr<FridgeDocument> document_;
