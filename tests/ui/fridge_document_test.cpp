@@ -202,6 +202,8 @@ TEST_F(DocumentTest, TheStoreReadBesideIsPutInWhenFinishedAsLoadingWould) {
     EXPECT_TRUE(document.foodsLoaded());
     EXPECT_EQ(writeFoodStore(document.contents()), writeFoodStore(loaded.contents()));
     EXPECT_EQ(foodModel.rowCount(), 2);
+    document.startLoadingFoods();
+    EXPECT_FALSE(read.wait(200)) << "the foods are in: no second reading";
 
     // Finished without waiting for the signal, or never begun: the same foods.
     for (bool begun : {true, false}) {

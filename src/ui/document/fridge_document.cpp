@@ -112,7 +112,7 @@ void FridgeDocument::loadFoods() {
 }
 
 void FridgeDocument::startLoadingFoods() {
-    if (reader_.joinable()) return;
+    if (reader_.joinable() || foodsLoaded_) return;
     reading_ = std::make_unique<FoodsBeingRead>(FoodsBeingRead{contents_, {}});
     reader_ = std::thread([this, read = reading_.get()] {
         try {

@@ -60,7 +60,8 @@ public:
     // loadFoods in two halves: the reading and parsing runs on a thread of its own, and storeRead() says from
     // this object's thread that it is done; finishLoadingFoods (which waits for it, if need be, and reads the
     // store itself when no reading was begun) puts the foods in and throws what loadFoods would have thrown.
-    // Nothing may change the contents in between.
+    // Nothing may change the contents in between. Once the foods are in, or while they are being read, starting
+    // does nothing.
     void startLoadingFoods();
     void finishLoadingFoods();
     // Writes the food store. A store on disk that could not be read whole is first moved aside, never

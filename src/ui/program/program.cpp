@@ -1,6 +1,8 @@
 #include "ui/program/program.h"
 
 #include <QApplication>
+#include <QTimer>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -20,6 +22,9 @@
 namespace kivak::ui {
 
 namespace {
+
+// When the store is read at the latest, painted or not.
+constexpr std::chrono::milliseconds kLatestReading{500};
 
 void tell(const std::string& line) {
     std::fprintf(stderr, "Zumelto: %s\n", line.c_str());
@@ -73,9 +78,14 @@ Program::~Program() {
 }
 
 void Program::start() {
+    // The store is read and parsed on a thread of its own once the fridge is on the screen, so that a large
+    // store takes nothing from its first paint; should no paint come, it is read all the same a little later.
+    auto startReading = [this] { document_->startLoadingFoods(); };
+    connect(
+        fridge_.get(), &FridgeWindow::shownOnScreen, this,
+        [this, startReading] { QTimer::singleShot(0, this, startReading); }, Qt::SingleShotConnection);
+    QTimer::singleShot(kLatestReading, this, startReading);
     fridge_->show();
-    // The store is read and parsed on a thread of its own while the fridge is mapped and painted.
-    document_->startLoadingFoods();
     // The display or the session manager going away ends the process through exit(), from inside a library,
     // and Wayland's reader thread may be the one that finds out.
     abruptExit_ = std::make_unique<AbruptExitGuard>([this] {

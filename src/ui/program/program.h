@@ -38,8 +38,8 @@ public:
     // The food list goes before the fridge. Nothing is saved here: the ending has saved.
     ~Program() override;
 
-    // Shows the fridge and reads the food store beside it; once the foods are in, every way out goes through the
-    // ending.
+    // Shows the fridge and, once it is on the screen, reads the food store beside the event loop; once the foods
+    // are in, every way out goes through the ending.
     void start();
     // start(), then the event loop until the ending; returns the exit status.
     int run();

@@ -166,6 +166,7 @@ void FridgeWindow::paintEvent(QPaintEvent*) {
         mappedSinceShow_ = true;
         requestDesktopHints(this);
         becomeActive();
+        emit shownOnScreen();
     }
 }
 

@@ -27,6 +27,8 @@ signals:
     void foodListRequested();
     // The menu's "終了(&X)", or the window system's request to close the fridge.
     void exitRequested();
+    // The first paint after each showing: the window is mapped.
+    void shownOnScreen();
 
 public slots:
     // The program has put the foods in: the start-up notices may come.
