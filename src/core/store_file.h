@@ -1,15 +1,36 @@
 #pragma once
-// The food store file beside the executable, read and written the one way the program does it: whatever writes
-// the store goes through here, so that a store that could not be read is never overwritten blind.
+// The food store file, read and written the one way the program does it: whatever writes the store goes
+// through here, so that a store that could not be read is never overwritten blind, and nothing is written that
+// the fridge would refuse to read.
+#include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 
+#include "core/error.h"
 #include "core/model.h"
 
 namespace kivak {
 
+// Why new store bytes were refused before anything was written.
+class StoreCheckError : public Error {
+public:
+    enum Reason { TooLarge, Unreadable, Changed };
+    StoreCheckError(const std::string& cp932Message, Reason reason, size_t size)
+        : Error(cp932Message), reason(reason), size(size) {}
+    Reason reason;
+    size_t size; // the bytes' size
+};
+
 class FoodStoreFile {
 public:
+    // The store beside the executable.
+    FoodStoreFile() = default;
+    // A store at a path of its own, as the command names one.
+    explicit FoodStoreFile(std::string path) : path_(std::move(path)) {}
+
+    std::string path() const;
+
     // Reads the store when there is one (nothing when there is none). On a failure what was read before it
     // stays in `contents`, the store counts as unread, and the error is thrown.
     void load(FridgeContents& contents);
@@ -18,10 +39,19 @@ public:
     // ("<store>.damaged-<time>"), never overwritten: `setAsideAs` hears its new name before the store is written.
     // Throws the write error, the old file left as it was.
     void save(const FridgeContents& contents, const std::function<void(const std::string&)>& setAsideAs = {});
+    // Writes bytes made by checkedBytes, as save writes.
+    void write(std::string_view bytes, const std::function<void(const std::string&)>& setAsideAs = {});
     // Whether the store on disk did not load whole, so that the next save moves it aside.
     bool unread() const { return unread_; }
 
+    // The store's bytes for contents that came from outside, checked against everything the fridge's reader
+    // enforces: within the size it reads (checked first), read back whole, and read back to the same bytes, so
+    // that nothing was changed on the way. The contents are let go once the bytes are made. Throws
+    // StoreCheckError.
+    static std::string checkedBytes(FridgeContents contents);
+
 private:
+    std::string path_;
     bool unread_ = false;
 };
 
