@@ -20,6 +20,7 @@
 #include "core/integers.h"
 #include "core/rescue.h"
 #include "core/settings.h"
+#include "csv.h"
 #include "food_rows.h"
 #include "output.h"
 #include "source.h"
@@ -151,7 +152,21 @@ int importFoods(const Place& place, const Options& options) {
         if (!aside.empty()) std::cerr << "zumelto-foods: the store it replaced is kept as " << escaped(aside) << "\n";
         return 0;
     }
-    CsvImport imported = readCsvFoods(source.readAll(), now(), options.encoding);
+    // The header line first: a stream that is no CSV of foods (`yes`, a binary file) is refused at its first
+    // line, before anything more is read.
+    std::string text;
+    while (source.peek() >= 0 && text.find_first_not_of("\r\n") == std::string::npos) {
+        source.takeUntil("\n", text, csv::kLongestField);
+        if (source.peek() == '\n') text += static_cast<char>(source.get());
+    }
+    if (const CsvImport header = readCsvFoods(text, now(), options.encoding);
+        !header.faults.empty() && header.faults[0].find("header line") != std::string::npos) {
+        std::cerr << "zumelto-foods: " << name << ", " << header.faults[0] << "\n";
+        throw Failure("nothing was imported: " + escaped(place.store) + " is as it was");
+    }
+    text += source.readAll();
+    CsvImport imported = readCsvFoods(text, now(), options.encoding);
+    text = std::string();
     if (!imported.faults.empty()) {
         for (size_t i = 0; i < imported.faults.size() && i < kFaultsNamed; ++i)
             std::cerr << "zumelto-foods: " << name << ", " << imported.faults[i] << "\n";

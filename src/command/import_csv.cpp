@@ -122,6 +122,12 @@ CsvImport readCsvFoods(std::string_view bytes, DateValue today, Encoding encodin
         }
     }
     std::string_view text = bytes;
+    if (const size_t first = text.find_first_not_of(" \t\r\n");
+        first != std::string_view::npos && (text[first] == '{' || text[first] == '[')) {
+        result.faults.push_back("line 1: this looks like JSON, not a header line; an export of zumelto-foods is "
+                                "imported with --json");
+        return result;
+    }
     size_t at = 0, line = 1;
     csv::Record record;
     try {
@@ -138,13 +144,8 @@ CsvImport readCsvFoods(std::string_view bytes, DateValue today, Encoding encodin
     }
     const std::vector<int> columns = columnsOf(record.fields);
     if (columns[Name] < 0) {
-        if (record.fields[0].find('{') != std::string::npos)
-            result.faults.push_back("line " + std::to_string(record.line) +
-                                    ": this looks like JSON; an export of zumelto-foods is imported with --json");
-        else
-            result.faults.push_back(
-                "line " + std::to_string(record.line) +
-                ": the header line names no \"name\" column (expected name,purchase,best-before,memo)");
+        result.faults.push_back("line " + std::to_string(record.line) +
+                                ": the header line names no \"name\" column (expected name,purchase,best-before,memo)");
         return result;
     }
     const size_t headerWidth = record.fields.size();
