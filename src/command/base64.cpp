@@ -1,5 +1,6 @@
 #include "base64.h"
 
+#include <array>
 #include <cstdint>
 
 namespace kivak::command::base64 {
@@ -7,15 +8,6 @@ namespace kivak::command::base64 {
 namespace {
 
 const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-int valueOf(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-}
 
 } // namespace
 
@@ -40,8 +32,15 @@ void append(std::string& out, std::string_view bytes) {
 
 std::optional<std::string> decode(std::string_view text) {
     if (text.size() % 4 != 0) return std::nullopt;
-    std::string out;
-    out.reserve(text.size() / 4 * 3);
+    static const auto values = [] {
+        std::array<int8_t, 256> table;
+        table.fill(-1);
+        for (int i = 0; i < 64; ++i)
+            table[static_cast<unsigned char>(kAlphabet[i])] = static_cast<int8_t>(i);
+        return table;
+    }();
+    std::string out(text.size() / 4 * 3, '\0');
+    size_t written = 0;
     for (size_t i = 0; i < text.size(); i += 4) {
         const bool last = i + 4 == text.size();
         const int pad = last ? (text[i + 3] == '=') + (text[i + 2] == '=' && text[i + 3] == '=') : 0;
@@ -51,16 +50,17 @@ std::optional<std::string> decode(std::string_view text) {
                 n <<= 6;
                 continue;
             }
-            const int v = valueOf(text[i + k]);
+            const int v = values[static_cast<unsigned char>(text[i + k])];
             if (v < 0) return std::nullopt;
             n = n << 6 | static_cast<uint32_t>(v);
         }
         // The bits the padding stands for must be zero, as an encoder leaves them.
         if ((pad == 1 && (n & 0xFF) != 0) || (pad == 2 && (n & 0xFFFF) != 0)) return std::nullopt;
-        out += static_cast<char>(n >> 16);
-        if (pad < 2) out += static_cast<char>(n >> 8 & 0xFF);
-        if (pad < 1) out += static_cast<char>(n & 0xFF);
+        out[written++] = static_cast<char>(n >> 16);
+        if (pad < 2) out[written++] = static_cast<char>(n >> 8 & 0xFF);
+        if (pad < 1) out[written++] = static_cast<char>(n & 0xFF);
     }
+    out.resize(written);
     return out;
 }
 

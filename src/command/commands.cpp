@@ -146,7 +146,7 @@ int importFoods(const Place& place, const Options& options) {
         }
         const size_t foods = contents.foods.size(), icons = contents.palette.size();
         std::string aside;
-        writeStore(place.store, std::move(contents), [&] { aside = keepBeforeImport(place.store); });
+        writeStore(place.store, std::move(contents), false, [&] { aside = keepBeforeImport(place.store); });
         std::cerr << "zumelto-foods: " << escaped(place.store) << " now holds the " << foods << " foods and " << icons
                   << " icons of " << name << "\n";
         if (!aside.empty()) std::cerr << "zumelto-foods: the store it replaced is kept as " << escaped(aside) << "\n";
@@ -156,7 +156,8 @@ int importFoods(const Place& place, const Options& options) {
     // line, before anything more is read.
     std::string text;
     while (source.peek() >= 0 && text.find_first_not_of("\r\n") == std::string::npos) {
-        source.takeUntil("\n", text, csv::kLongestField);
+        static const Source::Stops lineEnd = Source::stopsOf("\n");
+        source.takeUntil(lineEnd, text, csv::kLongestField);
         if (source.peek() == '\n') text += static_cast<char>(source.get());
     }
     if (const CsvImport header = readCsvFoods(text, now(), options.encoding);
@@ -186,7 +187,7 @@ int importFoods(const Place& place, const Options& options) {
     const size_t count = added.size();
     contents.foods.reserve(contents.foods.size() + count);
     foods::insertByName(contents.foods, std::move(added));
-    writeStore(place.store, std::move(contents));
+    writeStore(place.store, std::move(contents), true);
     std::cerr << "zumelto-foods: read " << imported.rows << (imported.rows == 1 ? " row" : " rows") << ", added "
               << count << (count == 1 ? " food" : " foods") << " to " << escaped(place.store)
               << (imported.encoding == Encoding::Cp932 ? " (the file read as code page 932)" : "") << "\n";

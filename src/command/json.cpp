@@ -219,10 +219,14 @@ std::string Reader::string(std::string_view what) {
     std::string out;
     for (;;) {
         // Runs of plain bytes at once; the quote, the backslash and every byte that needs a look stop a run.
-        if (!in_.takeUntil(std::string_view("\"\\\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f"
-                                            "\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1a\x1b\x1c\x1d\x1e\x1f",
-                                            34),
-                           out, kLongestString - std::min(out.size(), kLongestString)))
+        static const Source::Stops stops = [] {
+            Source::Stops table{};
+            for (int c = 0; c < 0x20; ++c)
+                table[static_cast<size_t>(c)] = true;
+            table['"'] = table['\\'] = true;
+            return table;
+        }();
+        if (!in_.takeUntil(stops, out, kLongestString - std::min(out.size(), kLongestString)))
             fail("a text longer than " + sizeForPeople(kLongestString));
         const int c = in_.peek();
         if (c < 0) fail("a text without its closing quote");
@@ -271,6 +275,10 @@ std::string Reader::string(std::string_view what) {
     // The raw bytes must be UTF-8 as JSON requires: no stray, overlong or surrogate sequences.
     for (size_t i = 0; i < out.size();) {
         const auto lead = static_cast<unsigned char>(out[i]);
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
         const int more = continuationBytes(lead);
         if (more < 0 || i + static_cast<size_t>(more) >= out.size() + (more == 0 ? 1 : 0))
             fail(std::string(what) + " is not valid UTF-8");

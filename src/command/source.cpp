@@ -101,11 +101,18 @@ bool Source::refill() {
     }
 }
 
-bool Source::takeUntil(std::string_view stops, std::string& out, size_t most) {
+Source::Stops Source::stopsOf(std::string_view bytes) {
+    Stops stops{};
+    for (char c : bytes)
+        stops[static_cast<unsigned char>(c)] = true;
+    return stops;
+}
+
+bool Source::takeUntil(const Stops& stops, std::string& out, size_t most) {
     for (;;) {
         if (at_ == end_ && !refill()) return true;
         size_t stop = at_;
-        while (stop < end_ && stops.find(buffer_[stop]) == std::string_view::npos)
+        while (stop < end_ && !stops[static_cast<unsigned char>(buffer_[stop])])
             ++stop;
         const size_t count = stop - at_;
         if (count > most) {

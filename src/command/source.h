@@ -1,6 +1,7 @@
 #pragma once
 // What an import reads: a named file or standard input, in blocks, never more than the import's cap, with the
 // line and column it has come to for messages.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -41,7 +42,9 @@ public:
     }
     // Takes the bytes up to (not including) any of the stop bytes, at most `most` more of them, onto `out`;
     // returns false when `most` was reached first.
-    bool takeUntil(std::string_view stops, std::string& out, size_t most);
+    using Stops = std::array<bool, 256>;
+    static Stops stopsOf(std::string_view bytes);
+    bool takeUntil(const Stops& stops, std::string& out, size_t most);
     std::string readAll();
 
     const std::string& name() const { return name_; } // "standard input" or the file

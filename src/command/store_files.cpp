@@ -135,10 +135,12 @@ FridgeContents readStore(const std::string& path, bool* there) {
     return contents;
 }
 
-void writeStore(const std::string& path, FridgeContents contents, const std::function<void()>& beforeWriting) {
+void writeStore(const std::string& path, FridgeContents contents, bool onlyFoodsAdded,
+                const std::function<void()>& beforeWriting) {
     std::string bytes;
     try {
-        bytes = FoodStoreFile::checkedBytes(std::move(contents));
+        bytes = FoodStoreFile::checkedBytes(std::move(contents), onlyFoodsAdded);
+        contents = FridgeContents();
     } catch (const StoreCheckError& e) {
         switch (e.reason) {
         case StoreCheckError::TooLarge:
@@ -151,7 +153,8 @@ void writeStore(const std::string& path, FridgeContents contents, const std::fun
         case StoreCheckError::Changed:
             break;
         }
-        throw Failure("the store cannot hold this as given: it would read back otherwise; nothing was written");
+        throw Failure("the store cannot hold " + e.part +
+                      " as given: the fridge would read it back otherwise; nothing was written");
     }
     if (beforeWriting) beforeWriting();
     try {

@@ -39,8 +39,10 @@ FridgeContents readStore(const std::string& path, bool* there = nullptr);
 // Writes contents that came from outside: checked first as the fridge will read them (its size cap, then read
 // back to the same bytes), through the core's store file, whole and atomically. Throws Failure with the reason,
 // nothing written.
+// `onlyFoodsAdded`: foods were added to the store as it was read, and only they need to read back the same.
 // `beforeWriting` runs once the bytes have passed, just before the file is replaced.
-void writeStore(const std::string& path, FridgeContents contents, const std::function<void()>& beforeWriting = {});
+void writeStore(const std::string& path, FridgeContents contents, bool onlyFoodsAdded,
+                const std::function<void()>& beforeWriting = {});
 
 // Code page 932 -> UTF-8, straight through for plain ASCII.
 std::string utf8(std::string_view cp932);

@@ -236,8 +236,9 @@ bool couldBe(const std::string& stored, DateValue value) {
 
 // How the export shows a stored date text, as exportJson writes it.
 bool showsAsGiven(const std::string& storedCp932, const GivenDate& given, bool optional) {
-    if (optional && storedCp932 == foods::kNoDate) return given.isNull;
-    if (given.isNull) return false;
+    // An export shows no best-before date, and a text that is none, as null.
+    if (given.isNull) return optional && (storedCp932 == foods::kNoDate || storedCp932.empty());
+    if (optional && storedCp932 == foods::kNoDate) return false;
     DateValue shownValue, storedValue;
     if (readIsoDate(given.text, shownValue))
         return (readStoredDate(storedCp932, storedValue) && storedValue == shownValue) ||
@@ -435,6 +436,14 @@ ImageList iconListOf(json::Reader& in, const std::string& what, StoreSize& size)
                 } catch (const std::runtime_error& e) {
                     refuse(in, where + ": " + e.what());
                 }
+                // An icon list keeps a transparent pixel as the mask's bit alone, without a colour.
+                const std::vector<uint32_t>& pixels = list.images.back().pixels;
+                for (size_t p = 0; p < pixels.size(); ++p)
+                    if (pixels[p] >> 24 == 0 && pixels[p] != 0)
+                        refuse(in, where + " has a transparent pixel with a colour at (" +
+                                       std::to_string(p % static_cast<size_t>(list.width)) + ", " +
+                                       std::to_string(p / static_cast<size_t>(list.width)) +
+                                       "), which an icon list does not keep; make its colour black");
             }
             pictures = true;
         } else {

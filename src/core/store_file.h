@@ -16,10 +16,11 @@ namespace kivak {
 class StoreCheckError : public Error {
 public:
     enum Reason { TooLarge, Unreadable, Changed };
-    StoreCheckError(const std::string& cp932Message, Reason reason, size_t size)
-        : Error(cp932Message), reason(reason), size(size) {}
+    StoreCheckError(const std::string& cp932Message, Reason reason, size_t size, std::string part = {})
+        : Error(cp932Message), reason(reason), size(size), part(std::move(part)) {}
     Reason reason;
-    size_t size; // the bytes' size
+    size_t size;      // the bytes' size
+    std::string part; // for Changed: what would read back otherwise, e.g. "food 12", "the food list's columns"
 };
 
 class FoodStoreFile {
@@ -45,10 +46,12 @@ public:
     bool unread() const { return unread_; }
 
     // The store's bytes for contents that came from outside, checked against everything the fridge's reader
-    // enforces: within the size it reads (checked first), read back whole, and read back to the same bytes, so
-    // that nothing was changed on the way. The contents are let go once the bytes are made. Throws
-    // StoreCheckError.
-    static std::string checkedBytes(FridgeContents contents);
+    // enforces: within the size it reads (checked first), read back whole, and read back as the same contents,
+    // so that nothing is changed on the way. The contents are let go before the bytes are read back, so that
+    // they are never held twice. With `onlyFoods`, for foods added to a store as it was read, only
+    // the foods must read back the same: the rest is as the store had it, and the fridge would write it the same
+    // way on its next save. Throws StoreCheckError.
+    static std::string checkedBytes(FridgeContents contents, bool onlyFoods = false);
 
 private:
     std::string path_;
