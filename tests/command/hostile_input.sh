@@ -95,6 +95,45 @@ if ! grep -q '12/1/2026' u/Foods.kvk; then
     grep -qF '"someday!!" is not a date' err || fail "an unreadable date was reported as $(cat err)"
 fi
 
+# What cannot be read is said in words, never with a stale errno.
+mkfifo fifo.csv
+mkdir folder.csv
+unreadable=(
+    fifo.csv     "it is not a regular file"
+    folder.csv   "it is not a regular file"
+    /dev/zero    "it is not a regular file"
+    missing.csv  "there is no such file"
+)
+for ((i = 0; i < ${#unreadable[@]}; i += 2)); do
+    run 1 timeout 10 "$foods" --folder f import "${unreadable[i]}"
+    grep -qF "cannot read ${unreadable[i]}: ${unreadable[i + 1]}" err || fail "${unreadable[i]} was reported as $(cat err)"
+done
+
+# A palette index never sizes an array: the largest one lists, expires and exports at once.
+python3 - "$data/fuzz/json_import/three_foods.json" >far_icon.json <<'PY'
+import json, sys
+export = json.load(open(sys.argv[1]))
+export["palette"] = [{"caption": "far", "icon": 2 ** 31 - 1, "storedState": -1}]
+export["foods"][0]["icon"] = 2 ** 31 - 1
+json.dump(export, sys.stdout)
+PY
+rm -rf far && mkdir far
+run 0 "$foods" --folder far import --json far_icon.json
+for command in list expiring "export --json"; do
+    status=0
+    # shellcheck disable=SC2086 # the command's words
+    timeout 10 "$foods" --folder far $command >out 2>err || status=$?
+    [ "$status" -le 1 ] || fail "$command of a store with icon index 2^31-1 ended with $status: $(cat err)"
+done
+grep -qF '"iconCaption":"far"' out || fail "the far icon's caption was not found: $(head -c 300 out)"
+
+# Saving keeps the store's group (CI runs as root, who may give any group).
+if [ "$(id -u)" = 0 ]; then
+    chgrp 65534 f/Foods.kvk
+    run 0 "$foods" --folder f import blank_line.csv
+    [ "$(stat -c %g f/Foods.kvk)" = 65534 ] || fail "the import gave the store the group $(stat -c %g f/Foods.kvk)"
+fi
+
 # Another user who swaps a link and a FIFO in a shared sticky folder never hangs a read (CI runs as root: the
 # reader and the other user are two unprivileged users).
 if [ "$(id -u)" != 0 ] || ! command -v setpriv >/dev/null || ! command -v mkfifo >/dev/null; then
@@ -106,7 +145,7 @@ chmod 755 "$work"
 cp "$fixtures/foods_and_icons.kvk" shared/elsewhere.kvk && chmod 644 shared/elsewhere.kvk
 as_other() { setpriv --reuid=65533 --regid=65533 --clear-groups "$@"; }
 as_reader() { setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }
-as_other bash -c 'cd shared; while :; do ln -sfn elsewhere.kvk l && mv -T l Foods.kvk; rm -f p && mkfifo p && mv -T p Foods.kvk; done' &
+as_other bash -c 'cd shared; while :; do ln -sfn elsewhere.kvk l && mv -T l Foods.kvk; rm -f p && mkfifo p && mv -T p Foods.kvk; done' 2>/dev/null &
 swapper=$!
 for i in $(seq 60); do
     status=0
