@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iostream>
 #include <iterator>
+#include <memory>
 
 #include "core/clock.h"
 #include "core/error.h"
@@ -31,6 +32,29 @@ std::string readInput(const std::string& file) {
     } catch (const Error&) {
         throw Failure("cannot read " + file + ": " + std::strerror(errno));
     }
+}
+
+// A running fridge writes its whole list when it ends and would undo the import, and so would another import
+// writing meanwhile; no fridge may start on the store until the import is written. The lock covers every folder
+// that the fridge's saves and this import write into, so it is met by whatever path either reached the store.
+std::unique_ptr<FolderLock> lockForImport(const Place& place) {
+    auto lock = std::make_unique<FolderLock>(foldersWrittenBy({place.store, place.settings}), LockHolder::Import);
+    if (lock->held()) return lock;
+    if (lock->privateFolder().empty())
+        throw Failure("no folder of your own to keep the lock in (/run/user/<uid>, ~/.cache/zumelto or "
+                      "/tmp/zumelto-<uid>, each yours and closed to others); nothing was imported");
+    switch (lock->holder()) {
+    case LockHolder::Fridge:
+        throw Failure("a fridge is running on " + place.folder +
+                      ": end it (its menu's last item) and import again; nothing was imported");
+    case LockHolder::Import:
+        throw Failure("another import is writing to " + place.folder +
+                      ": import again once it has ended; nothing was imported");
+    case LockHolder::Unknown:
+        break;
+    }
+    throw Failure("a fridge or another import is using " + place.folder +
+                  ": import again once it has ended; nothing was imported");
 }
 
 } // namespace
@@ -63,12 +87,7 @@ int exportStore(const Place& place, bool json) {
 }
 
 int importFile(const Place& place, const std::string& file, bool json) {
-    // A running fridge writes its whole list when it ends and would undo the import; and no fridge may start
-    // on the folder until the import is written.
-    const FolderLock lock(place.folder);
-    if (!lock.held())
-        throw Failure("a fridge is running on " + place.folder +
-                      ": end it (its menu's last item) and import again; nothing was imported");
+    const std::unique_ptr<FolderLock> lock = lockForImport(place);
     const std::string source = file == "-" ? "standard input" : file;
     if (json) {
         FridgeContents contents;
