@@ -179,8 +179,8 @@ int FolderLock::lockOne(const std::string& name) {
             }
             return -1;
         }
-        struct stat held {
-        }, named{};
+        struct stat held {};
+        struct stat named {};
         if (::fstat(fd, &held) == 0 && ::fstatat(folderDescriptor_, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
             held.st_dev == named.st_dev && held.st_ino == named.st_ino)
             return fd;
