@@ -41,16 +41,29 @@ whole, for expiring also a date it cannot read).
 
 // ---- the lock
 
-// A running fridge writes its whole list when it ends and would undo the import; and no fridge may start on the
-// folder until the import is written. Held until the returned lock goes.
-std::unique_ptr<FolderLock> lockFolderOf(const Place& place) {
-    auto lock = std::make_unique<FolderLock>(place.folder);
-    if (!lock->held())
+// A running fridge writes its whole list when it ends and would undo the import, and so would another import
+// writing meanwhile; no fridge may start on the store until the import is written. The lock covers every folder
+// that the fridge's saves and this import write into, so it is met by whatever path either reached the store.
+std::unique_ptr<FolderLock> lockForImport(const Place& place) {
+    auto lock = std::make_unique<FolderLock>(foldersWrittenBy({place.store, place.settings}), LockHolder::Import);
+    if (lock->held()) return lock;
+    if (lock->privateFolder().empty())
+        throw Failure("no folder of your own to keep the lock in (/run/user/<uid>, ~/.cache/zumelto or "
+                      "/tmp/zumelto-<uid>, each yours and closed to others); nothing was imported");
+    switch (lock->holder()) {
+    case LockHolder::Fridge:
         throw Failure("a fridge is running on " + escaped(place.folder) +
-                      " (or another import is writing there): end it (its menu's last item) and import again; "
-                      "nothing was imported");
-    return lock;
+                      ": end it (its menu's last item) and import again; nothing was imported");
+    case LockHolder::Import:
+        throw Failure("another import is writing to " + escaped(place.folder) +
+                      ": import again once it has ended; nothing was imported");
+    case LockHolder::Unknown:
+        break;
+    }
+    throw Failure("a fridge or another import is using " + escaped(place.folder) +
+                  ": import again once it has ended; nothing was imported");
 }
+
 
 // ---- the subcommands
 
@@ -133,7 +146,7 @@ int importFoods(const Place& place, const Options& options) {
     if (options.has(JsonOption) && options.has(EncodingOption))
         throw UsageError{"--encoding is for CSV files; JSON is UTF-8", "import"};
     const std::string& file = options.operands[0];
-    const auto lock = lockFolderOf(place);
+    const std::unique_ptr<FolderLock> lock = lockForImport(place);
     Source source(file);
     const std::string name = file == "-" ? "standard input" : escaped(file);
     if (options.has(JsonOption)) {

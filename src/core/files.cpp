@@ -264,6 +264,11 @@ void writeWholeFile(const std::string& shownName, std::string_view bytes) {
     if (parent.fd >= 0) ::fsync(parent.fd);
 }
 
+std::string folderWrittenBy(std::string path) {
+    finalTarget(path);
+    return directoryOf(path);
+}
+
 std::vector<std::string> removeSaveLeftovers(const std::vector<std::string>& paths) {
     std::vector<std::string> removed;
     for (std::string path : paths) {

@@ -58,6 +58,10 @@ std::string readWholeFile(const std::string& path, size_t limit = kStoreFileLimi
 // kind of file is "ファイル %s を作成できません".
 void writeWholeFile(const std::string& path, std::string_view bytes);
 
+// The folder a save of the path writes into (writeWholeFile's temporary and rename): the folder of the file the
+// path finally names through links of the user's or root's, else the path's own folder.
+std::string folderWrittenBy(std::string path);
+
 // Removes what saves of the given files left when their process was killed between naming a temporary and
 // renaming it: only regular files of the user's own, named as writeWholeFile names its temporaries, whose
 // writing process is gone. Returns the paths removed.

@@ -4,10 +4,8 @@
 source "$(dirname "$0")/command_checks.bash"
 exporter=$data/../../bench/near_cap_export.py
 free=$(df --output=avail -k . | tail -1)
-if [ "$free" -lt $((1200 * 1024)) ]; then
-    echo "SKIP: $((free / 1024)) MB free here; the backup, the store and its copy take some 1.2 GB"
-    exit 77
-fi
+[ "$free" -ge $((800 * 1024)) ] || skip "$((free / 1024)) MB free here; the backup and the store take some 800 MB"
+need_tools python3
 python3 "$exporter" 950 >backup.json
 [ "$(stat -c %s backup.json)" -gt $((256 << 20)) ] || fail "the backup is only $(stat -c %s backup.json) bytes"
 mkdir a

@@ -9,42 +9,37 @@ set -euo pipefail
 source_dir=$(readlink -f "${1:?usage: first_hour.sh SOURCE_DIR BUILD_DIR}")
 build_dir=$(readlink -f "${2:?usage: first_hour.sh SOURCE_DIR BUILD_DIR}")
 source "$source_dir/tests/program_checks.sh"
+need_tools Xvfb
 temp=$(mktemp -d)
 scratch+=("$temp")
-pid=
-trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; kill "${started[@]}" 2>/dev/null; rm -rf "${scratch[@]}"' EXIT
 export HOME=$temp/home
 mkdir -p "$HOME"
 make_target() { make --no-print-directory -C "$source_dir" BUILD="$build_dir" "$@"; }
 
 # ---- make run ------------------------------------------------------------------------------------------------
-if command -v Xvfb >/dev/null; then
-    unset QT_QPA_PLATFORM
-    start_xvfb
-    run_dir=$temp/run
-    make_target run RUN_DIR="$run_dir" >"$temp/run.log" 2>&1 &
-    make_pid=$!
-    started+=("$make_pid")
-    program_up() { pid=$(pgrep -xf "$run_dir/kivak") && grep -q '^SigCgt:.*' /proc/"$pid"/status; }
-    eventually program_up || fail "make run started no program: $(cat "$temp/run.log")"
-    # SIGTERM saves once the program has caught it: its mask shows SIGTERM (bit 14) as caught.
-    caught() { (((16#$(awk '/^SigCgt:/ {print $2}' /proc/"$pid"/status) >> 14) & 1)); }
-    eventually caught || fail "the program never came up"
-    kill -TERM "$pid"
-    wait "$make_pid" || fail "make run ended with $?: $(cat "$temp/run.log")"
-    pid=
-    [ "$(grep -c "kept in $run_dir/" "$temp/run.log")" = 1 ] || fail "make run did not name the folder once: $(cat "$temp/run.log")"
-    for file in Kivak.ini Foods.kvk; do
-        [ -f "$run_dir/$file" ] || fail "no $file in $run_dir: $(ls -A "$run_dir")"
-    done
-    # make clean removes build folders, never that one.
-    mkdir "$temp/scratch-build"
-    make --no-print-directory -C "$source_dir" BUILD="$temp/scratch-build" RUN_DIR="$run_dir" clean >/dev/null
-    [ ! -e "$temp/scratch-build" ] || fail "make clean left its build folder"
-    [ -f "$run_dir/Kivak.ini" ] && [ -f "$run_dir/Foods.kvk" ] || fail "make clean took the files of make run"
-else
-    echo "make run skipped: Xvfb is missing"
-fi
+unset QT_QPA_PLATFORM
+start_xvfb
+run_dir=$temp/run
+make_target run RUN_DIR="$run_dir" >"$temp/run.log" 2>&1 &
+make_pid=$!
+started+=("$make_pid")
+program_up() { pid=$(pgrep -xf "$run_dir/kivak") && grep -q '^SigCgt:.*' /proc/"$pid"/status; }
+eventually program_up || fail "make run started no program: $(cat "$temp/run.log")"
+# SIGTERM saves once the program has caught it: its mask shows SIGTERM (bit 14) as caught.
+caught() { (((16#$(awk '/^SigCgt:/ {print $2}' /proc/"$pid"/status) >> 14) & 1)); }
+eventually caught || fail "the program never came up"
+kill -TERM "$pid"
+wait "$make_pid" || fail "make run ended with $?: $(cat "$temp/run.log")"
+pid=
+[ "$(grep -c "kept in $run_dir/" "$temp/run.log")" = 1 ] || fail "make run did not name the folder once: $(cat "$temp/run.log")"
+for file in Kivak.ini Foods.kvk; do
+    [ -f "$run_dir/$file" ] || fail "no $file in $run_dir: $(ls -A "$run_dir")"
+done
+# make clean removes build folders, never that one.
+mkdir "$temp/scratch-build"
+make --no-print-directory -C "$source_dir" BUILD="$temp/scratch-build" RUN_DIR="$run_dir" clean >/dev/null
+[ ! -e "$temp/scratch-build" ] || fail "make clean left its build folder"
+[ -f "$run_dir/Kivak.ini" ] && [ -f "$run_dir/Foods.kvk" ] || fail "make clean took the files of make run"
 
 # ---- make test's report --------------------------------------------------------------------------------------
 # A small project of three tests, one failing with a long output, through the same report.

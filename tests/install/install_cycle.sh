@@ -9,9 +9,10 @@ set -euo pipefail
 
 source_dir=${1:?usage: install_cycle.sh SOURCE_DIR BUILD_DIR}
 build_dir=$(readlink -f "${2:?usage: install_cycle.sh SOURCE_DIR BUILD_DIR}")
+source "$source_dir/tests/lib/common.bash"
+need_tools desktop-file-validate appstreamcli
 temp=$(mktemp -d)
-pid=
-trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$temp"' EXIT
+scratch+=("$temp")
 
 export HOME=$temp/home
 export XDG_DATA_HOME=$HOME/.local/share
@@ -26,10 +27,6 @@ entry=$XDG_DATA_HOME/applications/kivak.desktop
 metainfo=$XDG_DATA_HOME/metainfo/io.github.zumelto.kivak.metainfo.xml
 autostart_entry=$XDG_CONFIG_HOME/autostart/zumelto.desktop
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
 make_target() { make --no-print-directory -C "$source_dir" BUILD="$build_dir" "$@"; }
 
 # Starts the command as a person would, lets it come up, then ends it the way a session does, which saves.

@@ -38,8 +38,8 @@ protected:
     // The program as it starts: the files read, the fridge made; shown by start().
     void makeProgram() {
         program.reset();
-        program = std::make_unique<ui::Program>(
-            std::make_unique<ui::InstanceLock>(QDir(dir.path()).absolutePath().toStdString()));
+        program = std::make_unique<ui::Program>(std::make_unique<ui::InstanceLock>(
+            std::vector<std::string>{QDir(dir.path()).absolutePath().toStdString()}));
     }
     ui::FridgeWindow& startProgram() {
         makeProgram();

@@ -31,8 +31,8 @@ protected:
     }
     ui::Program& startProgram() {
         program.reset();
-        program = std::make_unique<ui::Program>(
-            std::make_unique<ui::InstanceLock>(QDir(dir.path()).absolutePath().toStdString()));
+        program = std::make_unique<ui::Program>(std::make_unique<ui::InstanceLock>(
+            std::vector<std::string>{QDir(dir.path()).absolutePath().toStdString()}));
         program->start();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&program->fridge()));
         return *program;

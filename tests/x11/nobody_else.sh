@@ -9,14 +9,8 @@ set -euo pipefail
 
 program=$(readlink -f "$1")
 source "$(dirname "$0")/../xvfb_session.sh"
-command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v openbox >/dev/null || {
-    echo "SKIP: Xvfb, xdotool or openbox is missing (apt-get install xvfb xdotool x11-utils openbox)"
-    exit 0
-}
-[ "$(id -u)" = 0 ] || {
-    echo "SKIP: the cases of two users need root to make them and to run as them"
-    exit 0
-}
+need_tools Xvfb xdotool xwininfo xprop openbox setpriv python3 useradd usermod
+need_root "making the two users and running as them"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 
 for name in zumelto-user zumelto-other; do
@@ -28,23 +22,15 @@ root=$(mktemp -d)
 chmod 755 "$root"
 home="$root/home"
 mkdir -p "$home" && chown zumelto-user: "$home" && chmod 700 "$home"
-pid=
-cleanup() {
-    [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
-    kill "${started[@]}" 2>/dev/null
-    mountpoint -q "$root/bound" 2>/dev/null && umount "$root/bound"
-    # What the other user squatted in /tmp, and what the user's fridge kept there.
-    rm -rf "$root" "${scratch[@]}" "/tmp/zumelto-$uid"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*"
-    [ -s "$folder/stderr.txt" ] && sed 's/^/  stderr: /' "$folder/stderr.txt"
-    ls -la "$folder"
-    exit 1
-}
-# The user's session, and the other user's: no runtime folder, so the lock goes where the program keeps it.
+scratch+=("$root")
+at_exit 'mountpoint -q "$root/bound" 2>/dev/null && umount "$root/bound"'
+# What the other user squatted in /tmp, and what the user's fridge kept there.
+scratch+=("/tmp/zumelto-$uid")
+on_failure '[ -s "$folder/stderr.txt" ] && sed "s/^/  stderr: /" "$folder/stderr.txt"'
+on_failure 'ls -la "$folder"'
+# The program finds the user's home for its lock in the password database, whatever HOME says.
+usermod --home "$home" zumelto-user
+# The user's session, and the other user's: no runtime folder, so the lock goes into the home's cache folder.
 as_user=(env -u XDG_RUNTIME_DIR HOME="$home" setpriv --reuid="$uid" --regid="$uid" --clear-groups)
 as_other=(env -u XDG_RUNTIME_DIR HOME=/nonexistent setpriv --reuid="$other_uid" --regid="$other_uid" --clear-groups)
 
@@ -60,22 +46,8 @@ start() {
     "${as_user[@]}" ./kivak 2>stderr.txt &
     pid=$!
 }
-fridge_shown() { fridge=$(window_titled 冷蔵庫); }
 shown() { window_titled "$1" >/dev/null; }
 gone() { ! shown "$1"; }
-# Enter on the box of that title until it goes, as the user would.
-answer_box() {
-    eventually shown "$1" || fail "no box \"$1\" appeared ${2:-}"
-    local box
-    box=$(window_titled "$1")
-    for _ in $(seq 10); do
-        xdotool windowactivate --sync "$box" 2>/dev/null || return 0
-        xdotool key Return
-        sleep 0.3
-        shown "$1" || return 0
-    done
-    fail "the box \"$1\" did not go ${2:-}"
-}
 # A key of the fridge's menu: "終了(&X)" is x, "食品リスト(&L)" is l.
 menu_key() {
     eval "$(xdotool getwindowgeometry --shell "$fridge")"
@@ -135,15 +107,18 @@ kill -TERM "$pid"
 ends_cleanly "after the squatted start"
 
 # With no home either, the squatted folder was the last place for the lock: the fridge starts unguarded, and says
-# so, rather than let the other user keep it closed.
+# so, rather than let the other user keep it closed. A HOME that names a private folder of the user's changes
+# nothing: the lock's place is the user's, not the environment's.
 if [ ! -d "/run/user/$uid" ]; then
     new_folder no-home
-    env -u XDG_RUNTIME_DIR HOME=/nonexistent setpriv --reuid="$uid" --regid="$uid" --clear-groups ./kivak 2>stderr.txt &
+    usermod --home /nonexistent zumelto-user
+    "${as_user[@]}" ./kivak 2>stderr.txt &
     pid=$!
     eventually fridge_shown || fail "with no home and the /tmp folder squatted, the fridge did not start"
     grep -q '鍵なしで動きます' stderr.txt || fail "no word of running without a lock: $(cat stderr.txt)"
     kill -TERM "$pid"
     ends_cleanly "after the start without a lock"
+    usermod --home "$home" zumelto-user
 fi
 
 # ---- One folder by any name: through a bind mount, a link, and after a rename, there is still one fridge.

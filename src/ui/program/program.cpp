@@ -1,8 +1,10 @@
 #include "ui/program/program.h"
 
 #include <QApplication>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "core/files.h"
 #include "core/paths.h"
@@ -17,6 +19,9 @@
 namespace kivak::ui {
 
 namespace {
+
+// How long a start waits, in steps of 100 ms, for an import that holds the store to end.
+constexpr int kImportWaitSteps = 100;
 
 void tell(const std::string& line) {
     std::fprintf(stderr, "Zumelto: %s\n", line.c_str());
@@ -157,8 +162,20 @@ void Program::endWithoutBoxes(const std::string& why) {
 
 int runProgram(int argc, char** argv) {
     catchTerminationSignals();
-    auto lock = std::make_unique<InstanceLock>(executableDirectory());
+    // Every folder a save writes into, those that links of Kivak.ini and Foods.kvk lead to as well: a fridge and an
+    // import on one store exclude each other by whatever path they reach it.
+    const std::vector<std::string> folders = foldersWrittenBy({settingsFilePath(), foodStorePath()});
+    auto lock = std::make_unique<InstanceLock>(folders);
+    // An import is over in moments: the fridge waits for it rather than start on a store about to change.
+    for (int waited = 0; !lock->held() && lock->holder() == LockHolder::Import && waited < kImportWaitSteps; ++waited) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        lock = std::make_unique<InstanceLock>(folders);
+    }
     if (!lock->held() && lock->hasPrivateFolder()) {
+        if (lock->holder() == LockHolder::Import) {
+            tell("zumelto-foods がこの冷蔵庫の食品を書き込んでいます｡終わってから起動してください｡");
+            return 1;
+        }
         // Another fridge keeps these files: it comes to the front, and this start touches nothing.
         tell(lock->askHolderToShow() ? "この冷蔵庫はもう動いています｡" : "この場所の冷蔵庫はもう動いています｡");
         return 0;
