@@ -13,6 +13,7 @@
 set -euo pipefail
 
 command=$(readlink -f "${1:?usage: command.sh path/to/zumelto-foods [runs]}")
+here=$(cd "$(dirname "$0")" && pwd)
 runs=${2:-7}
 store_writer=$(dirname "$command")/bench_store
 [ -x /usr/bin/time ] || {
@@ -105,10 +106,11 @@ for name, budget, args, kind in cases:
 sys.exit(0)
 PY
 
-# ---- Refusals and restores
+# ---- Refusals and restores (COMMAND_BENCH_STORE_ONLY=1 stops before them, for a build without their limits)
+[ -z "${COMMAND_BENCH_STORE_ONLY:-}" ] || exit 0
 "$command" --folder large export --json >large-backup.json
 "$command" --folder empty export --json >empty.json
-python3 - "$command" "$(dirname "$0")/near_cap_export.py" <<'PY'
+python3 - "$command" "$here/near_cap_export.py" <<'PY'
 import os, shutil, statistics, subprocess, sys, time
 
 command, near_cap = sys.argv[1], sys.argv[2]

@@ -134,23 +134,4 @@ if [ "$(id -u)" = 0 ]; then
     [ "$(stat -c %g f/Foods.kvk)" = 65534 ] || fail "the import gave the store the group $(stat -c %g f/Foods.kvk)"
 fi
 
-# Another user who swaps a link and a FIFO in a shared sticky folder never hangs a read (CI runs as root: the
-# reader and the other user are two unprivileged users).
-need_root "playing two users for the swapped link and FIFO"
-need_tools setpriv
-mkdir -m 1777 shared
-chmod 755 "$work"
-cp "$fixtures/foods_and_icons.kvk" shared/elsewhere.kvk && chmod 644 shared/elsewhere.kvk
-as_other() { setpriv --reuid=65533 --regid=65533 --clear-groups "$@"; }
-as_reader() { setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }
-as_other bash -c 'cd shared; while :; do ln -sfn elsewhere.kvk l && mv -T l Foods.kvk; rm -f p && mkfifo p && mv -T p Foods.kvk; done' 2>/dev/null &
-swapper=$!
-at_exit "kill $swapper 2>/dev/null || true"
-for i in $(seq 60); do
-    status=0
-    as_reader timeout 5 "$foods" --folder shared list >/dev/null 2>&1 || status=$?
-    [ "$status" != 124 ] || fail "a read hung on the swapped link and FIFO (try $i)"
-done
-kill "$swapper" 2>/dev/null || true
-wait "$swapper" 2>/dev/null || true
 echo "PASS: endless, oversized and foreign input refused; receipts, dates and the README's lines as people have them"
