@@ -3,11 +3,11 @@
 # On exit the directory goes, and so do the server and a program still running as $pid.
 source "$(dirname "${BASH_SOURCE[0]}")/program_checks.sh"
 
-# under_xvfb: returns 1 when Xvfb is missing; otherwise starts a private X server (start_xvfb) for the rest
-# of the script.
+# under_xvfb [SCREEN]: returns 1 when Xvfb is missing; otherwise starts a private X server (start_xvfb) for the
+# rest of the script.
 under_xvfb() {
     command -v Xvfb >/dev/null || return 1
-    start_xvfb
+    start_xvfb "$@"
 }
 
 # enter_work_dir FILE...: copies the files into a fresh temporary directory and makes it the current one.
@@ -16,7 +16,10 @@ enter_work_dir() {
     unset QT_QPA_PLATFORM
     work=$(mktemp -d)
     pid=
-    trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; kill "${started[@]}" 2>/dev/null; rm -rf "$work" "${scratch[@]}"' EXIT
+    # A soak run (tests/soak.sh) keeps the core files that a crash left here.
+    trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; kill "${started[@]}" 2>/dev/null
+          [ -z "${KIVAK_CORE_DIR:-}" ] || find "$work" -maxdepth 1 -name "core*" -type f -exec mv -t "$KIVAK_CORE_DIR" {} +
+          rm -rf "$work" "${scratch[@]}"' EXIT
     cp "$@" "$work/"
     cd "$work"
 }
