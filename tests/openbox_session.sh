@@ -12,9 +12,9 @@ fail() {
     exit 1
 }
 
-# under_openbox: a private X server with openbox on it; returns 1, having said why, when a tool is missing.
+# under_openbox [SCREEN]: a private X server with openbox on it; returns 1, having said why, when a tool is missing.
 under_openbox() {
-    under_xvfb || {
+    under_xvfb "$@" || {
         echo "SKIP: Xvfb is missing (apt-get install xvfb xdotool x11-utils)"
         return 1
     }
@@ -73,3 +73,32 @@ screenshot() {
     python3 "$tests/xwd.py" png shot.xwd "$1"
 }
 
+# open_food_list [ENV=VALUE...]: starts ./kivak (with those variables), waits for the fridge to be shown and
+# active, then opens the food list with Ctrl+L; sets pid, fridge and list.
+open_food_list() {
+    env "$@" ./kivak &
+    pid=$!
+    eventually shown '^冷蔵庫$' || fail "no fridge appeared"
+    fridge=$(window_named '^冷蔵庫$')
+    eventually active_is "$fridge" || fail "the fridge is not active"
+    xdotool key ctrl+l
+    eventually shown '^食品リスト$' || fail "Ctrl+L showed no food list"
+    list=$(window_named '^食品リスト$')
+    eventually active_is "$list" || fail "the food list is not active"
+}
+
+# add_foods NAME...: through the open food list's add button, each name confirmed with Enter, then Escape.
+add_foods() {
+    click_at "$list" 20 20
+    eventually shown '^食品の追加$' || fail "the add button opened no dialog"
+    sleep 0.3
+    local name
+    for name in "$@"; do
+        xdotool type --delay 60 "$name"
+        xdotool key Return
+        sleep 0.3
+    done
+    xdotool key Escape
+    eventually gone '^食品の追加$' || fail "Escape did not close the dialog"
+    eventually active_is "$list" || fail "the food list is not active after the dialog"
+}
