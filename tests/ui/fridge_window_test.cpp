@@ -226,6 +226,19 @@ TEST_F(FridgeTest, PositionComesFromTheSettingsFileOrIsReportedAndStartUpGoesOn)
     }
 }
 
+TEST_F(FridgeTest, AScreenThatChangesBringsAFridgeLeftOffItBackWholeAndTheDocumentLearnsThePlace) {
+    makeForm();
+    showForm();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen->availableGeometry();
+    // Where a larger screen, now gone, had it.
+    form->move(area.right() + 100, area.top() + 10);
+    emit screen->availableGeometryChanged(area);
+    const QPoint whole(area.right() + 1 - 52, area.top() + 10);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->pos() == whole; })) << form->pos().x() << "," << form->pos().y();
+    EXPECT_EQ(document->position(), whole);
+}
+
 TEST_F(FridgeTest, ADirectoryNamedLikeTheSettingsFileIsNoSettingsFile) {
     ASSERT_TRUE(QDir(dir.path()).mkdir("Kivak.ini"));
     makeForm();
