@@ -61,7 +61,8 @@ run: program
 	fi && \
 	"$(RUN_DIR)/kivak"
 
-# Short: the failures with the end of their output, a count per run, and a last line that adds up both runs.
+# Short: the failures with the end of their output, the skipped tests and why, a count per run, and a last line that
+# adds up both runs. A test that cannot run is skipped, never passed; with CI=true (.ci/run) a skip fails the run.
 TEST_TALLY = $(abspath $(BUILD))/test-tally.txt
 
 test: build
@@ -75,7 +76,9 @@ test: build
 test-desktops:
 	@$(MAKE) --no-print-directory deps PACKAGES="$(DESKTOP_PACKAGES)"
 	@$(MAKE) --no-print-directory build
-	cd $(BUILD) && ctest -L desktop --output-on-failure --timeout 180
+	@rm -f "$(TEST_TALLY)"; status=0; \
+	bash tests/ctest_summary.sh "$(TEST_TALLY)" "$(BUILD)" "Real desktops" -L desktop --timeout 180 || status=1; \
+	bash tests/ctest_summary.sh --total "$(TEST_TALLY)" $$status
 
 # Every fuzz corpus input once more through the readers built with AddressSanitizer and UndefinedBehaviorSanitizer:
 # a second, small build of the core and the replay programs only.

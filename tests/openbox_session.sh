@@ -6,24 +6,12 @@ resources=$(cd "$tests/../resources" && pwd)
 icons=$tests/data/icons
 
 # A failure keeps the screenshots taken so far where KIVAK_KEEP_SHOTS says.
-fail() {
-    echo "FAIL: $*"
-    [ -n "${KIVAK_KEEP_SHOTS:-}" ] && cp -- *.png "$KIVAK_KEEP_SHOTS/" 2>/dev/null
-    exit 1
-}
+on_failure '[ -z "${KIVAK_KEEP_SHOTS:-}" ] || cp -- *.png "$KIVAK_KEEP_SHOTS/" 2>/dev/null'
 
-# under_openbox [SCREEN]: a private X server with openbox on it; returns 1, having said why, when a tool is missing.
+# under_openbox [SCREEN]: a private X server with openbox on it; skips the test when a tool is missing.
 under_openbox() {
-    under_xvfb "$@" || {
-        echo "SKIP: Xvfb is missing (apt-get install xvfb xdotool x11-utils)"
-        return 1
-    }
-    for tool in openbox xwd python3; do
-        command -v "$tool" >/dev/null || {
-            echo "SKIP: $tool is missing (apt-get install openbox x11-apps python3)"
-            return 1
-        }
-    done
+    need_tools Xvfb xdotool xwininfo xprop openbox xwd python3
+    start_xvfb "$@"
     openbox --sm-disable >/dev/null 2>&1 &
     started+=($!)
     wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }

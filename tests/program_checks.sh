@@ -1,35 +1,13 @@
 # Sourced by the real-window and desktop tests: checks on the program started as $pid.
 
-# What a script started in the background (servers, window managers) and the scratch files it made: its exit
-# trap stops and removes them.
-started=() scratch=()
+source "$(dirname "${BASH_SOURCE[0]}")/lib/common.bash"
 
-fail() {
-    echo "FAIL: $*"
-    [ -n "${xvfb_pid:-}" ] && ! kill -0 "$xvfb_pid" 2>/dev/null && echo "  the X server is gone: $(tail -n 5 "$xvfb_log")"
-    exit 1
-}
-
-# Retries a check for up to ten seconds; X requests and compositors are asynchronous.
-eventually() {
-    for _ in $(seq 100); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    "$@"
-}
+on_failure '[ -n "${xvfb_pid:-}" ] && ! kill -0 "$xvfb_pid" 2>/dev/null && echo "  the X server is gone: $(tail -n 5 "$xvfb_log")"'
 
 running() { kill -0 "$pid" 2>/dev/null; }
-
-# The program's visible window of exactly that title. (xdotool's own --name also matches the window class,
-# and every window of the program has the class "Zumelto".)
-window_titled() {
-    local window
-    for window in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
-        [ "$(xdotool getwindowname "$window" 2>/dev/null)" = "$1" ] && echo "$window" && return 0
-    done
-    return 1
-}
+# The fridge's window, found by its title; sets $fridge.
+fridge_shown() { fridge=$(window_titled 冷蔵庫); }
+bytes_of() { od -c "$1" | head -n 4; }
 
 # ends_with WHEN STATUS: the program must end within ten seconds with the given exit code.
 ends_with() {

@@ -3,8 +3,8 @@
 # On exit the directory goes, and so do the server and a program still running as $pid.
 source "$(dirname "${BASH_SOURCE[0]}")/program_checks.sh"
 
-# under_xvfb [SCREEN]: returns 1 when Xvfb is missing; otherwise starts a private X server (start_xvfb) for the
-# rest of the script.
+# under_xvfb [SCREEN]: returns 1 when Xvfb is missing (a test calls need_tools first and skips); otherwise starts a
+# private X server (start_xvfb) for the rest of the script.
 under_xvfb() {
     command -v Xvfb >/dev/null || return 1
     start_xvfb "$@"
@@ -15,11 +15,10 @@ enter_work_dir() {
     # The ui tests run offscreen; these need the real X server.
     unset QT_QPA_PLATFORM
     work=$(mktemp -d)
-    pid=
+    scratch+=("$work")
     # A soak run (tests/soak.sh) keeps the core files that a crash left here.
-    trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; kill "${started[@]}" 2>/dev/null
-          [ -z "${KIVAK_CORE_DIR:-}" ] || find "$work" -maxdepth 1 -name "core*" -type f -exec mv -t "$KIVAK_CORE_DIR" {} +
-          rm -rf "$work" "${scratch[@]}"' EXIT
+    [ -z "${KIVAK_CORE_DIR:-}" ] ||
+        at_exit 'find "$work" -maxdepth 1 -name "core*" -type f -exec mv -t "$KIVAK_CORE_DIR" {} +'
     cp "$@" "$work/"
     cd "$work"
 }

@@ -5,17 +5,12 @@
 set -euo pipefail
 
 foods=$(readlink -f "$1")
-[ -n "${2:-}" ] || {
-    echo "SKIP: the program is not built (configured without the ui)"
-    exit 0
-}
+source "$(dirname "$0")/../xvfb_session.sh"
+[ -n "${2:-}" ] || skip "the program is not built (configured without the ui)"
 program=$(readlink -f "$2")
 data=$(cd "$(dirname "$0")/../data" && pwd)
-source "$(dirname "$0")/../xvfb_session.sh"
-under_xvfb || {
-    echo "SKIP: Xvfb is missing (apt-get install xvfb xdotool x11-utils)"
-    exit 0
-}
+need_tools Xvfb xdotool
+start_xvfb
 enter_work_dir "$program"
 mkdir fridge
 mv kivak fridge/

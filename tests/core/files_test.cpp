@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "scratch.h"
 #include "store_test_util.h"
 
 using namespace kivak;
@@ -24,13 +25,8 @@ namespace {
 constexpr uid_t kOtherUser = 65534;
 
 struct Files : testing::Test {
-    std::string dir;
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "kivak-files-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    kivak::testing_util::TempFolder scratch{"kivak-files"};
+    std::string dir = scratch.path();
 
     std::string at(const std::string& name) const { return dir + "/" + name; }
     std::string cannotOpen(const std::string& name) const { return said("ファイル %s は開けません", name); }

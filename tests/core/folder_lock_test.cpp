@@ -15,40 +15,26 @@
 #include <unistd.h>
 #include <vector>
 
+#include "scratch.h"
+
 using namespace kivak;
 namespace fs = std::filesystem;
 
 namespace {
 
 struct FolderLockTest : testing::Test {
-    fs::path root;
-    std::string savedRuntime, savedHome, savedCache;
-    bool hadRuntime = false, hadCache = false;
+    testing_util::TempFolder scratch{"kivak-lock"};
+    fs::path root = scratch.path();
+    testing_util::ScopedEnvironment runtime{"XDG_RUNTIME_DIR", (root / "run").string()};
+    // Where a lock goes when the runtime folder is refused: not into the real home of whoever runs the tests.
+    testing_util::ScopedEnvironment home{"HOME", (root / "home").string()};
+    testing_util::ScopedEnvironment cache{"XDG_CACHE_HOME", std::nullopt};
 
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "kivak-lock-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root = pattern;
         fs::create_directory(root / "run");
         fs::permissions(root / "run", fs::perms::owner_all, fs::perm_options::replace);
         fs::create_directory(root / "fridge");
-        if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) hadRuntime = true, savedRuntime = runtime;
-        ::setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
-        // Where a lock goes when the runtime folder is refused: not into the real home of whoever runs the tests.
-        savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
-        ::setenv("HOME", (root / "home").c_str(), 1);
-        if (const char* cache = std::getenv("XDG_CACHE_HOME")) hadCache = true, savedCache = cache;
-        ::unsetenv("XDG_CACHE_HOME");
         fs::create_directory(root / "home");
-    }
-    void TearDown() override {
-        if (hadRuntime)
-            ::setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
-        else
-            ::unsetenv("XDG_RUNTIME_DIR");
-        ::setenv("HOME", savedHome.c_str(), 1);
-        if (hadCache) ::setenv("XDG_CACHE_HOME", savedCache.c_str(), 1);
-        fs::remove_all(root);
     }
 };
 

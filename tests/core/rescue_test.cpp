@@ -9,6 +9,7 @@
 
 #include "core/error.h"
 #include "core/files.h"
+#include "scratch.h"
 #include "store_test_util.h"
 
 using namespace kivak;
@@ -21,26 +22,11 @@ namespace {
 const DateValue kWhen = encodeDate(2025, 6, 15) + (13 * 3600 + 4 * 60 + 5) / 86400.0;
 
 struct RescueTest : testing::Test {
-    std::string directory;
-    std::string savedXdg, savedHome;
-    bool hadXdg = false;
-
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "kivak-rescue-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        directory = pattern;
-        if (const char* xdg = std::getenv("XDG_DATA_HOME")) hadXdg = true, savedXdg = xdg;
-        savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
-    }
-    void TearDown() override {
-        if (hadXdg)
-            ::setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
-        else
-            ::unsetenv("XDG_DATA_HOME");
-        ::setenv("HOME", savedHome.c_str(), 1);
-        fs::permissions(directory, fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(directory);
-    }
+    testing_util::TempFolder scratch{"kivak-rescue"};
+    std::string directory = scratch.path();
+    // Where rescue copies go: each case says, and the real ones of whoever runs the tests come back after.
+    testing_util::ScopedEnvironment dataHome{"XDG_DATA_HOME", std::nullopt};
+    testing_util::ScopedEnvironment home{"HOME", directory + "/home"};
 };
 
 } // namespace
@@ -78,7 +64,7 @@ TEST_F(RescueTest, MoveAsideNeverReplacesAnything) {
 }
 
 TEST_F(RescueTest, RescueCopiesGoToANewPrivateFolderEachTime) {
-    ::setenv("XDG_DATA_HOME", (directory + "/data").c_str(), 1);
+    dataHome.set(directory + "/data");
     const std::vector<std::pair<std::string, std::string>> files = {{"Foods.kvk", std::string("T\0PF0", 5)},
                                                                     {"Kivak.ini", "Left=1\r\n"}};
     const std::string base = directory + "/data/Zumelto/rescue/20250615-130405";
@@ -94,18 +80,17 @@ TEST_F(RescueTest, RescueCopiesGoToANewPrivateFolderEachTime) {
     // Without XDG_DATA_HOME, or with a relative one, the copies go below the home folder.
     for (const char* xdg : {"", "relative/data"}) {
         SCOPED_TRACE(xdg);
-        ::setenv("XDG_DATA_HOME", xdg, 1);
-        ::setenv("HOME", (directory + "/home").c_str(), 1);
+        dataHome.set(xdg);
         const std::string folder = writeRescueCopy(files, kWhen);
         EXPECT_EQ(folder.substr(0, (directory + "/home/.local/share/Zumelto/rescue/").size()),
                   directory + "/home/.local/share/Zumelto/rescue/");
     }
-    ::unsetenv("XDG_DATA_HOME");
+    dataHome.set(std::nullopt);
     EXPECT_EQ(writeRescueCopy({}, kWhen), directory + "/home/.local/share/Zumelto/rescue/20250615-130405-3");
 }
 
 TEST_F(RescueTest, RescueFileNamesArePlainNames) {
-    ::setenv("XDG_DATA_HOME", directory.c_str(), 1);
+    dataHome.set(directory);
     for (const char* name : {"", ".", "..", "../Foods.kvk", "a/b", "/etc/passwd"}) {
         EXPECT_EQ(errorOf([&] {
                       writeRescueCopy({{"Kivak.ini", "x"}, {name, "x"}}, kWhen);
@@ -117,7 +102,7 @@ TEST_F(RescueTest, RescueFileNamesArePlainNames) {
 }
 
 TEST_F(RescueTest, AFolderThatCannotBeMadeIsReported) {
-    ::setenv("XDG_DATA_HOME", (directory + "/file").c_str(), 1);
+    dataHome.set(directory + "/file");
     writeWholeFile(directory + "/file", "not a folder");
     EXPECT_EQ(errorOf([&] {
                   writeRescueCopy({{"Kivak.ini", "x"}}, kWhen);

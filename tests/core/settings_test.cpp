@@ -7,6 +7,7 @@
 #include "core/error.h"
 #include "core/files.h"
 #include "core/text.h"
+#include "scratch.h"
 
 using kivak::SettingsList;
 using Lines = std::vector<std::string>;
@@ -112,9 +113,8 @@ TEST(SettingsList, JapaneseNamesAndValuesStayByteExact) {
 }
 
 TEST(SettingsList, FileRoundTrip) {
-    const std::filesystem::path directory =
-        std::filesystem::temp_directory_path() / ("kivak-settings-" + std::to_string(getpid()));
-    std::filesystem::create_directories(directory);
+    const kivak::testing_util::TempFolder scratch("kivak-settings");
+    const std::filesystem::path directory = scratch.path();
     const std::string path = (directory / "Kivak.ini").string();
 
     SettingsList empty;

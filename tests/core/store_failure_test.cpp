@@ -20,6 +20,7 @@
 #include "core/paths.h"
 #include "core/store_file.h"
 #include "core/text.h"
+#include "scratch.h"
 #include "store_test_util.h"
 
 using namespace kivak;
@@ -49,13 +50,11 @@ std::string slurp(const std::string& path) {
 }
 
 struct StoreFile : testing::Test {
-    std::string directory;
+    testing_util::TempFolder scratch{"kivak-store"};
+    std::string directory = scratch.path();
     std::string path;
 
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "kivak-store-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        directory = pattern;
         // Open to every user, so that a child running unprivileged meets only the permissions under test.
         ::chmod(directory.c_str(), 0777);
         setExecutableDirectoryForTests(directory + "/");
@@ -63,8 +62,6 @@ struct StoreFile : testing::Test {
         text::setCollationLocale("ja_JP");
     }
     void TearDown() override {
-        ::chmod(directory.c_str(), 0777);
-        fs::remove_all(directory);
         setExecutableDirectoryForTests("");
         text::setCollationLocale("");
     }

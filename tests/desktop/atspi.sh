@@ -10,11 +10,9 @@ data=$(cd "$(dirname "$0")/../data/fridge" && pwd)
 reader="$(cd "$(dirname "$0")" && pwd)/atspi.py"
 # The system Python, which the distribution's pyatspi belongs to.
 source "$(dirname "$0")/session.sh"
-command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v dbus-run-session >/dev/null &&
-    /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || {
-    echo "SKIP: Xvfb, xdotool, dbus or python3-pyatspi is missing (make test-desktops installs them)"
-    exit 0
-}
+need_tools Xvfb xdotool dbus-run-session
+/usr/bin/python3 -c 'import pyatspi' 2>/dev/null ||
+    skip "python3-pyatspi is missing (apt-get install python3-pyatspi; make test-desktops installs it)"
 under_session_bus "$0" "$program"
 desktop_work_dir "$program"
 

@@ -20,8 +20,7 @@ desktop_work_dir() {
     work=$(mktemp -d)
     export XDG_RUNTIME_DIR="$work/runtime"
     mkdir -m 700 "$XDG_RUNTIME_DIR"
-    pid=
-    trap 'for p in $pid "${started[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work" "${scratch[@]}"' EXIT
+    scratch+=("$work")
     cp "$1" "$work/"
     cd "$work"
 }

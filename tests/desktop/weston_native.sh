@@ -7,14 +7,9 @@ set -euo pipefail
 
 program=$(readlink -f "$1")
 source "$(dirname "$0")/session.sh"
-command -v weston >/dev/null || {
-    echo "SKIP: weston is missing (make test-desktops installs it)"
-    exit 0
-}
-[ -n "$(find /usr/lib -path '*qt6/plugins/platforms/libqwayland-*.so' -print -quit 2>/dev/null)" ] || {
-    echo "SKIP: Qt's Wayland platform is missing (apt-get install qt6-wayland)"
-    exit 0
-}
+need_tools weston Xvfb xdotool
+[ -n "$(find /usr/lib -path '*qt6/plugins/platforms/libqwayland-*.so' -print -quit 2>/dev/null)" ] ||
+    skip "Qt's Wayland platform is missing (apt-get install qt6-wayland; make test-desktops installs it)"
 desktop_work_dir "$program"
 start_weston
 

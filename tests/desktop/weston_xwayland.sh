@@ -7,10 +7,7 @@ set -euo pipefail
 
 program=$(readlink -f "$1")
 source "$(dirname "$0")/session.sh"
-command -v weston >/dev/null && command -v Xwayland >/dev/null && command -v xdotool >/dev/null || {
-    echo "SKIP: weston, xwayland or xdotool is missing (make test-desktops installs them)"
-    exit 0
-}
+need_tools weston Xwayland Xvfb xdotool xprop
 desktop_work_dir "$program"
 start_weston --xwayland
 

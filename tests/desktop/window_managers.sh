@@ -11,10 +11,10 @@ source "$(dirname "$0")/session.sh"
 under_session_bus "$0" "$program" "$@"
 managers=("${@:-openbox xfwm4 none}")
 read -r -a managers <<<"${managers[*]}"
-command -v Xvfb >/dev/null && command -v xdotool >/dev/null || {
-    echo "SKIP: Xvfb or xdotool is missing (make test-desktops installs them)"
-    exit 0
-}
+need_tools Xvfb xdotool xwininfo xprop
+for manager in "${managers[@]}"; do
+    case "$manager" in openbox | xfwm4) need_tools "$manager" ;; esac
+done
 desktop_work_dir "$program"
 
 geometry_is() { # x y width height of the window itself, inside any frame

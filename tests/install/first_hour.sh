@@ -10,10 +10,9 @@ set -euo pipefail
 source_dir=$(readlink -f "${1:?usage: first_hour.sh SOURCE_DIR BUILD_DIR}")
 build_dir=$(readlink -f "${2:?usage: first_hour.sh SOURCE_DIR BUILD_DIR}")
 source "$source_dir/tests/program_checks.sh"
+need_tools Xvfb git
 temp=$(mktemp -d)
 scratch+=("$temp")
-pid=
-trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; kill "${started[@]}" 2>/dev/null; rm -rf "${scratch[@]}"' EXIT
 export HOME=$temp/home
 mkdir -p "$HOME"
 make_target() { make --no-print-directory -C "$source_dir" BUILD="$build_dir" "$@"; }
@@ -63,38 +62,32 @@ if git -C "$source_dir" rev-parse --git-dir >/dev/null 2>&1; then
     [ ! -e "$installed/Foods.kvk" ] || fail "a second make install added a Foods.kvk beside the installed Kivak.ini"
     grep -qxF "Kept the installed fridge's own files in $installed/; those of make run stay in $clone/run/" \
         "$temp/install.log" || fail "make install did not say whose files it kept: $(cat "$temp/install.log")"
-else
-    echo "SKIP: the fresh clone's make run: $source_dir is not a git checkout"
 fi
 
 # ---- make run ------------------------------------------------------------------------------------------------
-if command -v Xvfb >/dev/null; then
-    unset QT_QPA_PLATFORM
-    start_xvfb
-    run_dir=$temp/run
-    make_target run RUN_DIR="$run_dir" >"$temp/run.log" 2>&1 &
-    make_pid=$!
-    started+=("$make_pid")
-    program_up() { pid=$(pgrep -xf "$run_dir/kivak") && grep -q '^SigCgt:.*' /proc/"$pid"/status; }
-    eventually program_up || fail "make run started no program: $(cat "$temp/run.log")"
-    # SIGTERM saves once the program has caught it: its mask shows SIGTERM (bit 14) as caught.
-    caught() { (((16#$(awk '/^SigCgt:/ {print $2}' /proc/"$pid"/status) >> 14) & 1)); }
-    eventually caught || fail "the program never came up"
-    kill -TERM "$pid"
-    wait "$make_pid" || fail "make run ended with $?: $(cat "$temp/run.log")"
-    pid=
-    [ "$(grep -c "kept in $run_dir/" "$temp/run.log")" = 1 ] || fail "make run did not name the folder once: $(cat "$temp/run.log")"
-    for file in Kivak.ini Foods.kvk; do
-        [ -f "$run_dir/$file" ] || fail "no $file in $run_dir: $(ls -A "$run_dir")"
-    done
-    # make clean removes build folders, never that one.
-    mkdir "$temp/scratch-build"
-    make --no-print-directory -C "$source_dir" BUILD="$temp/scratch-build" RUN_DIR="$run_dir" clean >/dev/null
-    [ ! -e "$temp/scratch-build" ] || fail "make clean left its build folder"
-    [ -f "$run_dir/Kivak.ini" ] && [ -f "$run_dir/Foods.kvk" ] || fail "make clean took the files of make run"
-else
-    echo "make run skipped: Xvfb is missing"
-fi
+unset QT_QPA_PLATFORM
+start_xvfb
+run_dir=$temp/run
+make_target run RUN_DIR="$run_dir" >"$temp/run.log" 2>&1 &
+make_pid=$!
+started+=("$make_pid")
+program_up() { pid=$(pgrep -xf "$run_dir/kivak") && grep -q '^SigCgt:.*' /proc/"$pid"/status; }
+eventually program_up || fail "make run started no program: $(cat "$temp/run.log")"
+# SIGTERM saves once the program has caught it: its mask shows SIGTERM (bit 14) as caught.
+caught() { (((16#$(awk '/^SigCgt:/ {print $2}' /proc/"$pid"/status) >> 14) & 1)); }
+eventually caught || fail "the program never came up"
+kill -TERM "$pid"
+wait "$make_pid" || fail "make run ended with $?: $(cat "$temp/run.log")"
+pid=
+[ "$(grep -c "kept in $run_dir/" "$temp/run.log")" = 1 ] || fail "make run did not name the folder once: $(cat "$temp/run.log")"
+for file in Kivak.ini Foods.kvk; do
+    [ -f "$run_dir/$file" ] || fail "no $file in $run_dir: $(ls -A "$run_dir")"
+done
+# make clean removes build folders, never that one.
+mkdir "$temp/scratch-build"
+make --no-print-directory -C "$source_dir" BUILD="$temp/scratch-build" RUN_DIR="$run_dir" clean >/dev/null
+[ ! -e "$temp/scratch-build" ] || fail "make clean left its build folder"
+[ -f "$run_dir/Kivak.ini" ] && [ -f "$run_dir/Foods.kvk" ] || fail "make clean took the files of make run"
 
 # ---- make test's report --------------------------------------------------------------------------------------
 # A small project of three tests, one failing with a long output, through the same report.
@@ -128,4 +121,4 @@ wide=$(awk 'length > 120' <<<"$report" | head -n 3)
 [ -z "$wide" ] || fail "the report has lines wider than a terminal: $wide"
 echo "make run keeps the files in a folder of its own, make clean leaves it, and make test's report is short"
 # The rest passed; the fresh clone's part could not run.
-[ -n "$fresh_clone" ] || exit 77
+[ -n "$fresh_clone" ] || skip "the fresh clone's make run and make install: $source_dir is not a git checkout"

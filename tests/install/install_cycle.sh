@@ -10,9 +10,10 @@ set -euo pipefail
 
 source_dir=${1:?usage: install_cycle.sh SOURCE_DIR BUILD_DIR}
 build_dir=$(readlink -f "${2:?usage: install_cycle.sh SOURCE_DIR BUILD_DIR}")
+source "$source_dir/tests/lib/common.bash"
+need_tools desktop-file-validate appstreamcli
 temp=$(mktemp -d)
-pid=
-trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$temp"' EXIT
+scratch+=("$temp")
 
 export HOME=$temp/home
 export XDG_DATA_HOME=$HOME/.local/share
@@ -27,10 +28,6 @@ entry=$XDG_DATA_HOME/applications/kivak.desktop
 metainfo=$XDG_DATA_HOME/metainfo/io.github.zumelto.kivak.metainfo.xml
 autostart_entry=$XDG_CONFIG_HOME/autostart/zumelto.desktop
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
 make_target() { make --no-print-directory -C "$source_dir" BUILD="$build_dir" PREFIX="$local_dir" RUN_DIR="$temp/run" "$@"; }
 # The checkout's own manifest, which a plain `cmake --install` writes and the tests must leave alone.
 checkout_manifest() { [ ! -e "$build_dir/install_manifest.txt" ] || stat -c '%Y %s' "$build_dir/install_manifest.txt"; }

@@ -8,12 +8,9 @@ set -euo pipefail
 
 program=$(readlink -f "$1")
 source "$(dirname "$0")/../openbox_session.sh"
-under_openbox || exit 77
+under_openbox
 enter_work_dir "$program"
-command -v localedef >/dev/null || {
-    echo "SKIP: localedef is missing (apt-get install locales)"
-    exit 77
-}
+need_tools localedef
 mkdir locales
 
 # locale | purchase typed | then keys and typed | best-before typed | then keys and typed | stored texts
@@ -32,10 +29,7 @@ keys_then_type() {
 }
 for case in "${cases[@]}"; do
     IFS='|' read -r locale purchase purchase_keys best_before best_before_keys stored <<<"$case"
-    localedef -i "$locale" -f UTF-8 "locales/$locale.UTF-8" 2>/dev/null || {
-        echo "SKIP: the locale $locale cannot be built here"
-        exit 77
-    }
+    localedef -i "$locale" -f UTF-8 "locales/$locale.UTF-8" 2>/dev/null || skip "the locale $locale cannot be built here"
     rm -f Foods.kvk Kivak.ini
     open_food_list LOCPATH="$work/locales" LC_TIME="$locale.UTF-8"
     click_at "$list" 20 20

@@ -10,36 +10,19 @@ set -euo pipefail
 program=$(readlink -f "$1")
 session_manager=$(dirname "$program")/test_session_manager
 source "$(dirname "$0")/../xvfb_session.sh"
-command -v Xvfb >/dev/null && command -v xdotool >/dev/null || {
-    echo "SKIP: Xvfb or xdotool is missing (apt-get install xvfb xdotool x11-utils)"
-    exit 0
-}
-[ -x "$session_manager" ] || {
-    echo "FAIL: no $session_manager: build the test_session_manager target"
-    exit 1
-}
+need_tools Xvfb xdotool xwininfo setpriv
+need_root "running the program as an unprivileged user in folders root made"
+[ -x "$session_manager" ] || fail "no $session_manager: build the test_session_manager target"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY SESSION_MANAGER
 
 root=$(mktemp -d)
 chmod 755 "$root"
-pid= sm_pid=
-cleanup() {
-    [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
-    [ -n "$sm_pid" ] && kill "$sm_pid" 2>/dev/null
-    kill "${started[@]}" 2>/dev/null
-    rm -rf "$root" "${scratch[@]}"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*"
-    [ -s stderr.txt ] && sed 's/^/  stderr: /' stderr.txt
-    [ -s sm.out ] && sed 's/^/  session manager: /' sm.out
-    ls -l
-    exit 1
-}
-bytes_of() { od -c "$1" | head -n 4; }
-running() { kill -0 "$pid" 2>/dev/null; }
+scratch+=("$root")
+sm_pid=
+at_exit '[ -z "$sm_pid" ] || kill "$sm_pid" 2>/dev/null'
+on_failure '[ -s stderr.txt ] && sed "s/^/  stderr: /" stderr.txt'
+on_failure '[ -s sm.out ] && sed "s/^/  session manager: /" sm.out'
+on_failure 'ls -l'
 
 # A new folder owned by the unprivileged user, holding a copy of the program: the current directory from now on.
 new_folder() {
@@ -74,7 +57,6 @@ start_program() {
     eventually fridge_shown || fail "no fridge appeared"
     eventually told registered || fail "the program did not join the session"
 }
-fridge_shown() { fridge=$(window_titled 冷蔵庫); }
 any_box_shown() { window_titled Zumelto >/dev/null || window_titled エラー >/dev/null; }
 drag_fridge_by() { # DX DY, from 10,10 inside the fridge
     eval "$(xdotool getwindowgeometry --shell "$fridge")"
@@ -85,18 +67,6 @@ drag_fridge_by() { # DX DY, from 10,10 inside the fridge
     done
     xdotool mouseup 1
     sleep 0.3
-}
-answer_box() {
-    local box
-    eventually window_titled "$1" >/dev/null || fail "no box \"$1\" appeared $2"
-    box=$(window_titled "$1")
-    for _ in $(seq 10); do
-        xdotool windowfocus --sync "$box" 2>/dev/null || return 0
-        xdotool key Return
-        sleep 0.3
-        xwininfo -id "$box" 2>/dev/null | grep -q IsViewable || return 0
-    done
-    fail "the box \"$1\" did not go $2"
 }
 # No box may appear while the program ends.
 ends_without_box() { # WHEN STATUS

@@ -7,10 +7,8 @@ set -euo pipefail
 program=$(readlink -f "$1")
 data=$(cd "$(dirname "$0")/../data/fridge" && pwd)
 source "$(dirname "$0")/../xvfb_session.sh"
-under_xvfb || {
-    echo "SKIP: Xvfb is missing (apt-get install xvfb xdotool x11-utils)"
-    exit 0
-}
+need_tools Xvfb xdotool xwininfo xprop
+start_xvfb
 # A copy, so that its two files land in the temporary directory.
 enter_work_dir "$program"
 

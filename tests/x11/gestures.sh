@@ -8,7 +8,7 @@ set -euo pipefail
 
 program=$(readlink -f "$1")
 source "$(dirname "$0")/../openbox_session.sh"
-under_openbox || exit 0
+under_openbox
 enter_work_dir "$program"
 cp "$icons/bmp32.ico" apple.ico
 cp "$icons/bmp8.ico" milk.ico

@@ -8,7 +8,7 @@ set -euo pipefail
 
 program=$(readlink -f "$1")
 source "$(dirname "$0")/../openbox_session.sh"
-under_openbox || exit 77
+under_openbox
 enter_work_dir "$program"
 
 open_food_list

@@ -6,7 +6,7 @@ set -euo pipefail
 
 program=$(readlink -f "$1")
 source "$(dirname "$0")/../openbox_session.sh"
-under_openbox 800x600x24 || exit 77
+under_openbox 800x600x24
 enter_work_dir "$program"
 
 # Left Top as saved -> where the whole fridge stands.

@@ -8,35 +8,17 @@ set -euo pipefail
 program=$(readlink -f "$1")
 data=$(cd "$(dirname "$0")/../data/fridge" && pwd)
 source "$(dirname "$0")/../xvfb_session.sh"
-command -v Xvfb >/dev/null && command -v xdotool >/dev/null || {
-    echo "SKIP: Xvfb or xdotool is missing (apt-get install xvfb xdotool x11-utils)"
-    exit 0
-}
+need_tools Xvfb xdotool xwininfo setpriv
+need_root "running the program as an unprivileged user in folders root made"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 
 root=$(mktemp -d)
 chmod 755 "$root"
-pid=
-cleanup() {
-    [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
-    kill "${started[@]}" 2>/dev/null
-    rm -rf "$root" "${scratch[@]}"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*"
-    [ -s stderr.txt ] && sed 's/^/  stderr: /' stderr.txt
-    if [ -n "$pid" ]; then
-        for window in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
-            echo "  window: $(xdotool getwindowname "$window")"
-        done
-    fi
-    ls -l
-    exit 1
-}
+scratch+=("$root")
+on_failure '[ -s stderr.txt ] && sed "s/^/  stderr: /" stderr.txt'
+on_failure 'for window in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do echo "  window: $(xdotool getwindowname "$window")"; done'
+on_failure 'ls -l'
 ended() { ! running; }
-bytes_of() { od -c "$1" | head -n 4; }
 
 # A new folder holding a copy of the program, the current directory from now on.
 new_folder() {
@@ -45,23 +27,7 @@ new_folder() {
     cp "$program" "$folder/kivak"
     cd "$folder"
 }
-fridge_shown() { fridge=$(window_titled 冷蔵庫); }
 box_shown() { window_titled "$1" >/dev/null; }
-# Answers the box of that title with Enter, as the user would, until it has gone. A real key on the focused box:
-# keys sent to a window directly are synthetic and may land elsewhere.
-answer_box() {
-    eventually box_shown "$1" || fail "no box \"$1\" appeared ${2:-}"
-    local box
-    box=$(window_titled "$1")
-    for _ in $(seq 10); do
-        xdotool windowfocus --sync "$box" 2>/dev/null || return 0
-        xdotool key Return
-        sleep 0.3
-        xdotool getwindowname "$box" >/dev/null 2>&1 || return 0
-        xwininfo -id "$box" 2>/dev/null | grep -q IsViewable || return 0
-    done
-    fail "the box \"$1\" did not go ${2:-}"
-}
 # "終了(&X)" from the fridge's menu.
 exit_through_menu() {
     eval "$(xdotool getwindowgeometry --shell "$fridge")"

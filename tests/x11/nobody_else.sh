@@ -9,14 +9,8 @@ set -euo pipefail
 
 program=$(readlink -f "$1")
 source "$(dirname "$0")/../xvfb_session.sh"
-command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v openbox >/dev/null || {
-    echo "SKIP: Xvfb, xdotool or openbox is missing (apt-get install xvfb xdotool x11-utils openbox)"
-    exit 0
-}
-[ "$(id -u)" = 0 ] || {
-    echo "SKIP: the cases of two users need root to make them and to run as them"
-    exit 0
-}
+need_tools Xvfb xdotool xwininfo xprop openbox setpriv python3
+need_root "making the two users and running as them"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 
 for name in zumelto-user zumelto-other; do
@@ -28,22 +22,12 @@ root=$(mktemp -d)
 chmod 755 "$root"
 home="$root/home"
 mkdir -p "$home" && chown zumelto-user: "$home" && chmod 700 "$home"
-pid=
-cleanup() {
-    [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
-    kill "${started[@]}" 2>/dev/null
-    mountpoint -q "$root/bound" 2>/dev/null && umount "$root/bound"
-    # What the other user squatted in /tmp, and what the user's fridge kept there.
-    rm -rf "$root" "${scratch[@]}" "/tmp/zumelto-$uid"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*"
-    [ -s "$folder/stderr.txt" ] && sed 's/^/  stderr: /' "$folder/stderr.txt"
-    ls -la "$folder"
-    exit 1
-}
+scratch+=("$root")
+at_exit 'mountpoint -q "$root/bound" 2>/dev/null && umount "$root/bound"'
+# What the other user squatted in /tmp, and what the user's fridge kept there.
+scratch+=("/tmp/zumelto-$uid")
+on_failure '[ -s "$folder/stderr.txt" ] && sed "s/^/  stderr: /" "$folder/stderr.txt"'
+on_failure 'ls -la "$folder"'
 # The user's session, and the other user's: no runtime folder, so the lock goes where the program keeps it.
 as_user=(env -u XDG_RUNTIME_DIR HOME="$home" setpriv --reuid="$uid" --regid="$uid" --clear-groups)
 as_other=(env -u XDG_RUNTIME_DIR HOME=/nonexistent setpriv --reuid="$other_uid" --regid="$other_uid" --clear-groups)
@@ -60,22 +44,8 @@ start() {
     "${as_user[@]}" ./kivak 2>stderr.txt &
     pid=$!
 }
-fridge_shown() { fridge=$(window_titled 冷蔵庫); }
 shown() { window_titled "$1" >/dev/null; }
 gone() { ! shown "$1"; }
-# Enter on the box of that title until it goes, as the user would.
-answer_box() {
-    eventually shown "$1" || fail "no box \"$1\" appeared ${2:-}"
-    local box
-    box=$(window_titled "$1")
-    for _ in $(seq 10); do
-        xdotool windowactivate --sync "$box" 2>/dev/null || return 0
-        xdotool key Return
-        sleep 0.3
-        shown "$1" || return 0
-    done
-    fail "the box \"$1\" did not go ${2:-}"
-}
 # A key of the fridge's menu: "終了(&X)" is x, "食品リスト(&L)" is l.
 menu_key() {
     eval "$(xdotool getwindowgeometry --shell "$fridge")"

@@ -1,0 +1,95 @@
+# Sourced by every shell test: failing and skipping, the exit trap that stops and removes what the test started
+# and made, waiting for what happens asynchronously, the tools a test needs, and answering a box as a person would.
+#
+# A skip exits 77, which CMake registers as "skipped" for every shell test, so a test that did not run never
+# counts as passed (and CI, where `make test` installs every tool, fails on it).
+
+# What the test started in the background (servers, window managers, helpers) and the files and folders it
+# made: the exit trap stops and removes them. The program under test runs as $pid and is killed outright.
+started=() scratch=() exit_steps=() failure_notes=()
+pid=
+
+# at_exit COMMAND: run by the exit trap after the program is killed, the last registered first, before the servers
+# stop and the scratch goes (an unmount before its folder is removed).
+at_exit() { exit_steps=("$1" "${exit_steps[@]}"); }
+# on_failure COMMAND: run by fail before the test ends, to say what helps find the fault (an output, a folder).
+on_failure() { failure_notes+=("$1"); }
+
+run_exit_steps() {
+    local step
+    [ -z "${pid:-}" ] || kill -KILL "$pid" 2>/dev/null || true
+    for step in "${exit_steps[@]}"; do eval "$step" || true; done
+    for step in "${started[@]}"; do kill "$step" 2>/dev/null || true; done
+    [ ${#scratch[@]} = 0 ] || rm -rf -- "${scratch[@]}"
+}
+trap run_exit_steps EXIT
+
+fail() {
+    echo "FAIL: $*"
+    local note
+    for note in "${failure_notes[@]}"; do eval "$note" || true; done
+    exit 1
+}
+
+skip() {
+    echo "SKIP: $*"
+    exit 77
+}
+
+# The Debian package of each tool the tests use, for the skip's message.
+declare -A package_of=(
+    [Xvfb]=xvfb [xdotool]=xdotool [xwininfo]=x11-utils [xprop]=x11-utils [xwd]=x11-apps [openbox]=openbox
+    [xfwm4]=xfwm4 [weston]=weston [Xwayland]=xwayland [dbus-run-session]=dbus [python3]=python3
+    [setpriv]=util-linux [localedef]=locales
+)
+
+# need_tools TOOL...: skips the test when a tool is missing, naming what installs it.
+need_tools() {
+    local tool missing=() packages=()
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null 2>&1 && continue
+        missing+=("$tool")
+        packages+=("${package_of[$tool]:-$tool}")
+    done
+    [ ${#missing[@]} = 0 ] || skip "missing: ${missing[*]} (apt-get install ${packages[*]}; make test installs it)"
+}
+
+# need_root WHY: skips the test for a user who cannot do what it needs.
+need_root() {
+    [ "$(id -u)" = 0 ] || skip "$1 needs root"
+}
+
+# Retries a check for up to ten seconds; X requests, compositors and processes are asynchronous.
+eventually() {
+    for _ in $(seq 100); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    "$@"
+}
+
+# The visible window of exactly that title of the program running as $pid. (xdotool's own --name also matches
+# the window class, and every window of the program has the class "Zumelto".)
+window_titled() {
+    local window
+    for window in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+        [ "$(xdotool getwindowname "$window" 2>/dev/null)" = "$1" ] && echo "$window" && return 0
+    done
+    return 1
+}
+
+# answer_box TITLE [WHEN]: Enter on the box of that title, as the user would, until it has gone. A real key on the
+# focused box: keys sent to a window directly are synthetic and may land elsewhere. Under a window manager the
+# box is activated through it; without one, focused directly.
+answer_box() {
+    eventually window_titled "$1" >/dev/null || fail "no box \"$1\" appeared ${2:-}"
+    local box
+    box=$(window_titled "$1")
+    for _ in $(seq 10); do
+        xdotool windowactivate --sync "$box" 2>/dev/null || xdotool windowfocus --sync "$box" 2>/dev/null || return 0
+        xdotool key Return
+        sleep 0.3
+        xwininfo -id "$box" 2>/dev/null | grep -q IsViewable || return 0
+    done
+    fail "the box \"$1\" did not go ${2:-}"
+}
