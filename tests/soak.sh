@@ -4,6 +4,7 @@
 # backtrace there too. The last line says how many rounds ran and how many failed.
 #
 # Usage: soak.sh BUILD_DIR [ROUNDS] [LABEL]
+# SOAK_MINUTES=N starts no round after N minutes, for a soak that must end by a given time.
 set -uo pipefail
 
 build=$(readlink -f "${1:?usage: soak.sh BUILD_DIR [ROUNDS] [LABEL]}")
@@ -43,7 +44,14 @@ done
 echo "Load: ${#load_pids[@]} busy processes beside the tests"
 
 failed_rounds=0 aborts=0
+started_at=$SECONDS
+ran=0
 for round in $(seq "$rounds"); do
+    if [ -n "${SOAK_MINUTES:-}" ] && [ $((SECONDS - started_at)) -ge $((SOAK_MINUTES * 60)) ]; then
+        echo "Time is up after $ran rounds ($SOAK_MINUTES minutes)"
+        break
+    fi
+    ran=$round
     log=$soak/round-$round.log
     status=0
     (cd "$build" && ctest -L "$label" --output-on-failure --timeout 300) >"$log" 2>&1 || status=$?
@@ -69,6 +77,6 @@ for core in "$soak"/cores/core*; do
         grep -m 12 -E '^#' "$core.bt" | sed 's/^/  /'
     fi
 done
-echo "Soak: $rounds rounds of the $label tests, $failed_rounds failed, $aborts with an abort, $cores core files" \
+echo "Soak: $ran rounds of the $label tests, $failed_rounds failed, $aborts with an abort, $cores core files" \
     "(logs in $soak/)"
 [ "$failed_rounds" = 0 ] && [ "$cores" = 0 ]
