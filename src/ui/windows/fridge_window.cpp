@@ -22,6 +22,7 @@
 #include "ui/platform/app_services.h"
 #include "ui/platform/desktop.h"
 #include "ui/platform/pixmaps.h"
+#include "ui/platform/screen_place.h"
 
 namespace kivak::ui {
 
@@ -54,6 +55,9 @@ FridgeWindow::FridgeWindow(FridgeDocument& document, QWidget* parent)
     Q_UNUSED(accessibleInstalled);
     buildWidgets();
     guarded([this] { placeFromSettings(); });
+    // Where the program places the fridge, it keeps it whole on a screen; the settings learn the new place as
+    // they learn a drag's.
+    if (positionIsKnown()) keepWholeOnScreens(this);
     if (!positionIsKnown()) {
         std::fputs("Zumelto: Wayland では窓の位置を決められないので､冷蔵庫の位置は保てません｡"
                    "Kivak.ini の Left と Top は読んだまま残します｡\n",
