@@ -14,7 +14,7 @@ PREFIX ?= $(HOME)/.local
 # An empty XDG_CONFIG_HOME means the default, as XDG says.
 AUTOSTART_ENTRY := $(or $(XDG_CONFIG_HOME),$(HOME)/.config)/autostart/zumelto.desktop
 
-.PHONY: run test test-desktops sanitized-replay bench fuzz deps build clean format install uninstall autostart autostart-off
+.PHONY: program run soak test test-desktops sanitized-replay bench fuzz deps build clean format install uninstall autostart autostart-off
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'ok installed' || echo $$p; done); \
@@ -34,14 +34,19 @@ $(BUILD)/build.ninja: CMakeLists.txt | deps
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
+# What `make run` and `make install` need, and no more: the tests, the session manager and the fuzz replays are
+# `make test`'s to build.
+PROGRAM_TARGETS := kivak zumelto-foods
+
+program: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) --target $(PROGRAM_TARGETS) -j $(JOBS)
+
 # The program keeps its Kivak.ini and Foods.kvk beside itself, so `make run` starts a copy of it in a folder that
-# no target deletes; files that an older `make run` left in the build folder move there once.
+# no target deletes; files that an older `make run` left in the build folder move there once. Without a display
+# the copy is made all the same, so that the command it suggests works at once.
 RUN_DIR ?= $(CURDIR)/run
 
-run: build
-	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
-	    echo "No display: start it under a virtual one with  xvfb-run -s '-screen 0 1280x1024x24' $(BUILD)/kivak"; exit 1; \
-	fi
+run: program
 	@mkdir -p "$(RUN_DIR)" && \
 	for file in Kivak.ini Foods.kvk; do \
 	    if [ -e "$(BUILD)/$$file" ] && [ ! -e "$(RUN_DIR)/$$file" ]; then \
@@ -50,6 +55,10 @@ run: build
 	done; \
 	cp -- "$(BUILD)/kivak" "$(RUN_DIR)/.kivak.new" && mv -f -- "$(RUN_DIR)/.kivak.new" "$(RUN_DIR)/kivak" && \
 	echo "Your Kivak.ini and Foods.kvk are kept in $(RUN_DIR)/ (no make target deletes that folder)" && \
+	if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
+	    echo "No display: start it under a virtual one with  xvfb-run -s '-screen 0 1280x1024x24' $(RUN_DIR)/kivak"; \
+	    exit 1; \
+	fi && \
 	"$(RUN_DIR)/kivak"
 
 # Short: the failures with the end of their output, the skipped tests and why, a count per run, and a last line that
@@ -82,6 +91,11 @@ sanitized-replay: deps $(BUILD)-asan/build.ninja
 	@bash tests/ctest_summary.sh "$(or $(TEST_TALLY),/dev/null)" "$(BUILD)-asan" \
 	    "Fuzz corpora replayed under AddressSanitizer and UndefinedBehaviorSanitizer" -L fuzz -j $(JOBS) --timeout 600
 
+# The real-window tests again and again beside a CPU load, with core dumps kept: `make soak ROUNDS=50`.
+ROUNDS ?= 20
+soak: build
+	bash tests/soak.sh $(BUILD) $(ROUNDS)
+
 bench: deps
 	cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIVAK_BENCH=ON
 	cmake --build $(BUILD)-bench -j $(JOBS)
@@ -101,30 +115,61 @@ fuzz: deps
 	    $$f -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=$$corpus/crash- $(BUILD)-fuzz/corpus/$$name $$corpus || exit 1; \
 	done
 
-install: build
-	cmake --install $(BUILD) --prefix "$(PREFIX)"
+# The program's folder, where it keeps its files; `make install` records there what it put where, so that
+# `make uninstall` needs nothing of the checkout.
+INSTALL_DIR = $(PREFIX)/lib/zumelto
+INSTALL_RECORD = $(INSTALL_DIR)/installed-files.txt
+
+# The install rules' own component: its manifest is the record, and the build folder's install_manifest.txt (what
+# a plain `cmake --install` writes) stays as it was.
+install: program
+	cmake --install $(BUILD) --prefix "$(PREFIX)" --component program --strip
+	@{ cat -- "$(BUILD)/install_manifest_program.txt" && echo && echo "$(INSTALL_RECORD)"; } >"$(INSTALL_RECORD).new" && \
+	mv -f -- "$(INSTALL_RECORD).new" "$(INSTALL_RECORD)" && rm -f -- "$(BUILD)/install_manifest_program.txt"
+	@# The foods of `make run` come along to a fridge that has none yet; an installed fridge's files are its own.
+	@ours=; for file in Kivak.ini Foods.kvk; do [ ! -e "$(RUN_DIR)/$$file" ] || ours="$$ours$${ours:+ and }$$file"; done; \
+	if [ -z "$$ours" ]; then :; \
+	elif [ -e "$(INSTALL_DIR)/Kivak.ini" ] || [ -e "$(INSTALL_DIR)/Foods.kvk" ] || \
+	     [ -L "$(INSTALL_DIR)/Kivak.ini" ] || [ -L "$(INSTALL_DIR)/Foods.kvk" ]; then \
+	    echo "Kept the installed fridge's own files in $(INSTALL_DIR)/; those of make run stay in $(RUN_DIR)/"; \
+	else \
+	    for file in Kivak.ini Foods.kvk; do \
+	        [ ! -e "$(RUN_DIR)/$$file" ] || cp --no-clobber -- "$(RUN_DIR)/$$file" "$(INSTALL_DIR)/$$file" || exit 1; \
+	    done; \
+	    echo "Copied $$ours of make run from $(RUN_DIR)/ to $(INSTALL_DIR)/"; \
+	fi
 	@case ":$$PATH:" in *":$(PREFIX)/bin:"* | *":$(PREFIX)/bin/:"*) ;; \
-	*) echo "Note: $(PREFIX)/bin is not on your PATH, so the command zumelto is not found in a terminal;" \
-	        "the menu entry starts $(PREFIX)/bin/zumelto all the same."; \
-	   echo "  Add it with:  echo 'export PATH=\"$(PREFIX)/bin:\$$PATH\"' >>~/.profile  (then log in again)";; \
+	*) echo "Note: $(PREFIX)/bin is not on your PATH, so the command zumelto is not found in a terminal," \
+	        "nor its manual by man; the menu entry starts $(PREFIX)/bin/zumelto all the same."; \
+	   echo "  Add it with:  echo 'export PATH=\"$(PREFIX)/bin:\$$PATH\"' >>~/.profile  (then log in again)"; \
+	   echo "  Until then:   man -l $(PREFIX)/share/man/man1/zumelto-foods.1";; \
 	esac
 
-# What was installed is listed in the build's install manifest (its last line has no newline); the user's
-# Kivak.ini and Foods.kvk never are, and the program's folder goes only once nothing else is left in it.
-# The autostart entry goes too when it starts this installation's program.
+# What the install recorded goes, and only what lies under PREFIX; the user's Kivak.ini and Foods.kvk never do,
+# and the program's folder goes only once nothing else is left in it. The autostart entry goes too when it
+# starts this installation's program.
 uninstall:
 	@if grep -qxF 'Exec="$(PREFIX)/bin/zumelto"' "$(AUTOSTART_ENTRY)" 2>/dev/null; then \
 	    rm -f -- "$(AUTOSTART_ENTRY)" && echo "Removed $(AUTOSTART_ENTRY)"; \
 	fi; \
-	manifest=$(BUILD)/install_manifest.txt; \
-	if [ ! -f "$$manifest" ]; then echo "Nothing to remove: $$manifest (written by make install) is missing"; exit 0; fi; \
+	folder="$(INSTALL_DIR)"; record="$(INSTALL_RECORD)"; \
+	if [ ! -f "$$record" ]; then \
+	    if [ -e "$$folder/kivak" ]; then \
+	        echo "$$folder/kivak was installed without a record of its files: run make install, then make uninstall"; \
+	        exit 1; \
+	    fi; \
+	    echo "Nothing to remove: no installation in $$folder/"; exit 0; \
+	fi; \
 	while IFS= read -r file || [ -n "$$file" ]; do \
+	    [ -n "$$file" ] && [ "$$file" != "$$record" ] || continue; \
+	    case "$$file" in \
+	    */../* | */./*) echo "Left $$file: not a plain path"; continue;; \
+	    "$(PREFIX)"/*) ;; \
+	    *) echo "Left $$file: not under $(PREFIX)/"; continue;; \
+	    esac; \
 	    if [ -e "$$file" ] || [ -L "$$file" ]; then rm -f -- "$$file" && echo "Removed $$file"; fi; \
-	done <"$$manifest"; \
-	program=$$(grep -m1 '/lib/zumelto/kivak$$' "$$manifest"); \
-	rm -f -- "$$manifest"; \
-	[ -n "$$program" ] || exit 0; \
-	folder=$$(dirname "$$program"); \
+	done <"$$record"; \
+	rm -f -- "$$record"; \
 	rmdir --ignore-fail-on-non-empty -- "$$folder" 2>/dev/null || true; \
 	kept=; for file in Kivak.ini Foods.kvk; do [ ! -e "$$folder/$$file" ] || kept="$$kept$${kept:+ and }$$file"; done; \
 	[ -z "$$kept" ] || echo "Kept your $$kept in $$folder/"

@@ -2,6 +2,9 @@
 # Budgets of zumelto-foods on the store of 100,000 foods and 1,000 icons: list --json within 400 ms, export --json
 # within 1 s, import of 10,000 CSV rows into it within 1 s, and the peak memory of each within three times the
 # store's size more than the same command on an empty folder (as bench/startup.sh measures the fridge's).
+# Then the inputs an import refuses (endless, oversized, multiplying), each within 1 s and a peak memory within
+# three times its size more than an empty import's; and restores of a backup (the large store's, and one of a
+# store just under the fridge's 256 MiB whose export is over it), each within three times the new store's size.
 # Each figure is the median of several runs, the large and the empty folder alternately; each import starts
 # from a fresh copy of the store, made before the clock starts.
 #
@@ -10,6 +13,7 @@
 set -euo pipefail
 
 command=$(readlink -f "${1:?usage: command.sh path/to/zumelto-foods [runs]}")
+here=$(cd "$(dirname "$0")" && pwd)
 runs=${2:-7}
 store_writer=$(dirname "$command")/bench_store
 [ -x /usr/bin/time ] || {
@@ -100,4 +104,77 @@ for name, budget, args, kind in cases:
           f"peak {peak:7d} kB, empty folder {empty_peak:6d} kB: +{added} kB  "
           f"{'within' if memory_ok else 'OVER'} +{memory_budget} kB")
 sys.exit(0)
+PY
+
+# ---- Refusals and restores (COMMAND_BENCH_STORE_ONLY=1 stops before them, for a build without their limits)
+[ -z "${COMMAND_BENCH_STORE_ONLY:-}" ] || exit 0
+"$command" --folder large export --json >large-backup.json
+"$command" --folder empty export --json >empty.json
+python3 - "$command" "$here/near_cap_export.py" <<'PY'
+import os, shutil, statistics, subprocess, sys, time
+
+command, near_cap = sys.argv[1], sys.argv[2]
+
+def measure(shell, folder):
+    """Wall time (ms), peak resident size (kB) and exit status of one shell line run on a fresh folder."""
+    shutil.rmtree(folder, ignore_errors=True)
+    os.mkdir(folder)
+    start = time.perf_counter()
+    done = subprocess.run(["bash", "-c", f"/usr/bin/time -f %M -o peak.txt {shell}"], stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL, env=dict(os.environ, F=folder, C=command))
+    wall = (time.perf_counter() - start) * 1000
+    with open("peak.txt") as f:
+        return wall, int(f.read().split()[-1]), done.returncode
+
+def median_of(shell, folder, runs):
+    results = [measure(shell, folder) for _ in range(runs)]
+    return (statistics.median(r[0] for r in results), statistics.median(r[1] for r in results), results[0][2])
+
+# Inputs an import refuses.
+with open("commas.csv", "w") as f:
+    f.write("name,purchase\n" + "," * (50 << 20) + "\n")
+with open("braces.json", "w") as f:
+    f.write('{"format":"zumelto-foods export","version":1,"foods":[' + "{}," * ((50 << 20) // 3) + "{}]}")
+with open("long-field.csv", "w") as f:
+    f.write("name,purchase\n" + "x" * (100 << 20) + ",2026-12-01\n")
+with open("endless-rows.csv", "w") as f:  # 1 GB of rows that are foods: refused once no store could hold them
+    row = "milk,2026-12-01,2026-12-20,a memo\n" * 1024
+    f.write("name,purchase,best-before,memo\n")
+    for _ in range((1 << 30) // len(row)):
+        f.write(row)
+os.truncate("over-cap.json", 0) if os.path.exists("over-cap.json") else open("over-cap.json", "w").close()
+os.truncate("over-cap.json", 4 << 30)
+subprocess.run(["python3", near_cap, "1100", "--tiny"], stdout=open("store-over-cap.json", "w"), check=True)
+
+refusals = [
+    ("yes | import - (CSV)", "bash -c 'yes | $C --folder $F import -'", None),
+    ("yes | import --json -", "bash -c 'yes | $C --folder $F import --json -'", None),
+    ("4 GiB file over the cap", "$C --folder $F import --json over-cap.json", None),
+    ("50 MB of commas in a row", "$C --folder $F import commas.csv", "commas.csv"),
+    ("50 MB of {} in JSON", "$C --folder $F import --json braces.json", "braces.json"),
+    ("a 100 MB CSV field", "$C --folder $F import long-field.csv", "long-field.csv"),
+    ("1 GB CSV on standard input", "bash -c '$C --folder $F import - <endless-rows.csv'", "endless-rows.csv"),
+    ("a store over 256 MiB", "$C --folder $F import --json store-over-cap.json", "store-over-cap.json"),
+]
+empty_wall, empty_peak, _ = median_of("$C --folder $F import --json empty.json", "r", 5)
+print(f"\nRefused inputs, against an empty import ({empty_wall:.1f} ms, {empty_peak} kB), median of 3 runs:")
+for name, shell, sized in refusals:
+    wall, peak, status = median_of(shell, "r", 3)
+    size = os.path.getsize(sized) // 1024 if sized else None
+    added = peak - empty_peak
+    memory = (f"+{added} kB, {'within' if added <= 3 * size else 'OVER'} +{3 * size} kB" if size is not None
+              else f"+{added} kB")
+    print(f"  {name:27} {wall:8.1f} ms  {'within' if wall <= 1000 else 'OVER'} 1000 ms   peak {peak:7d} kB: {memory}"
+          f"{'' if status == 1 else f'  (EXIT STATUS {status}, NOT REFUSED)'}")
+
+# Restores of a backup.
+subprocess.run(["python3", near_cap, "950"], stdout=open("near-cap.json", "w"), check=True)
+print("\nRestores of a backup (import --json into an empty folder), one run each:")
+for name, backup in [("the large store's backup", "large-backup.json"), ("a backup over 256 MiB", "near-cap.json")]:
+    wall, peak, status = measure(f"$C --folder $F import --json {backup}", "restore")
+    store = os.path.getsize("restore/Foods.kvk") // 1024 if status == 0 else 0
+    added = peak - empty_peak
+    print(f"  {name:27} {wall:8.1f} ms   backup {os.path.getsize(backup) // 1024} kB, store {store} kB   "
+          f"peak {peak} kB: +{added} kB  {'within' if status == 0 and added <= 3 * store else 'OVER'} +{3 * store} kB"
+          f"{'' if status == 0 else f'  (EXIT STATUS {status})'}")
 PY

@@ -8,10 +8,10 @@ icons=$tests/data/icons
 # A failure keeps the screenshots taken so far where KIVAK_KEEP_SHOTS says.
 on_failure '[ -z "${KIVAK_KEEP_SHOTS:-}" ] || cp -- *.png "$KIVAK_KEEP_SHOTS/" 2>/dev/null'
 
-# under_openbox: a private X server with openbox on it; skips the test when a tool is missing.
+# under_openbox [SCREEN]: a private X server with openbox on it; skips the test when a tool is missing.
 under_openbox() {
     need_tools Xvfb xdotool xwininfo xprop openbox xwd python3
-    start_xvfb
+    start_xvfb "$@"
     openbox --sm-disable >/dev/null 2>&1 &
     started+=($!)
     wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
@@ -61,3 +61,32 @@ screenshot() {
     python3 "$tests/xwd.py" png shot.xwd "$1"
 }
 
+# open_food_list [ENV=VALUE...]: starts ./kivak (with those variables), waits for the fridge to be shown and
+# active, then opens the food list with Ctrl+L; sets pid, fridge and list.
+open_food_list() {
+    env "$@" ./kivak &
+    pid=$!
+    eventually shown '^冷蔵庫$' || fail "no fridge appeared"
+    fridge=$(window_named '^冷蔵庫$')
+    eventually active_is "$fridge" || fail "the fridge is not active"
+    xdotool key ctrl+l
+    eventually shown '^食品リスト$' || fail "Ctrl+L showed no food list"
+    list=$(window_named '^食品リスト$')
+    eventually active_is "$list" || fail "the food list is not active"
+}
+
+# add_foods NAME...: through the open food list's add button, each name confirmed with Enter, then Escape.
+add_foods() {
+    click_at "$list" 20 20
+    eventually shown '^食品の追加$' || fail "the add button opened no dialog"
+    sleep 0.3
+    local name
+    for name in "$@"; do
+        xdotool type --delay 60 "$name"
+        xdotool key Return
+        sleep 0.3
+    done
+    xdotool key Escape
+    eventually gone '^食品の追加$' || fail "Escape did not close the dialog"
+    eventually active_is "$list" || fail "the food list is not active after the dialog"
+}

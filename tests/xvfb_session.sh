@@ -3,11 +3,11 @@
 # On exit the directory goes, and so do the server and a program still running as $pid.
 source "$(dirname "${BASH_SOURCE[0]}")/program_checks.sh"
 
-# under_xvfb: returns 1 when Xvfb is missing (a test calls need_tools first and skips); otherwise starts a private
-# X server (start_xvfb) for the rest of the script.
+# under_xvfb [SCREEN]: returns 1 when Xvfb is missing (a test calls need_tools first and skips); otherwise starts a
+# private X server (start_xvfb) for the rest of the script.
 under_xvfb() {
     command -v Xvfb >/dev/null || return 1
-    start_xvfb
+    start_xvfb "$@"
 }
 
 # enter_work_dir FILE...: copies the files into a fresh temporary directory and makes it the current one.
@@ -16,6 +16,9 @@ enter_work_dir() {
     unset QT_QPA_PLATFORM
     work=$(mktemp -d)
     scratch+=("$work")
+    # A soak run (tests/soak.sh) keeps the core files that a crash left here.
+    [ -z "${KIVAK_CORE_DIR:-}" ] ||
+        at_exit 'find "$work" -maxdepth 1 -name "core*" -type f -exec mv -t "$KIVAK_CORE_DIR" {} +'
     cp "$@" "$work/"
     cd "$work"
 }

@@ -1,20 +1,29 @@
 #include "commands.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <iostream>
-#include <iterator>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/clock.h"
 #include "core/error.h"
 #include "core/files.h"
 #include "core/folder_lock.h"
-#include "core/food_store.h"
 #include "core/foods.h"
 #include "core/integers.h"
+#include "core/rescue.h"
 #include "core/settings.h"
-#include "import_csv.h"
+#include "csv.h"
+#include "food_rows.h"
 #include "output.h"
+#include "source.h"
 #include "store_json.h"
 
 namespace kivak::command {
@@ -24,88 +33,189 @@ namespace {
 // The first faults of a bad import are named; the rest are counted.
 constexpr size_t kFaultsNamed = 20;
 
-std::string readInput(const std::string& file) {
-    if (file == "-") return std::string(std::istreambuf_iterator<char>(std::cin), {});
-    try {
-        return readWholeFile(file);
-    } catch (const Error&) {
-        throw Failure("cannot read " + file + ": " + std::strerror(errno));
+const char* const kExitStatus = R"TXT(
+Exit status: 0 done; 1 failed, nothing changed (for expiring: there are foods to eat); 2 wrong usage;
+3 the fridge's files cannot be found or read (a folder that is not there, a store that does not read
+whole, for expiring also a date it cannot read).
+)TXT";
+
+// ---- the lock
+
+// A running fridge writes its whole list when it ends and would undo the import, and so would another import
+// writing meanwhile; no fridge may start on the store until the import is written. The lock covers every folder
+// that the fridge's saves and this import write into, so it is met by whatever path either reached the store.
+std::unique_ptr<FolderLock> lockForImport(const Place& place) {
+    auto lock = std::make_unique<FolderLock>(foldersWrittenBy({place.store, place.settings}), LockHolder::Import);
+    if (lock->held()) return lock;
+    if (lock->privateFolder().empty())
+        throw Failure("no folder of your own to keep the lock in (/run/user/<uid>, ~/.cache/zumelto or "
+                      "/tmp/zumelto-<uid>, each yours and closed to others); nothing was imported");
+    switch (lock->holder()) {
+    case LockHolder::Fridge:
+        throw Failure("a fridge is running on " + escaped(place.folder) +
+                      ": end it (its menu's last item) and import again; nothing was imported");
+    case LockHolder::Import:
+        throw Failure("another import is writing to " + escaped(place.folder) +
+                      ": import again once it has ended; nothing was imported");
+    case LockHolder::Unknown:
+        break;
     }
+    throw Failure("a fridge or another import is using " + escaped(place.folder) +
+                  ": import again once it has ended; nothing was imported");
 }
 
-} // namespace
 
-int listFoods(const Place& place, Format format) {
+// ---- the subcommands
+
+int listFoods(const Place& place, const Options& options) {
+    static const std::vector<std::string> known = {"fresh", "near", "expired", "none", "unknown"};
+    for (const std::string& status : options.statuses)
+        if (std::find(known.begin(), known.end(), status) == known.end())
+            throw UsageError{"--status takes fresh, near, expired, none or unknown, not " + shown(status), "list"};
     const FridgeContents contents = readStore(place.store);
-    printRows(FoodRows(contents, now()), format);
+    const Format format = options.has(JsonOption)  ? Format::Json
+                          : options.has(CsvOption) ? Format::Csv
+                                                   : Format::Aligned;
+    auto keep = [&options](const FoodRow& row) {
+        const std::string status = row.status.empty() ? "none" : row.status;
+        return std::find(options.statuses.begin(), options.statuses.end(), status) != options.statuses.end();
+    };
+    printRows(FoodRows(contents, now()), format,
+              options.statuses.empty() ? std::function<bool(const FoodRow&)>() : keep);
     return 0;
 }
 
-int listExpiring(const Place& place, Format format, std::optional<long> days) {
+int listExpiring(const Place& place, const Options& options) {
     const FridgeContents contents = readStore(place.store);
+    const Format format = options.has(JsonOption) ? Format::Json : options.has(CsvOption) ? Format::Csv : Format::Lines;
     // Without --days, the fridge's own rule decides: the foods it shows near or expired.
-    const auto expiring = [days](const FoodRow& row) {
-        if (days) return row.daysLeft && *row.daysLeft <= *days;
+    const bool days = options.has(DaysOption);
+    const long within = options.days;
+    const auto expiring = [days, within](const FoodRow& row) {
+        if (days) return row.daysLeft && *row.daysLeft <= within;
         return row.status == statusWord(status::Near) || row.status == statusWord(status::Expired);
     };
-    const size_t found = printRows(FoodRows(contents, now()), format, expiring);
-    return found ? 1 : 0;
+    // A date it cannot read is no "nothing expiring": the store's whole list is read before anything is said.
+    const FoodRows strict(contents, now(), true);
+    FoodRow row;
+    for (size_t i = 0; i < strict.size(); ++i)
+        strict.rowOf(i, row, false);
+    return printRows(FoodRows(contents, now()), format, expiring) ? 1 : 0;
 }
 
-int exportStore(const Place& place, bool json) {
+int exportStore(const Place& place, const Options& options) {
+    if (!options.has(JsonOption) && !options.has(CsvOption)) throw UsageError{"export needs --json or --csv", "export"};
     const FridgeContents contents = readStore(place.store);
     Output out;
-    if (json)
+    if (options.has(JsonOption))
         exportJson(contents, now(), out);
     else
         exportCsv(contents, now(), out);
     return 0;
 }
 
-int importFile(const Place& place, const std::string& file, bool json) {
-    // A running fridge writes its whole list when it ends and would undo the import; and no fridge may start
-    // on the folder until the import is written.
-    const FolderLock lock(place.folder);
-    if (!lock.held())
-        throw Failure("a fridge is running on " + place.folder +
-                      ": end it (its menu's last item) and import again; nothing was imported");
-    const std::string source = file == "-" ? "standard input" : file;
-    if (json) {
+// The store an import replaces, kept beside it as it was ("Foods.kvk.before-import-YYYYMMDD-HHMMSS").
+std::string keepBeforeImport(const std::string& store) {
+    std::string bytes;
+    try {
+        bytes = readWholeFile(store);
+    } catch (const FileReadError& e) {
+        if (e.reason == FileReadError::Missing) return {};
+        throw Failure("cannot keep a copy of " + escaped(store) +
+                      " before replacing it: " + reasonOf(e, kStoreFileLimit) + "; nothing was imported");
+    }
+    const std::string base = store + ".before-import-" + timeStamp(now());
+    for (int number = 1; number < 1000; ++number) {
+        const std::string name = number == 1 ? base : base + "-" + std::to_string(number);
+        struct stat info {};
+        if (::lstat(name.c_str(), &info) == 0) continue;
+        try {
+            writeWholeFile(name, bytes);
+        } catch (const Error& e) {
+            throw Failure("cannot keep a copy of " + escaped(store) + " before replacing it (" +
+                          escaped(utf8(e.what())) + "); nothing was imported");
+        }
+        return name;
+    }
+    throw Failure("cannot keep a copy of " + escaped(store) + ": too many copies of today; nothing was imported");
+}
+
+int importFoods(const Place& place, const Options& options) {
+    if (options.operands.size() != 1)
+        throw UsageError{options.operands.empty() ? "import needs a file" : "import takes one file", "import"};
+    if (options.has(JsonOption) && options.has(EncodingOption))
+        throw UsageError{"--encoding is for CSV files; JSON is UTF-8", "import"};
+    const std::string& file = options.operands[0];
+    const std::unique_ptr<FolderLock> lock = lockForImport(place);
+    Source source(file);
+    const std::string name = file == "-" ? "standard input" : escaped(file);
+    if (options.has(JsonOption)) {
         FridgeContents contents;
         try {
-            contents = importJson(readInput(file));
+            contents = importJson(source, now());
         } catch (const std::runtime_error& e) {
-            throw Failure(source + ": " + e.what() + "; nothing was written");
+            if (dynamic_cast<const Failure*>(&e)) throw;
+            throw Failure(name + ": " + e.what() + "; nothing was written");
         }
-        writeStore(place.store, contents, true);
-        std::cerr << "zumelto-foods: " << place.store << " now holds the " << contents.foods.size() << " foods and "
-                  << contents.palette.size() << " icons of " << source << "\n";
+        const size_t foods = contents.foods.size(), icons = contents.palette.size();
+        std::string aside;
+        writeStore(place.store, std::move(contents), false, [&] { aside = keepBeforeImport(place.store); });
+        std::cerr << "zumelto-foods: " << escaped(place.store) << " now holds the " << foods << " foods and " << icons
+                  << " icons of " << name << "\n";
+        if (!aside.empty()) std::cerr << "zumelto-foods: the store it replaced is kept as " << escaped(aside) << "\n";
         return 0;
     }
-    CsvImport imported = readCsvFoods(readInput(file), now());
+    // The header line first: a stream that is no CSV of foods (`yes`, a binary file) is refused at its first
+    // line, before anything more is read.
+    std::string text;
+    while (source.peek() >= 0 && text.find_first_not_of("\r\n") == std::string::npos) {
+        static const Source::Stops lineEnd = Source::stopsOf("\n");
+        source.takeUntil(lineEnd, text, csv::kLongestField);
+        if (source.peek() == '\n') text += static_cast<char>(source.get());
+    }
+    if (const CsvImport header = readCsvFoods(text, now(), options.encoding);
+        !header.faults.empty() && header.faults[0].find("header line") != std::string::npos) {
+        std::cerr << "zumelto-foods: " << name << ", " << header.faults[0] << "\n";
+        throw Failure("nothing was imported: " + escaped(place.store) + " is as it was");
+    }
+    text += source.readAll();
+    CsvImport imported = readCsvFoods(text, now(), options.encoding);
+    text = std::string();
     if (!imported.faults.empty()) {
         for (size_t i = 0; i < imported.faults.size() && i < kFaultsNamed; ++i)
-            std::cerr << "zumelto-foods: " << source << ", " << imported.faults[i] << "\n";
+            std::cerr << "zumelto-foods: " << name << ", " << imported.faults[i] << "\n";
         if (imported.faults.size() > kFaultsNamed)
-            std::cerr << "zumelto-foods: " << source << ": " << imported.faults.size() - kFaultsNamed
+            std::cerr << "zumelto-foods: " << name << ": " << imported.faults.size() - kFaultsNamed
                       << " more bad rows\n";
-        throw Failure("nothing was imported: " + place.store + " is as it was");
+        throw Failure("nothing was imported: " + escaped(place.store) + " is as it was");
     }
-    const size_t count = imported.foods.size();
-    FridgeContents contents = readStore(place.store, count);
-    foods::insertByName(contents.foods, std::move(imported.foods));
-    writeStore(place.store, contents);
-    std::cerr << "zumelto-foods: added " << count << " foods to " << place.store << "\n";
+    FridgeContents contents = readStore(place.store);
+    // New dates are written as the store's own are, whatever this caller's locale.
+    useStoreDateFormat(contents);
+    std::vector<Food> added;
+    added.reserve(imported.foods.size());
+    for (FoodFields& fields : imported.foods)
+        foods::addFood(added, -1, std::move(fields));
+    imported.foods = {};
+    const size_t count = added.size();
+    contents.foods.reserve(contents.foods.size() + count);
+    foods::insertByName(contents.foods, std::move(added));
+    writeStore(place.store, std::move(contents), true);
+    std::cerr << "zumelto-foods: read " << imported.rows << (imported.rows == 1 ? " row" : " rows") << ", added "
+              << count << (count == 1 ? " food" : " foods") << " to " << escaped(place.store)
+              << (imported.encoding == Encoding::Cp932 ? " (the file read as code page 932)" : "") << "\n";
     return 0;
 }
 
-int checkFiles(const Place& place) {
+int checkFiles(const Place& place, const Options&) {
     bool whole = true;
-    if (!fileExists(place.store)) {
-        std::cerr << place.store << ": not there; the fridge starts with no foods\n";
-    } else {
-        try {
-            FridgeContents contents = readStore(place.store);
+    const std::string store = escaped(place.store), settingsFile = escaped(place.settings);
+    try {
+        bool there = false;
+        FridgeContents contents = readStore(place.store, &there);
+        if (!there) {
+            std::cerr << store << ": not there; the fridge starts with no foods\n";
+        } else {
             size_t unreadable = 0;
             std::string first;
             for (size_t i = 0; i < contents.foods.size(); ++i) {
@@ -116,52 +226,336 @@ int checkFiles(const Place& place) {
                     food.bestBeforeText == foods::kNoDate || tryStrToDate(food.bestBeforeText, value);
                 if (purchaseRead && bestBeforeRead) continue;
                 if (unreadable++ == 0)
-                    first = "food " + std::to_string(i + 1) + " (" + utf8(food.name) + "): \"" +
-                            utf8(purchaseRead ? food.bestBeforeText : food.purchaseText) + "\"";
+                    first = "food " + std::to_string(i + 1) + " (" + shown(utf8(food.name)) +
+                            "): " + shown(utf8(purchaseRead ? food.bestBeforeText : food.purchaseText));
             }
-            std::cerr << place.store << ": reads whole: " << contents.foods.size() << " foods, "
-                      << contents.palette.size() << " icons\n";
+            std::cerr << store << ": reads whole: " << contents.foods.size() << " foods, " << contents.palette.size()
+                      << " icons\n";
             if (unreadable) {
                 whole = false;
-                std::cerr << place.store << ": " << unreadable << " foods have dates that the short date format "
+                std::cerr << store << ": " << unreadable << " foods have dates that the short date format "
                           << shortDateFormatForMessages()
                           << " of this machine cannot read, so the fridge will report an error when it shows its "
                              "list; the first is "
                           << first << "\n";
             }
-        } catch (const Failure& e) {
-            whole = false;
-            std::cerr << e.what() << "\n";
         }
+    } catch (const Failure& e) {
+        whole = false;
+        std::cerr << e.what() << "\n";
     }
-    if (!fileExists(place.settings)) {
-        std::cerr << place.settings << ": not there; the fridge starts at its default place with no names\n";
-    } else {
+    try {
+        SettingsList settings;
+        bool there = true;
         try {
-            SettingsList settings;
             settings.loadFromFile(place.settings);
+        } catch (const FileReadError& e) {
+            if (e.reason != FileReadError::Missing) throw;
+            there = false;
+        }
+        if (!there) {
+            std::cerr << settingsFile << ": not there; the fridge starts at its default place with no names\n";
+        } else {
             foods::NameHistory history;
             history.readFrom(settings);
             for (const char* key : {"Left", "Top"}) {
                 try {
                     strToInt(settings.value(key));
                 } catch (const Error&) {
-                    throw Failure(place.settings + ": does not read whole: " + key + " is \"" +
-                                  utf8(settings.value(key)) + "\", not a whole number, and the fridge will say so " +
-                                  "when it starts");
+                    throw Failure(settingsFile + ": does not read whole: " + key + " is " +
+                                  shown(utf8(settings.value(key))) +
+                                  ", not a whole number, and the fridge will say so when it starts");
                 }
             }
-            std::cerr << place.settings << ": reads whole: the fridge's place and " << history.names().size()
+            std::cerr << settingsFile << ": reads whole: the fridge's place and " << history.names().size()
                       << " names\n";
-        } catch (const Failure& e) {
-            whole = false;
-            std::cerr << e.what() << "\n";
-        } catch (const Error& e) {
-            whole = false;
-            std::cerr << place.settings << ": cannot be read (the fridge says: " << utf8(e.what()) << ")\n";
         }
+    } catch (const Failure& e) {
+        whole = false;
+        std::cerr << e.what() << "\n";
+    } catch (const FileReadError& e) {
+        whole = false;
+        std::cerr << settingsFile << ": cannot be read: " << reasonOf(e, kSettingsFileLimit) << "\n";
+    } catch (const Error& e) {
+        whole = false;
+        std::cerr << settingsFile << ": cannot be read (the fridge says: " << escaped(utf8(e.what())) << ")\n";
     }
     return whole ? 0 : 1;
+}
+
+const char* const kUsage = R"TXT(Usage: zumelto-foods [--folder DIR|FILE] COMMAND [OPTIONS]
+
+The foods of the Zumelto fridge, outside its window. COMMAND is one of:
+)TXT";
+
+const char* const kUsageEnd = R"TXT(
+Options for every command:
+  -f, --folder DIR|FILE  the fridge's folder, or its Foods.kvk (default: the folder this command lives in)
+  -h, --help             help for the command
+      --version          the version
+)TXT";
+
+} // namespace
+
+const std::vector<Subcommand>& subcommands() {
+    static const std::vector<Subcommand> table = {
+        {"list", "every food: status as of today, best-before date, name, purchase date, memo, icon",
+         R"TXT(Usage: zumelto-foods list [--status S[,S...]] [--json|--csv] [--folder DIR|FILE]
+
+One line per food, in the order the store holds them: status as of today (fresh, near, expired; none
+without a best-before date), best-before date, name, purchase date, memo and icon caption. Dates are
+ISO 8601 (2026-12-16) whatever short date format the store's texts were written in; a text that cannot be
+read as a date is shown as it stands and named on standard error.
+
+  --status S  only the foods of these statuses: fresh, near, expired, none (no best-before date) or
+              unknown (a date that cannot be read), apart by commas
+  --json      a JSON array of objects, for programs
+  --csv       CSV with a header line (UTF-8)
+Without --json or --csv: aligned columns for a terminal.
+)TXT",
+         JsonOption | CsvOption | StatusOption, listFoods},
+        {"expiring", "the foods whose best-before date is near or past (exit status 1 when there are any)",
+         R"TXT(Usage: zumelto-foods expiring [--days N] [--json|--csv] [--folder DIR|FILE]
+
+The foods whose best-before date is within N days from today, or past, one line each, fit for a
+notification:  牛乳  2026-12-22  near
+Without --days, the fridge's own rule: today, tomorrow and the day after are near. Foods without a
+best-before date never expire. The store's dates are read in this machine's short date format or year
+first (2026/12/16), so that it works from cron and systemd without a locale.
+
+Exit status 0 when there are none, 1 when there are some, 2 wrong usage, 3 when the store or one of its
+dates cannot be read; so a script can write:
+  out=$(zumelto-foods expiring) || notify-send Zumelto "$out"
+
+  --days N       how many days ahead count (0 = today only)
+  --json, --csv  as for list
+)TXT",
+         JsonOption | CsvOption | DaysOption, listExpiring},
+        {"export", "the whole store as JSON or CSV, for a backup a person can read",
+         R"TXT(Usage: zumelto-foods export --json|--csv [--folder DIR|FILE] > backup
+
+The whole store on standard output.
+  --json  foods with every field (also the texts exactly as stored), the palette's captions, both icon
+          lists with every icon's pictures as PNG, the food list's columns and widths;
+          'zumelto-foods import --json' of it gives back the same store byte for byte.
+  --csv   three tables a spreadsheet opens, each after a blank line with a header line of its own: the
+          foods (their first four columns are those import reads), the palette's captions, and the food
+          list's width and columns.
+)TXT",
+         JsonOption | CsvOption, exportStore},
+        {"import", "adds the foods of a CSV file, or replaces the store with a JSON export",
+         R"TXT(Usage: zumelto-foods import [--json | --encoding E] FILE [--folder DIR|FILE]
+
+Without --json: adds the foods of a CSV file (a header line naming the columns name, purchase,
+best-before, memo; other columns are passed over) to the store, as the fridge's entry dialog adds them:
+status computed, names and memos at most 255 bytes of code page 932, and each food put among the others
+by name, as the fridge keeps its list. Dates are year-month-day (2026-12-16), year first with / or ., or
+in this machine's short date format; an empty purchase date is today, an empty best-before date (or
+-----) none. They are written in the format of the store's own dates (this machine's for an empty
+store). Blank lines are passed over; a CSV export's foods import as they stand.
+
+  --encoding E  utf-8 or cp932 (Shift_JIS, as Japanese spreadsheets save CSV); without it, a file that
+                is not UTF-8 is read as code page 932
+
+With --json: replaces the store with a JSON export of zumelto-foods (a byte-order mark is fine). What the
+store cannot hold as given is refused, never changed; the store it replaces is kept beside it as
+Foods.kvk.before-import-YYYYMMDD-HHMMSS.
+
+Everything is checked before anything is written: a bad row is named with its line number, a store the
+fridge could not read (over its 256 MiB) is refused, and the store stays as it was. The store is written
+whole and atomically. A running fridge owns its folder: import refuses while one runs there. FILE may be
+- for standard input; at most 3.5 GiB is read.
+)TXT",
+         JsonOption | EncodingOption | FileOperand, importFoods},
+        {"check", "whether the store and the settings file read whole",
+         R"TXT(Usage: zumelto-foods check [--folder DIR|FILE]
+
+Reads Foods.kvk and Kivak.ini as the fridge would and says on standard error whether each reads whole,
+and whether the store's dates read in this machine's short date format. A missing file is fine: the
+fridge starts without it. Exit status 0 when everything reads, 1 when something does not, 3 for a
+folder that is not there.
+)TXT",
+         0, checkFiles},
+    };
+    return table;
+}
+
+namespace {
+
+const Subcommand* find(const std::string& name) {
+    for (const Subcommand& subcommand : subcommands())
+        if (name == subcommand.name) return &subcommand;
+    return nullptr;
+}
+
+std::string overallHelp() {
+    std::string help = kUsage;
+    for (const Subcommand& subcommand : subcommands()) {
+        std::string name = subcommand.name;
+        name.resize(12, ' ');
+        help += "  " + name + subcommand.summary + "\n";
+    }
+    help += kUsageEnd;
+    help += kExitStatus;
+    help += "Run 'zumelto-foods COMMAND --help' for a command's options.\n";
+    return help;
+}
+
+const char* optionName(Option option) {
+    switch (option) {
+    case JsonOption:
+        return "--json";
+    case CsvOption:
+        return "--csv";
+    case DaysOption:
+        return "--days";
+    case StatusOption:
+        return "--status";
+    case EncodingOption:
+        return "--encoding";
+    case FileOperand:
+        break;
+    }
+    return "a file";
+}
+
+Options parse(int argc, char** argv) {
+    Options a;
+    bool folderGiven = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        // "--name=value" or "--name value".
+        auto valueOf = [&](const std::string& option) -> std::optional<std::string> {
+            if (arg == option) {
+                if (i + 1 >= argc) throw UsageError{option + " needs a value", a.command};
+                return std::string(argv[++i]);
+            }
+            if (arg.rfind(option + "=", 0) == 0) return arg.substr(option.size() + 1);
+            return std::nullopt;
+        };
+        if (arg == "-h" || arg == "--help") {
+            a.help = true;
+        } else if (arg == "--version") {
+            a.version = true;
+        } else if (auto folder = arg == "-f" ? valueOf("-f") : valueOf("--folder")) {
+            if (folderGiven) throw UsageError{"--folder is given twice", a.command};
+            folderGiven = true;
+            a.folder = *folder;
+            if (a.folder.empty()) throw UsageError{"--folder needs a folder or a store file", a.command};
+        } else if (arg == "--json") {
+            a.given |= JsonOption;
+        } else if (arg == "--csv") {
+            a.given |= CsvOption;
+        } else if (auto days = valueOf("--days")) {
+            char* end = nullptr;
+            errno = 0;
+            const long value = std::strtol(days->c_str(), &end, 10);
+            if (days->empty() || *end || errno || value < 0 || value > 100000)
+                throw UsageError{"--days needs a whole number of days from 0 to 100000, not " + shown(*days),
+                                 a.command};
+            a.days = value;
+            a.given |= DaysOption;
+        } else if (auto status = valueOf("--status")) {
+            for (size_t start = 0;;) {
+                const size_t comma = status->find(',', start);
+                a.statuses.push_back(status->substr(start, comma - start));
+                if (comma == std::string::npos) break;
+                start = comma + 1;
+            }
+            a.given |= StatusOption;
+        } else if (auto encoding = valueOf("--encoding")) {
+            std::string e;
+            for (char c : *encoding)
+                if (c != '-' && c != '_') e += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (e == "utf8")
+                a.encoding = Encoding::Utf8;
+            else if (e == "cp932" || e == "shiftjis" || e == "sjis" || e == "windows31j")
+                a.encoding = Encoding::Cp932;
+            else
+                throw UsageError{"--encoding takes utf-8 or cp932, not " + shown(*encoding), a.command};
+            a.given |= EncodingOption;
+        } else if (arg == "-" || arg.empty() || arg[0] != '-') {
+            if (a.command.empty())
+                a.command = arg;
+            else
+                a.operands.push_back(arg);
+        } else if (arg == "--") {
+            for (++i; i < argc; ++i)
+                (a.command.empty() ? a.command : a.operands.emplace_back()) = argv[i];
+        } else {
+            throw UsageError{"unknown option '" + escaped(arg) + "'", a.command};
+        }
+    }
+    if (!a.operands.empty()) a.given |= FileOperand;
+    return a;
+}
+
+int run(const Options& a) {
+    if (a.version) {
+        std::cout << "zumelto-foods " << KIVAK_VERSION << "\n";
+        return 0;
+    }
+    if (a.command.empty()) {
+        if (a.help) {
+            std::cout << overallHelp();
+            return 0;
+        }
+        throw UsageError{"a command is missing", ""};
+    }
+    const Subcommand* subcommand = find(a.command);
+    if (!subcommand) throw UsageError{"unknown command '" + escaped(a.command) + "'", ""};
+    if (a.help) {
+        std::cout << subcommand->help << kExitStatus;
+        return 0;
+    }
+    for (unsigned bit = 1; bit <= FileOperand; bit <<= 1)
+        if ((a.given & bit) && !(subcommand->options & bit))
+            throw UsageError{bit == FileOperand ? "unexpected '" + escaped(a.operands[0]) + "'"
+                                                : std::string(optionName(static_cast<Option>(bit))) +
+                                                      " is not an option of " + a.command,
+                             a.command};
+    if (a.has(JsonOption) && a.has(CsvOption)) throw UsageError{"--json and --csv do not go together", a.command};
+    return subcommand->run(placeOf(a.folder), a);
+}
+
+} // namespace
+
+int runCommand(int argc, char** argv) {
+    // The user's locale for the collator and the short date format, as the program takes them.
+    std::setlocale(LC_ALL, "");
+    std::string command;
+    auto statusOfFailure = [&command] { return command == "expiring" ? 3 : 1; };
+    try {
+        const Options options = parse(argc, argv);
+        command = options.command;
+        const int status = run(options);
+        errno = 0;
+        if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+            std::cerr << "zumelto-foods: cannot write the output"
+                      << (errno ? std::string(": ") + std::strerror(errno) : std::string()) << "\n";
+            return statusOfFailure();
+        }
+        return status;
+    } catch (const UsageError& e) {
+        std::cerr << "zumelto-foods: " << e.message << "\nTry 'zumelto-foods "
+                  << (e.command.empty() ? "" : e.command + " ") << "--help'.\n";
+        return 2;
+    } catch (const Unreadable& e) {
+        std::cerr << "zumelto-foods: " << e.what() << "\n";
+        return 3;
+    } catch (const Failure& e) {
+        std::cerr << "zumelto-foods: " << e.what() << "\n";
+        return statusOfFailure();
+    } catch (const kivak::Error& e) {
+        std::cerr << "zumelto-foods: " << escaped(utf8(e.what())) << "\n";
+        return statusOfFailure();
+    } catch (const std::bad_alloc&) {
+        std::cerr << "zumelto-foods: out of memory; nothing was written\n";
+        return statusOfFailure();
+    } catch (const std::exception& e) {
+        std::cerr << "zumelto-foods: " << escaped(e.what()) << "\n";
+        return statusOfFailure();
+    }
 }
 
 } // namespace kivak::command

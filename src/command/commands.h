@@ -1,19 +1,52 @@
 #pragma once
-// The command's subcommands, each returning its exit status; failures are thrown as Failure.
+// The command's subcommands, in one table that parsing, help and running all read.
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "food_rows.h"
+#include "import_csv.h"
 #include "store_files.h"
 
 namespace kivak::command {
 
-int listFoods(const Place& place, Format format);
-// Foods within `days` of today (the fridge's near rule without it) or past: 0 none, 1 some.
-int listExpiring(const Place& place, Format format, std::optional<long> days);
-int exportStore(const Place& place, bool json);
-// `file` "-" reads standard input.
-int importFile(const Place& place, const std::string& file, bool json);
-int checkFiles(const Place& place);
+// Wrong usage: exit status 2, with the subcommand's name for the hint.
+struct UsageError {
+    std::string message;
+    std::string command;
+};
+
+// The options a subcommand may take, as bits of Subcommand::options.
+enum Option : unsigned {
+    JsonOption = 1,
+    CsvOption = 2,
+    DaysOption = 4,
+    StatusOption = 8,
+    EncodingOption = 16,
+    FileOperand = 32,
+};
+
+struct Options {
+    std::string command;
+    std::string folder;
+    unsigned given = 0; // the Option bits given
+    bool help = false, version = false;
+    long days = 0;
+    std::vector<std::string> statuses; // --status, each of fresh, near, expired, none
+    Encoding encoding = Encoding::Detect;
+    std::vector<std::string> operands;
+    bool has(Option option) const { return given & option; }
+};
+
+struct Subcommand {
+    const char* name;
+    const char* summary; // one line for the overall help
+    const char* help;    // the subcommand's own help
+    unsigned options;    // the Option bits it takes
+    int (*run)(const Place& place, const Options& options);
+};
+const std::vector<Subcommand>& subcommands();
+
+// The whole command: arguments in, exit status out, messages on standard error.
+int runCommand(int argc, char** argv);
 
 } // namespace kivak::command

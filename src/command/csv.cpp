@@ -1,5 +1,6 @@
 #include "csv.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace kivak::command::csv {
@@ -25,10 +26,17 @@ void appendRecord(std::string& out, const std::vector<std::string_view>& fields)
     out += '\n';
 }
 
-bool readRecord(std::string_view text, size_t& at, size_t& line, Record& record) {
+bool readRecord(std::string_view text, size_t& at, size_t& line, Record& record, size_t mostFields) {
     if (at >= text.size()) return false;
     record.fields.assign(1, std::string());
     record.line = line;
+    auto fault = [](size_t where, const std::string& what) {
+        return std::runtime_error("line " + std::to_string(where) + ": " + what);
+    };
+    auto tooLong = [&] {
+        return fault(record.line, "a field longer than " + std::to_string(kLongestField / 1024) +
+                                      " KiB (is this a CSV file of foods?)");
+    };
     auto endOfLine = [&](size_t i) {
         if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
         return i + 1;
@@ -39,24 +47,25 @@ bool readRecord(std::string_view text, size_t& at, size_t& line, Record& record)
         if (i < text.size() && text[i] == '"') {
             ++i;
             for (;;) {
-                if (i >= text.size())
-                    throw std::runtime_error("line " + std::to_string(record.line) + ": a quote is never closed");
-                if (text[i] == '"') {
-                    if (i + 1 < text.size() && text[i + 1] == '"') {
-                        field += '"';
-                        i += 2;
-                        continue;
-                    }
+                const size_t stop = text.find('"', i);
+                if (stop == std::string_view::npos) throw fault(record.line, "a quote is never closed");
+                const std::string_view piece = text.substr(i, stop - i);
+                if (field.size() + piece.size() > kLongestField) throw tooLong();
+                line += static_cast<size_t>(std::count(piece.begin(), piece.end(), '\n'));
+                field.append(piece);
+                i = stop + 1;
+                if (i < text.size() && text[i] == '"') {
+                    field += '"';
                     ++i;
-                    break;
+                    continue;
                 }
-                if (text[i] == '\n') ++line;
-                field += text[i++];
+                break;
             }
             if (i < text.size() && text[i] != ',' && text[i] != '\r' && text[i] != '\n')
-                throw std::runtime_error("line " + std::to_string(line) + ": text straight after a closing quote");
+                throw fault(line, "text straight after a closing quote (a quote inside a field is written twice)");
         } else {
             const size_t stop = std::min(text.find_first_of(",\r\n", i), text.size());
+            if (stop - i > kLongestField) throw tooLong();
             field.append(text.substr(i, stop - i));
             i = stop;
         }
@@ -67,6 +76,8 @@ bool readRecord(std::string_view text, size_t& at, size_t& line, Record& record)
         }
         if (text[i] == ',') {
             ++i;
+            if (record.fields.size() >= mostFields)
+                throw fault(record.line, "more than " + std::to_string(mostFields) + " fields in a row");
             record.fields.emplace_back();
             continue;
         }

@@ -1,6 +1,7 @@
 #pragma once
 // Comma-separated values as spreadsheets write them: a field with a comma, a quote or a line break is quoted,
 // and a quote inside doubled.
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,13 +11,19 @@ namespace kivak::command::csv {
 void appendField(std::string& out, std::string_view field);
 void appendRecord(std::string& out, const std::vector<std::string_view>& fields);
 
+// The most bytes a field may hold: far above a name or memo the fridge keeps, so that only a file that is no
+// receipt meets it.
+inline constexpr size_t kLongestField = size_t{64} << 10;
+
 // Reads one record from `text` at `at` (moved past it and its line end). `line` is the record's first line
 // (counted from 1) and is moved on by the lines it takes. Throws std::runtime_error naming the line for a
-// quote that is never closed or text straight after a closing quote.
+// quote that is never closed, text straight after a closing quote, a field over kLongestField or more than
+// `mostFields` fields, before it holds more than that.
 struct Record {
     std::vector<std::string> fields;
     size_t line = 0;
+    bool blank() const { return fields.size() == 1 && fields[0].empty(); }
 };
-bool readRecord(std::string_view text, size_t& at, size_t& line, Record& record);
+bool readRecord(std::string_view text, size_t& at, size_t& line, Record& record, size_t mostFields);
 
 } // namespace kivak::command::csv

@@ -1,5 +1,6 @@
 #include "food_rows.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <unicode/uchar.h>
@@ -34,24 +35,18 @@ size_t displayWidth(std::string_view text) {
     return width;
 }
 
-// A line break or tab inside a memo would break the columns.
-std::string oneLine(std::string text) {
-    for (char& c : text)
-        if (static_cast<unsigned char>(c) < 0x20) c = ' ';
-    return text;
+// A line break or an escape sequence inside a memo would break the columns or the terminal.
+std::string oneLine(const std::string& text) {
+    return escaped(text);
+}
+
+std::string unreadableDate(size_t index, const Food& food, const char* which, const std::string& text) {
+    return "food " + std::to_string(index + 1) + " (" + shown(utf8(food.name)) + "): the " + which + " " + shown(text) +
+           " is not a date in the short date format " + shortDateFormatForMessages() + " or year first";
 }
 
 void warnUnreadable(size_t index, const Food& food, const char* which, const std::string& text) {
-    std::cerr << "zumelto-foods: food " << index + 1 << " (" << utf8(food.name) << "): the " << which << " \"" << text
-              << "\" is not a date in the short date format " << shortDateFormatForMessages()
-              << "; passed on as it stands\n";
-}
-
-void appendJsonDate(std::string& out, const std::string& text, bool isDate) {
-    if (!isDate && text.empty())
-        out += "null";
-    else
-        json::appendString(out, text);
+    std::cerr << "zumelto-foods: " << unreadableDate(index, food, which, text) << "; passed on as it stands\n";
 }
 
 } // namespace
@@ -69,34 +64,36 @@ std::string statusWord(int status) {
     }
 }
 
-FoodRows::FoodRows(const FridgeContents& contents, DateValue today)
-    : contents_(contents), today_(static_cast<int64_t>(std::trunc(today))) {
-    for (const PaletteIcon& icon : contents.palette) {
-        if (icon.icon < 0) continue;
-        if (static_cast<size_t>(icon.icon) >= captions_.size()) captions_.resize(static_cast<size_t>(icon.icon) + 1);
-        // The first palette icon of an index names it, should a store hold two.
-        if (captions_[static_cast<size_t>(icon.icon)].empty())
-            captions_[static_cast<size_t>(icon.icon)] = utf8(icon.caption);
-    }
+FoodRows::FoodRows(const FridgeContents& contents, DateValue today, bool strictDates)
+    : contents_(contents), today_(static_cast<int64_t>(std::trunc(today))), strictDates_(strictDates) {
+    captions_.reserve(contents.palette.size());
+    for (const PaletteIcon& icon : contents.palette)
+        captions_.emplace_back(icon.icon, utf8(icon.caption));
+    // The first palette icon of an index names it, should a store hold two.
+    std::stable_sort(captions_.begin(), captions_.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
 }
 
 void FoodRows::rowOf(size_t index, FoodRow& row, bool warn) const {
     const Food& food = contents_.foods[index];
     row.name = utf8(food.name);
     row.memo = utf8(food.memo);
-    row.icon = food.icon >= 0 && static_cast<size_t>(food.icon) < captions_.size()
-                   ? captions_[static_cast<size_t>(food.icon)]
-                   : std::string();
+    const auto caption = std::lower_bound(captions_.begin(), captions_.end(), food.icon,
+                                          [](const auto& entry, int32_t icon) { return entry.first < icon; });
+    row.icon =
+        caption != captions_.end() && caption->first == food.icon && food.icon >= 0 ? caption->second : std::string();
     DateValue value;
-    row.purchaseIsDate = tryStrToDate(food.purchaseText, value);
+    row.purchaseIsDate = readStoredDate(food.purchaseText, value);
     row.purchase = row.purchaseIsDate ? isoDate(value) : utf8(food.purchaseText);
+    if (!row.purchaseIsDate && strictDates_)
+        throw Unreadable(unreadableDate(index, food, "purchase date", row.purchase));
     if (!row.purchaseIsDate && warn) warnUnreadable(index, food, "purchase date", row.purchase);
     row.daysLeft.reset();
     if (food.bestBeforeText == foods::kNoDate) {
         row.bestBeforeIsDate = false;
         row.bestBefore.clear();
         row.status.clear();
-    } else if (tryStrToDate(food.bestBeforeText, value)) {
+    } else if (readStoredDate(food.bestBeforeText, value)) {
         row.bestBeforeIsDate = true;
         row.bestBefore = isoDate(value);
         row.status = statusWord(foods::statusFor(value, static_cast<DateValue>(today_)));
@@ -105,6 +102,7 @@ void FoodRows::rowOf(size_t index, FoodRow& row, bool warn) const {
         row.bestBeforeIsDate = false;
         row.bestBefore = utf8(food.bestBeforeText);
         row.status = "unknown";
+        if (strictDates_) throw Unreadable(unreadableDate(index, food, "best-before date", row.bestBefore));
         if (warn) warnUnreadable(index, food, "best-before date", row.bestBefore);
     }
 }
@@ -113,77 +111,93 @@ size_t printRows(const FoodRows& rows, Format format, const std::function<bool(c
     Output out;
     FoodRow row;
     size_t printed = 0;
-    if (format == Format::Aligned) {
+    if (format == Format::Aligned || format == Format::Lines) {
         // Two passes: the widths first, so that nothing but the widths is held for a long list.
         static const char* const headings[] = {"STATUS", "BEST-BEFORE", "NAME", "PURCHASE", "MEMO", "ICON"};
+        const bool lines = format == Format::Lines;
+        const size_t columns = lines ? 3 : 6;
         size_t widths[6];
-        for (int c = 0; c < 6; ++c)
-            widths[c] = std::string_view(headings[c]).size();
-        auto fieldsOf = [](const FoodRow& r) {
+        for (size_t c = 0; c < 6; ++c)
+            widths[c] = lines ? 0 : std::string_view(headings[c]).size();
+        auto fieldsOf = [lines](const FoodRow& r) {
+            if (lines)
+                return std::vector<std::string>{oneLine(r.name), r.bestBefore.empty() ? "-" : oneLine(r.bestBefore),
+                                                r.status.empty() ? "-" : r.status};
             return std::vector<std::string>{r.status.empty() ? "-" : r.status,
-                                            r.bestBefore.empty() ? "-" : r.bestBefore,
+                                            r.bestBefore.empty() ? "-" : oneLine(r.bestBefore),
                                             oneLine(r.name),
-                                            r.purchase,
+                                            oneLine(r.purchase),
                                             oneLine(r.memo),
                                             oneLine(r.icon)};
         };
-        for (size_t i = 0; i < rows.size(); ++i) {
+        for (size_t i = 0; i < rows.size() && !lines; ++i) {
             rows.rowOf(i, row);
             if (keep && !keep(row)) continue;
             ++printed;
             const auto fields = fieldsOf(row);
-            for (int c = 0; c < 6; ++c)
-                widths[c] = std::max(widths[c], displayWidth(fields[static_cast<size_t>(c)]));
+            for (size_t c = 0; c < columns; ++c)
+                widths[c] = std::max(widths[c], displayWidth(fields[c]));
         }
-        if (printed == 0) return 0;
+        if (printed == 0 && !lines) return 0;
         auto appendLine = [&](const std::vector<std::string>& fields) {
-            for (size_t c = 0; c < 6; ++c) {
+            for (size_t c = 0; c < columns; ++c) {
                 out.buffer += fields[c];
-                if (c == 5) break;
-                out.buffer.append(widths[c] - displayWidth(fields[c]) + 2, ' ');
+                if (c + 1 == columns) break;
+                out.buffer.append(lines ? 2 : widths[c] - displayWidth(fields[c]) + 2, ' ');
             }
             while (!out.buffer.empty() && out.buffer.back() == ' ')
                 out.buffer.pop_back();
             out.buffer += '\n';
             out.mayFlush();
         };
-        appendLine({headings, headings + 6});
+        if (!lines) appendLine({headings, headings + 6});
         for (size_t i = 0; i < rows.size(); ++i) {
-            rows.rowOf(i, row, false);
+            rows.rowOf(i, row, lines);
             if (keep && !keep(row)) continue;
             appendLine(fieldsOf(row));
+            printed += lines;
         }
         return printed;
     }
     if (format == Format::Csv)
         csv::appendRecord(out.buffer, {"status", "best-before", "name", "purchase", "memo", "icon"});
-    if (format == Format::Json) out.buffer += '[';
+    json::Writer json(out.buffer);
+    if (format == Format::Json) json.beginArray();
+    auto textOrNull = [&json](const std::string& text) {
+        if (text.empty())
+            json.null();
+        else
+            json.string(text);
+    };
     for (size_t i = 0; i < rows.size(); ++i) {
         rows.rowOf(i, row);
         if (keep && !keep(row)) continue;
         if (format == Format::Csv) {
             csv::appendRecord(out.buffer, {row.status, row.bestBefore, row.name, row.purchase, row.memo, row.icon});
         } else {
-            std::string& o = out.buffer;
-            o += printed ? ",\n" : "\n";
-            o += "{\"status\":";
-            appendJsonDate(o, row.status, false);
-            o += ",\"bestBefore\":";
-            appendJsonDate(o, row.bestBefore, row.bestBeforeIsDate);
-            o += ",\"name\":";
-            json::appendString(o, row.name);
-            o += ",\"purchase\":";
-            json::appendString(o, row.purchase);
-            o += ",\"memo\":";
-            json::appendString(o, row.memo);
-            o += ",\"icon\":";
-            appendJsonDate(o, row.icon, false);
-            o += '}';
+            json.newline().beginObject();
+            json.key("status");
+            textOrNull(row.status);
+            json.key("bestBefore");
+            if (row.bestBeforeIsDate)
+                json.string(row.bestBefore);
+            else
+                textOrNull(row.bestBefore);
+            json.key("name").string(row.name);
+            json.key("purchase").string(row.purchase);
+            json.key("memo").string(row.memo);
+            json.key("icon");
+            textOrNull(row.icon);
+            json.endObject();
         }
         ++printed;
         out.mayFlush();
     }
-    if (format == Format::Json) out.buffer += printed ? "\n]\n" : "]\n";
+    if (format == Format::Json) {
+        if (printed) json.newline();
+        json.endArray();
+        out.buffer += '\n';
+    }
     return printed;
 }
 

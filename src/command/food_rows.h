@@ -23,10 +23,11 @@ struct FoodRow {
     bool purchaseIsDate = false;
 };
 
-// Makes the rows one at a time, warning on standard error about each date text it cannot read.
+// Makes the rows one at a time, warning on standard error about each date text it cannot read (or, with
+// `strictDates`, throwing Unreadable for the first).
 class FoodRows {
 public:
-    FoodRows(const FridgeContents& contents, DateValue today);
+    FoodRows(const FridgeContents& contents, DateValue today, bool strictDates = false);
     size_t size() const { return contents_.foods.size(); }
     // Fills `row` with the food at `index` (0-based, store order).
     void rowOf(size_t index, FoodRow& row, bool warn = true) const;
@@ -34,12 +35,16 @@ public:
 private:
     const FridgeContents& contents_;
     int64_t today_;
-    std::vector<std::string> captions_; // by icon index
+    bool strictDates_;
+    // Palette captions by icon index, sorted: an index is looked up, never used to size anything.
+    std::vector<std::pair<int32_t, std::string>> captions_;
 };
 
 std::string statusWord(int status);
 
-enum class Format { Aligned, Json, Csv };
+// Aligned: a table with a header for a terminal; Lines: one line per food for a notification ("牛乳  2026-12-22
+// near"), no header.
+enum class Format { Aligned, Lines, Json, Csv };
 // Writes the rows for which `keep` says yes (every one when empty) to standard output; returns how many.
 size_t printRows(const FoodRows& rows, Format format, const std::function<bool(const FoodRow&)>& keep = {});
 

@@ -1,209 +1,44 @@
 #include "json.h"
 
+#include <algorithm>
 #include <charconv>
-#include <stdexcept>
+
+#include "source.h"
 
 namespace kivak::command::json {
 
 namespace {
 
-constexpr int kDeepest = 32;
+bool isBlank(int c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
-class Parser {
-public:
-    explicit Parser(std::string_view text) : text_(text) {}
-
-    Value document() {
-        Value value = parseValue(0);
-        skipBlanks();
-        if (at_ != text_.size()) fail("more text after the end of the data");
-        return value;
+void appendUtf8(std::string& out, unsigned code) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | code >> 6);
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | code >> 12);
+        out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | code >> 18);
+        out += static_cast<char>(0x80 | (code >> 12 & 0x3F));
+        out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
     }
+}
 
-private:
-    [[noreturn]] void fail(const std::string& what) const {
-        size_t line = 1;
-        for (size_t i = 0; i < at_ && i < text_.size(); ++i)
-            line += text_[i] == '\n';
-        throw std::runtime_error("line " + std::to_string(line) + ": " + what);
-    }
-
-    void skipBlanks() {
-        while (at_ < text_.size() &&
-               (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n' || text_[at_] == '\r'))
-            ++at_;
-    }
-
-    bool take(char c) {
-        skipBlanks();
-        if (at_ < text_.size() && text_[at_] == c) {
-            ++at_;
-            return true;
-        }
-        return false;
-    }
-
-    void expect(char c) {
-        if (!take(c)) fail(std::string("expected '") + c + "'");
-    }
-
-    bool word(std::string_view w) {
-        if (text_.substr(at_, w.size()) != w) return false;
-        at_ += w.size();
-        return true;
-    }
-
-    Value parseValue(int depth) {
-        if (depth > kDeepest) fail("the data is nested too deeply");
-        skipBlanks();
-        if (at_ == text_.size()) fail("the data ends early");
-        const char c = text_[at_];
-        if (c == '{') return parseObject(depth);
-        if (c == '[') return parseArray(depth);
-        if (c == '"') return Value{parseString()};
-        if (word("null")) return Value{nullptr};
-        if (word("true")) return Value{true};
-        if (word("false")) return Value{false};
-        if (c == '-' || (c >= '0' && c <= '9')) return Value{parseInteger()};
-        fail("expected a value");
-    }
-
-    Value parseObject(int depth) {
-        ++at_;
-        Object members;
-        if (take('}')) return Value{std::move(members)};
-        do {
-            skipBlanks();
-            if (at_ == text_.size() || text_[at_] != '"') fail("expected a member name");
-            std::string name = parseString();
-            expect(':');
-            members.emplace_back(std::move(name), parseValue(depth + 1));
-        } while (take(','));
-        expect('}');
-        return Value{std::move(members)};
-    }
-
-    Value parseArray(int depth) {
-        ++at_;
-        Array items;
-        if (take(']')) return Value{std::move(items)};
-        do
-            items.push_back(parseValue(depth + 1));
-        while (take(','));
-        expect(']');
-        return Value{std::move(items)};
-    }
-
-    int64_t parseInteger() {
-        int64_t value = 0;
-        const char* begin = text_.data() + at_;
-        const char* end = text_.data() + text_.size();
-        const auto [stop, error] = std::from_chars(begin, end, value);
-        if (error != std::errc()) fail("a number out of range");
-        at_ += static_cast<size_t>(stop - begin);
-        if (at_ < text_.size() && (text_[at_] == '.' || text_[at_] == 'e' || text_[at_] == 'E'))
-            fail("a number that is not whole");
-        return value;
-    }
-
-    unsigned hex4() {
-        if (text_.size() - at_ < 4) fail("a \\u escape ends early");
-        unsigned value = 0;
-        for (int i = 0; i < 4; ++i) {
-            const char c = text_[at_++];
-            value <<= 4;
-            if (c >= '0' && c <= '9')
-                value |= static_cast<unsigned>(c - '0');
-            else if (c >= 'a' && c <= 'f')
-                value |= static_cast<unsigned>(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F')
-                value |= static_cast<unsigned>(c - 'A' + 10);
-            else
-                fail("a \\u escape with a sign that is not hexadecimal");
-        }
-        return value;
-    }
-
-    static void appendUtf8(std::string& out, unsigned code) {
-        if (code < 0x80) {
-            out += static_cast<char>(code);
-        } else if (code < 0x800) {
-            out += static_cast<char>(0xC0 | code >> 6);
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            out += static_cast<char>(0xE0 | code >> 12);
-            out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | code >> 18);
-            out += static_cast<char>(0x80 | (code >> 12 & 0x3F));
-            out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        }
-    }
-
-    std::string parseString() {
-        ++at_;
-        std::string out;
-        for (;;) {
-            const size_t stop = text_.find_first_of("\"\\", at_);
-            if (stop == std::string_view::npos) fail("a text without its closing quote");
-            for (size_t i = at_; i < stop; ++i)
-                if (static_cast<unsigned char>(text_[i]) < 0x20) {
-                    at_ = i;
-                    fail("a control character inside a text");
-                }
-            out.append(text_.substr(at_, stop - at_));
-            at_ = stop + 1;
-            if (text_[stop] == '"') return out;
-            if (at_ == text_.size()) fail("a text ends early");
-            const char escape = text_[at_++];
-            switch (escape) {
-            case '"':
-            case '\\':
-            case '/':
-                out += escape;
-                break;
-            case 'b':
-                out += '\b';
-                break;
-            case 'f':
-                out += '\f';
-                break;
-            case 'n':
-                out += '\n';
-                break;
-            case 'r':
-                out += '\r';
-                break;
-            case 't':
-                out += '\t';
-                break;
-            case 'u': {
-                unsigned code = hex4();
-                if (code >= 0xD800 && code < 0xDC00) {
-                    if (!word("\\u")) fail("half a surrogate pair");
-                    const unsigned low = hex4();
-                    if (low < 0xDC00 || low > 0xDFFF) fail("half a surrogate pair");
-                    code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-                } else if (code >= 0xDC00 && code <= 0xDFFF) {
-                    fail("half a surrogate pair");
-                }
-                appendUtf8(out, code);
-                break;
-            }
-            default:
-                fail("an unknown escape in a text");
-            }
-        }
-    }
-
-    std::string_view text_;
-    size_t at_ = 0;
-};
-
-[[noreturn]] void wrong(std::string_view what, std::string_view expected) {
-    throw std::runtime_error(std::string(what) + " is not " + std::string(expected));
+// How many continuation bytes a UTF-8 sequence starting with `lead` has, and the least code point it may give
+// (overlong forms are not UTF-8); -1 for a byte that cannot start one.
+int continuationBytes(unsigned char lead) {
+    if (lead < 0x80) return 0;
+    if (lead >= 0xC2 && lead <= 0xDF) return 1;
+    if (lead >= 0xE0 && lead <= 0xEF) return 2;
+    if (lead >= 0xF0 && lead <= 0xF4) return 3;
+    return -1;
 }
 
 } // namespace
@@ -214,7 +49,7 @@ void appendString(std::string& out, std::string_view utf8) {
     size_t plain = 0;
     for (size_t i = 0; i < utf8.size(); ++i) {
         const auto c = static_cast<unsigned char>(utf8[i]);
-        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        if (c >= 0x20 && c != '"' && c != '\\' && c != 0x7F) continue;
         out.append(utf8.substr(plain, i - plain));
         plain = i + 1;
         switch (c) {
@@ -243,45 +78,385 @@ void appendString(std::string& out, std::string_view utf8) {
     out += '"';
 }
 
-const Value* Value::find(std::string_view name) const {
-    if (const auto* members = std::get_if<Object>(&data))
-        for (const auto& [key, value] : *members)
-            if (key == name) return &value;
-    return nullptr;
+Reader::Reader(Source& source) : in_(source) {}
+
+std::string Reader::where() const {
+    return "line " + std::to_string(in_.line()) + ", column " + std::to_string(in_.column());
 }
 
-Value parse(std::string_view text) {
-    return Parser(text).document();
+void Reader::fail(const std::string& what) const {
+    throw ParseError(where() + ": " + what);
 }
 
-const Object& object(const Value& value, std::string_view what) {
-    if (const auto* o = std::get_if<Object>(&value.data)) return *o;
-    wrong(what, "an object");
+int Reader::byte() {
+    return in_.get();
 }
 
-const Array& array(const Value& value, std::string_view what) {
-    if (const auto* a = std::get_if<Array>(&value.data)) return *a;
-    wrong(what, "a list");
+void Reader::skipBlanks() {
+    if (!started_) {
+        started_ = true;
+        // A byte-order mark, as Windows' editors save UTF-8.
+        if (in_.peek() == 0xEF) {
+            in_.get();
+            if (in_.get() != 0xBB || in_.get() != 0xBF) fail("the data does not start as JSON or UTF-8");
+        }
+    }
+    while (isBlank(in_.peek()))
+        in_.get();
 }
 
-const std::string& string(const Value& value, std::string_view what) {
-    if (const auto* s = std::get_if<std::string>(&value.data)) return *s;
-    wrong(what, "a text");
+Reader::Kind Reader::next() {
+    skipBlanks();
+    switch (in_.peek()) {
+    case '{':
+        return Kind::Object;
+    case '[':
+        return Kind::Array;
+    case '"':
+        return Kind::String;
+    case 't':
+        return Kind::True;
+    case 'f':
+        return Kind::False;
+    case 'n':
+        return Kind::Null;
+    case -1:
+        return Kind::End;
+    default:
+        return Kind::Number;
+    }
 }
 
-int64_t integer(const Value& value, std::string_view what, int64_t lowest, int64_t highest) {
-    const auto* n = std::get_if<int64_t>(&value.data);
-    if (!n) wrong(what, "a whole number");
-    if (*n < lowest || *n > highest)
-        throw std::runtime_error(std::string(what) + " is outside " + std::to_string(lowest) + " to " +
-                                 std::to_string(highest));
-    return *n;
+void Reader::expect(char c, std::string_view what) {
+    skipBlanks();
+    if (in_.peek() != static_cast<unsigned char>(c)) {
+        if (in_.peek() < 0) fail("the data ends early, where " + std::string(what) + " was expected");
+        fail("expected " + std::string(what));
+    }
+    in_.get();
 }
 
-const Value& member(const Value& object, std::string_view name, std::string_view what) {
-    json::object(object, what);
-    if (const Value* value = object.find(name)) return *value;
-    throw std::runtime_error(std::string(what) + " has no \"" + std::string(name) + "\"");
+void Reader::wrongKind(std::string_view what, std::string_view expected) {
+    fail(std::string(what) + " is not " + std::string(expected));
+}
+
+void Reader::valueTaken() {}
+
+void Reader::beginObject(std::string_view what) {
+    if (next() != Kind::Object) wrongKind(what, "an object");
+    if (static_cast<int>(levels_.size()) >= kDeepest) fail("the data is nested too deeply");
+    in_.get();
+    levels_.push_back({true, true, {}});
+}
+
+bool Reader::nextMember(std::string& name) {
+    Level& level = levels_.back();
+    skipBlanks();
+    if (level.first && in_.peek() == '}') {
+        in_.get();
+        levels_.pop_back();
+        return false;
+    }
+    if (!level.first) {
+        if (in_.peek() == '}') {
+            in_.get();
+            levels_.pop_back();
+            return false;
+        }
+        expect(',', "',' or '}'");
+        skipBlanks();
+    }
+    level.first = false;
+    if (in_.peek() != '"') fail("expected a member name in quotes");
+    name = string("a member name");
+    if (std::find(level.names.begin(), level.names.end(), name) != level.names.end())
+        fail("the member \"" + name + "\" is there twice");
+    level.names.push_back(name);
+    expect(':', "':' after a member name");
+    return true;
+}
+
+void Reader::beginArray(std::string_view what) {
+    if (next() != Kind::Array) wrongKind(what, "a list");
+    if (static_cast<int>(levels_.size()) >= kDeepest) fail("the data is nested too deeply");
+    in_.get();
+    levels_.push_back({false, true, {}});
+}
+
+bool Reader::nextItem() {
+    Level& level = levels_.back();
+    skipBlanks();
+    if (in_.peek() == ']') {
+        in_.get();
+        levels_.pop_back();
+        return false;
+    }
+    if (!level.first) expect(',', "',' or ']'");
+    level.first = false;
+    return true;
+}
+
+unsigned Reader::hex4() {
+    unsigned value = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int c = byte();
+        value <<= 4;
+        if (c >= '0' && c <= '9')
+            value |= static_cast<unsigned>(c - '0');
+        else if (c >= 'a' && c <= 'f')
+            value |= static_cast<unsigned>(c - 'a' + 10);
+        else if (c >= 'A' && c <= 'F')
+            value |= static_cast<unsigned>(c - 'A' + 10);
+        else
+            fail("a \\u escape needs four hexadecimal digits");
+    }
+    return value;
+}
+
+std::string Reader::string(std::string_view what) {
+    if (next() != Kind::String) wrongKind(what, "a text in quotes");
+    in_.get();
+    std::string out;
+    for (;;) {
+        // Runs of plain bytes at once; the quote, the backslash and every byte that needs a look stop a run.
+        static const Source::Stops stops = [] {
+            Source::Stops table{};
+            for (int c = 0; c < 0x20; ++c)
+                table[static_cast<size_t>(c)] = true;
+            table['"'] = table['\\'] = true;
+            return table;
+        }();
+        if (!in_.takeUntil(stops, out, kLongestString - std::min(out.size(), kLongestString)))
+            fail("a text longer than " + sizeForPeople(kLongestString));
+        const int c = in_.peek();
+        if (c < 0) fail("a text without its closing quote");
+        if (c < 0x20) fail("a control character inside a text (it must be written as an escape)");
+        in_.get();
+        if (c == '"') break;
+        const int escape = byte();
+        switch (escape) {
+        case '"':
+        case '\\':
+        case '/':
+            out += static_cast<char>(escape);
+            break;
+        case 'b':
+            out += '\b';
+            break;
+        case 'f':
+            out += '\f';
+            break;
+        case 'n':
+            out += '\n';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        case 'u': {
+            unsigned code = hex4();
+            if (code >= 0xD800 && code < 0xDC00) {
+                if (byte() != '\\' || byte() != 'u') fail("half a surrogate pair");
+                const unsigned low = hex4();
+                if (low < 0xDC00 || low > 0xDFFF) fail("half a surrogate pair");
+                code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+            } else if (code >= 0xDC00 && code <= 0xDFFF) {
+                fail("half a surrogate pair");
+            }
+            appendUtf8(out, code);
+            break;
+        }
+        default:
+            fail("an unknown escape in a text");
+        }
+    }
+    // The raw bytes must be UTF-8 as JSON requires: no stray, overlong or surrogate sequences.
+    for (size_t i = 0; i < out.size();) {
+        const auto lead = static_cast<unsigned char>(out[i]);
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        const int more = continuationBytes(lead);
+        if (more < 0 || i + static_cast<size_t>(more) >= out.size() + (more == 0 ? 1 : 0))
+            fail(std::string(what) + " is not valid UTF-8");
+        unsigned code = more == 0 ? lead : lead & (0x3F >> more);
+        for (int k = 1; k <= more; ++k) {
+            const auto next = static_cast<unsigned char>(out[i + static_cast<size_t>(k)]);
+            if ((next & 0xC0) != 0x80) fail(std::string(what) + " is not valid UTF-8");
+            code = code << 6 | (next & 0x3F);
+        }
+        if ((more == 2 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) ||
+            (more == 3 && (code < 0x10000 || code > 0x10FFFF)))
+            fail(std::string(what) + " is not valid UTF-8");
+        i += static_cast<size_t>(more) + 1;
+    }
+    return out;
+}
+
+std::string Reader::number() {
+    skipBlanks();
+    std::string text;
+    auto digits = [&] {
+        size_t count = 0;
+        while (in_.peek() >= '0' && in_.peek() <= '9' && text.size() < 400) {
+            text += static_cast<char>(in_.get());
+            ++count;
+        }
+        return count;
+    };
+    if (in_.peek() == '-') text += static_cast<char>(in_.get());
+    if (in_.peek() == '0') {
+        text += static_cast<char>(in_.get());
+        if (in_.peek() >= '0' && in_.peek() <= '9') fail("a number with a leading zero");
+    } else if (digits() == 0) {
+        fail("expected a value");
+    }
+    if (in_.peek() == '.') {
+        text += static_cast<char>(in_.get());
+        if (digits() == 0) fail("a number without digits after its point");
+    }
+    if (in_.peek() == 'e' || in_.peek() == 'E') {
+        text += static_cast<char>(in_.get());
+        if (in_.peek() == '+' || in_.peek() == '-') text += static_cast<char>(in_.get());
+        if (digits() == 0) fail("a number without digits in its exponent");
+    }
+    if (text.size() >= 400) fail("a number of too many digits");
+    return text;
+}
+
+int64_t Reader::integer(std::string_view what, int64_t lowest, int64_t highest) {
+    if (next() != Kind::Number) wrongKind(what, "a number");
+    const std::string text = number();
+    if (text.find_first_of(".eE") != std::string::npos) fail(std::string(what) + " is not a whole number");
+    int64_t value = 0;
+    const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || stop != text.data() + text.size() || value < lowest || value > highest)
+        fail(std::string(what) + " is outside " + std::to_string(lowest) + " to " + std::to_string(highest));
+    return value;
+}
+
+void Reader::null(std::string_view what) {
+    if (next() != Kind::Null) wrongKind(what, "null");
+    skip();
+}
+
+void Reader::skip() {
+    switch (next()) {
+    case Kind::Object: {
+        beginObject("a value");
+        std::string name;
+        while (nextMember(name))
+            skip();
+        return;
+    }
+    case Kind::Array:
+        beginArray("a value");
+        while (nextItem())
+            skip();
+        return;
+    case Kind::String:
+        string("a text");
+        return;
+    case Kind::Number:
+        number();
+        return;
+    case Kind::End:
+        fail("the data ends early");
+    default:
+        break;
+    }
+    const std::string_view word = next() == Kind::True ? "true" : next() == Kind::False ? "false" : "null";
+    for (char c : word)
+        if (byte() != static_cast<unsigned char>(c)) fail("expected a value");
+}
+
+void Reader::end() {
+    if (next() != Kind::End) fail("more text after the end of the data");
+}
+
+void validate(std::string_view text) {
+    Source source(text, "the text");
+    Reader reader(source);
+    reader.skip();
+    reader.end();
+}
+
+void Writer::beforeValue() {
+    if (afterKey_) {
+        afterKey_ = false;
+        return;
+    }
+    if (!first_.empty()) {
+        if (!first_.back()) out_ += ',';
+        first_.back() = false;
+    }
+    if (breakNext_) out_ += '\n';
+    breakNext_ = false;
+}
+
+Writer& Writer::beginObject() {
+    beforeValue();
+    out_ += '{';
+    first_.push_back(true);
+    return *this;
+}
+
+Writer& Writer::endObject() {
+    if (breakNext_) out_ += '\n';
+    breakNext_ = false;
+    out_ += '}';
+    first_.pop_back();
+    return *this;
+}
+
+Writer& Writer::beginArray() {
+    beforeValue();
+    out_ += '[';
+    first_.push_back(true);
+    return *this;
+}
+
+Writer& Writer::endArray() {
+    if (breakNext_) out_ += '\n';
+    breakNext_ = false;
+    out_ += ']';
+    first_.pop_back();
+    return *this;
+}
+
+Writer& Writer::key(std::string_view name) {
+    beforeValue();
+    appendString(out_, name);
+    out_ += ':';
+    afterKey_ = true;
+    return *this;
+}
+
+Writer& Writer::string(std::string_view utf8) {
+    beforeValue();
+    appendString(out_, utf8);
+    return *this;
+}
+
+Writer& Writer::integer(int64_t value) {
+    beforeValue();
+    out_ += std::to_string(value);
+    return *this;
+}
+
+Writer& Writer::null() {
+    beforeValue();
+    out_ += "null";
+    return *this;
+}
+
+Writer& Writer::raw(std::string_view json) {
+    beforeValue();
+    out_ += json;
+    return *this;
 }
 
 } // namespace kivak::command::json

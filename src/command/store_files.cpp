@@ -1,27 +1,89 @@
 #include "store_files.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
+#include <unicode/utf8.h>
 
 #include "core/error.h"
 #include "core/files.h"
 #include "core/food_store.h"
+#include "core/foods.h"
 #include "core/paths.h"
+#include "core/store_file.h"
 #include "core/text.h"
+#include "source.h"
 
 namespace kivak::command {
 
 namespace {
 
-// A stored food is at least its five numbers and the length byte of its name.
-constexpr size_t kLeastBytesOfAStoredFood = 5 * 4 + 1;
-
 bool isDirectory(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool endsWith(std::string_view text, std::string_view end) {
+    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+// Year first, four digits, then month and day, apart by one of the separators dates are written with.
+bool readYearFirst(std::string_view text, DateValue& value) {
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return false;
+    text = text.substr(first, text.find_last_not_of(' ') + 1 - first);
+    int parts[3] = {0, 0, 0};
+    size_t at = 0;
+    for (int p = 0; p < 3; ++p) {
+        const size_t begin = at;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9' && at - begin < 4)
+            parts[p] = parts[p] * 10 + (text[at++] - '0');
+        const size_t digits = at - begin;
+        if (p == 0 ? digits != 4 : (digits < 1 || digits > 2)) return false;
+        if (p < 2) {
+            if (at >= text.size() || std::string_view("/-.").find(text[at]) == std::string_view::npos) return false;
+            if (p == 1 && text[at] != text[begin - 1]) return false; // one separator throughout
+            ++at;
+        }
+    }
+    if (at != text.size()) return false;
+    const int year = parts[0], month = parts[1], day = parts[2];
+    if (year < 1 || month < 1 || month > 12 || day < 1) return false;
+    value = encodeDate(year, month, day);
+    int y, m, d;
+    decodeDate(value, y, m, d);
+    return y == year && m == month && d == day;
+}
+
+// Whether every date text of the store reads in the format in use and is written back the same.
+bool storeWrittenIn(const FridgeContents& contents) {
+    for (const Food& food : contents.foods)
+        for (const std::string* text : {&food.purchaseText, &food.bestBeforeText}) {
+            if (*text == foods::kNoDate || text->empty()) continue;
+            DateValue value;
+            if (!tryStrToDate(*text, value) || dateToStr(value) != *text) return false;
+        }
+    return true;
+}
+
+// Formats a date text may be written in: its separator and field order kept, each width tried.
+std::vector<std::string> formatsLike(std::string_view text) {
+    std::vector<std::string> formats;
+    const size_t separatorAt = text.find_first_not_of("0123456789");
+    if (separatorAt == std::string_view::npos || separatorAt == 0) return formats;
+    const std::string separator(1, text[separatorAt]);
+    const bool yearFirst = separatorAt == 4;
+    for (const char* month : {"m", "mm"})
+        for (const char* day : {"d", "dd"}) {
+            const std::string m = month, d = day, s = separator;
+            if (yearFirst) {
+                formats.push_back("yyyy" + s + m + s + d);
+            } else {
+                for (const char* year : {"yyyy", "yy"}) {
+                    formats.push_back(m + s + d + s + year);
+                    formats.push_back(d + s + m + s + year);
+                }
+            }
+        }
+    return formats;
 }
 
 } // namespace
@@ -35,59 +97,71 @@ Place placeOf(const std::string& given) {
         place.folder = given.back() == '/' ? given : given + "/";
         place.store = foodStorePath(place.folder);
     } else {
+        // A store file: one that is there, or a .kvk name in a folder that is. Anything else is a folder that is
+        // not there (a typo must not look like an empty fridge).
+        struct stat info {};
+        const bool there = ::lstat(given.c_str(), &info) == 0;
+        if (!there && (given.back() == '/' || !endsWith(given, ".kvk")))
+            throw Unreadable("no such folder: " + escaped(given));
         const size_t slash = given.rfind('/');
         place.folder = slash == std::string::npos ? "./" : given.substr(0, slash + 1);
         place.store = given;
-        if (!isDirectory(place.folder)) throw Failure("there is no folder " + place.folder);
+        if (!isDirectory(place.folder)) throw Unreadable("no such folder: " + escaped(place.folder));
     }
     place.settings = settingsFilePath(place.folder);
     return place;
 }
 
-FridgeContents readStore(const std::string& path, size_t foodsToAdd) {
+FridgeContents readStore(const std::string& path, bool* there) {
+    if (there) *there = true;
     FridgeContents contents = FridgeContents::fromLayout();
     // The program sorts by name as it loads; the command keeps the order the file has.
     contents.sortColumn = -1;
-    if (!fileExists(path)) {
-        struct stat info {};
-        if (::stat(path.c_str(), &info) == 0) throw Failure(path + " is not a file");
-        return contents;
-    }
-    // Asked first, so that a file the user may not read is said so in words rather than as a damaged store.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw Failure("cannot read " + path + ": " + std::strerror(errno));
-    if (foodsToAdd > 0) {
-        // Room for the most foods a store of this size can hold: the reader keeps a list's larger room, and
-        // pages never written take no memory, while growing the list afterwards would hold it twice at once.
-        struct stat info {};
-        const size_t fileSize = ::fstat(fd, &info) == 0 ? static_cast<size_t>(info.st_size) : 0;
-        contents.foods.reserve(fileSize / kLeastBytesOfAStoredFood + foodsToAdd);
-    }
-    ::close(fd);
     try {
         readFoodStoreFile(path, contents);
+    } catch (const FileReadError& e) {
+        if (e.reason == FileReadError::Missing) {
+            if (there) *there = false;
+            contents = FridgeContents::fromLayout();
+            contents.sortColumn = -1;
+            return contents;
+        }
+        throw Unreadable("cannot read " + escaped(path) + ": " + reasonOf(e, kStoreFileLimit));
     } catch (const Error& e) {
-        throw Failure(path + " does not read whole as a food store (the fridge says: " + utf8(e.what()) + ")");
+        throw Unreadable(escaped(path) +
+                         " does not read whole as a food store (the fridge says: " + escaped(utf8(e.what())) + ")");
     }
     contents.sortColumn = -1;
     return contents;
 }
 
-void writeStore(const std::string& path, const FridgeContents& contents, bool readBackFirst) {
-    std::string bytes = writeFoodStore(contents);
-    if (readBackFirst) {
-        FridgeContents readBack = FridgeContents::fromLayout();
-        try {
-            readFoodStore(bytes, readBack);
-        } catch (const Error& e) {
-            throw Failure("the fridge could not read the store this would give (" + utf8(e.what()) +
-                          "); nothing was written");
-        }
-    }
+void writeStore(const std::string& path, FridgeContents contents, bool onlyFoodsAdded,
+                const std::function<void()>& beforeWriting) {
+    std::string bytes;
     try {
-        writeWholeFile(path, bytes);
+        bytes = FoodStoreFile::checkedBytes(std::move(contents), onlyFoodsAdded);
+        contents = FridgeContents();
+    } catch (const StoreCheckError& e) {
+        switch (e.reason) {
+        case StoreCheckError::TooLarge:
+            throw Failure("the store would be " + sizeForPeople(e.size) + ", over the " +
+                          sizeForPeople(kStoreFileLimit) +
+                          " the fridge reads, and the fridge would start empty; nothing was written");
+        case StoreCheckError::Unreadable:
+            throw Failure("the fridge could not read the store this would give (" + escaped(utf8(e.what())) +
+                          "); nothing was written");
+        case StoreCheckError::Changed:
+            break;
+        }
+        throw Failure("the store cannot hold " + e.part +
+                      " as given: the fridge would read it back otherwise; nothing was written");
+    }
+    if (beforeWriting) beforeWriting();
+    try {
+        FoodStoreFile(path).write(bytes);
     } catch (const Error& e) {
-        throw Failure("cannot write " + path + "; it is left as it was (the fridge says: " + utf8(e.what()) + ")");
+        throw Failure("cannot write " + escaped(path) +
+                      "; it is left as it was (the fridge says: " + escaped(utf8(e.what())) + ")");
     }
 }
 
@@ -95,6 +169,57 @@ std::string utf8(std::string_view cp932) {
     for (char c : cp932)
         if (static_cast<unsigned char>(c) >= 0x80) return text::fromCp932(cp932);
     return std::string(cp932);
+}
+
+std::string escaped(std::string_view text) {
+    static const char hex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    int32_t i = 0;
+    const auto length = static_cast<int32_t>(text.size());
+    while (i < length) {
+        const int32_t start = i;
+        UChar32 c;
+        U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), i, length, c);
+        const bool control = c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0) || c == 0x2028 || c == 0x2029;
+        if (!control) {
+            out.append(text.substr(static_cast<size_t>(start), static_cast<size_t>(i - start)));
+            continue;
+        }
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c < 0 || c < 0x100) {
+            for (int32_t k = start; k < i; ++k) {
+                const auto byte = static_cast<unsigned char>(text[static_cast<size_t>(k)]);
+                out += "\\x";
+                out += hex[byte >> 4];
+                out += hex[byte & 15];
+            }
+        } else {
+            out += c == 0x2028 ? "\\u2028" : "\\u2029";
+        }
+    }
+    return out;
+}
+
+std::string shown(std::string_view text, size_t most) {
+    // Cut at a character's start, before escaping, so that an escape is never cut in half.
+    size_t cut = text.size();
+    size_t characters = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+        if (characters++ == most) {
+            cut = i;
+            break;
+        }
+    }
+    std::string out = "\"" + escaped(text.substr(0, cut)) + "\"";
+    if (cut < text.size()) out += " (" + std::to_string(text.size()) + " bytes in all)";
+    return out;
 }
 
 std::string isoDate(DateValue value) {
@@ -107,18 +232,47 @@ std::string isoDate(DateValue value) {
 
 bool readIsoDate(std::string_view text, DateValue& value) {
     if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
-    int parts[3] = {0, 0, 0};
-    const size_t starts[3] = {0, 5, 8}, lengths[3] = {4, 2, 2};
-    for (int p = 0; p < 3; ++p)
-        for (size_t i = starts[p]; i < starts[p] + lengths[p]; ++i) {
-            if (text[i] < '0' || text[i] > '9') return false;
-            parts[p] = parts[p] * 10 + (text[i] - '0');
+    return readYearFirst(text, value) && text[5] != ' ' && text[8] != ' ';
+}
+
+bool readStoredDate(std::string_view cp932, DateValue& value) {
+    return tryStrToDate(cp932, value) || readYearFirst(cp932, value);
+}
+
+namespace {
+
+// Two-digit years would turn a best-before date of 2080 into 1980 when read back; four digits read in the same
+// format and keep every date.
+std::string withFourDigitYears(const std::string& format) {
+    std::string out;
+    for (const DateFormatPart& part : parseShortDateFormat(format))
+        out += part.kind == DateFormatPart::Year && part.width <= 2 ? "yyyy" : part.text;
+    return out;
+}
+
+std::string found(const std::string& format) {
+    const std::string widened = withFourDigitYears(format);
+    setShortDateFormat(widened);
+    return widened;
+}
+
+} // namespace
+
+std::string useStoreDateFormat(const FridgeContents& contents) {
+    setShortDateFormat({});
+    const std::string caller = shortDateFormat();
+    if (storeWrittenIn(contents)) return found(caller);
+    for (const Food& food : contents.foods) {
+        const std::string& sample = food.purchaseText.empty() ? food.bestBeforeText : food.purchaseText;
+        if (sample.empty() || sample == foods::kNoDate) continue;
+        for (const std::string& format : formatsLike(sample)) {
+            setShortDateFormat(format);
+            if (storeWrittenIn(contents)) return found(format);
         }
-    if (parts[0] < 1 || parts[1] < 1 || parts[1] > 12 || parts[2] < 1 || parts[2] > 31) return false;
-    value = encodeDate(parts[0], parts[1], parts[2]);
-    int year, month, day;
-    decodeDate(value, year, month, day);
-    return year == parts[0] && month == parts[1] && day == parts[2];
+        break;
+    }
+    // Dates already mixed: new ones are written as the caller's, as the fridge would.
+    return found(caller);
 }
 
 std::string shortDateFormatForMessages() {

@@ -1,5 +1,7 @@
 #pragma once
-// Where the command finds the fridge's files, and reading them the way the program does.
+// Where the command finds the fridge's files, reading them the way the program does, and the texts it shows.
+#include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -9,10 +11,15 @@
 
 namespace kivak::command {
 
-// A failure the command reports in plain words before it ends with status 1.
+// A failure the command reports in plain words before it ends with status 1 (3 for expiring).
 class Failure : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+// The fridge's files cannot be found or read: exit status 3 for every command.
+class Unreadable : public Failure {
+public:
+    using Failure::Failure;
 };
 
 struct Place {
@@ -20,22 +27,41 @@ struct Place {
     std::string store;    // Foods.kvk there, or the store file that was named
     std::string settings; // Kivak.ini there
 };
-// The folder (or store file) given with --folder; the folder of the command's own executable when empty.
+// The folder (or store file) given with --folder; the folder of the command's own executable when empty. A
+// folder that is not there is Unreadable ("no such folder"), never an empty fridge.
 Place placeOf(const std::string& given);
 
 // The store's contents in the order the file holds them (not re-sorted by name as the program shows them);
-// the contents of an empty fridge when there is no store. The file's bytes are let go as soon as they are read.
-// `foodsToAdd` makes room for so many more foods beforehand, so that adding them never holds the foods twice.
-FridgeContents readStore(const std::string& path, size_t foodsToAdd = 0);
-// Writes the store whole and atomically, through links, as the program saves it. `readBackFirst` reads the new
-// bytes as the fridge will before they replace anything: for contents that came from outside as a whole.
-void writeStore(const std::string& path, const FridgeContents& contents, bool readBackFirst = false);
+// the contents of an empty fridge when there is no store. Read through the core's one reader: one open, no
+// wait on a FIFO, no link of another user's followed. Throws Unreadable with the reason.
+// `there` hears whether there was a store.
+FridgeContents readStore(const std::string& path, bool* there = nullptr);
+// Writes contents that came from outside: checked first as the fridge will read them (its size cap, then read
+// back to the same bytes), through the core's store file, whole and atomically. Throws Failure with the reason,
+// nothing written.
+// `onlyFoodsAdded`: foods were added to the store as it was read, and only they need to read back the same.
+// `beforeWriting` runs once the bytes have passed, just before the file is replaced.
+void writeStore(const std::string& path, FridgeContents contents, bool onlyFoodsAdded,
+                const std::function<void()>& beforeWriting = {});
 
 // Code page 932 -> UTF-8, straight through for plain ASCII.
 std::string utf8(std::string_view cp932);
+// A text for a terminal: control characters and bytes that are not UTF-8 shown as escapes (\n, \x1b), so that
+// nothing read from a file can move the cursor or recolour the terminal.
+std::string escaped(std::string_view utf8);
+// A short quoted excerpt of a text for a message: escaped and cut to `most` characters.
+std::string shown(std::string_view utf8, size_t most = 40);
+
 // "2026-12-16"; and its reading (false for anything else, a day that the month has not included).
 std::string isoDate(DateValue value);
 bool readIsoDate(std::string_view text, DateValue& value);
+// A stored date text: in the short date format in use, else year first with any of the usual separators
+// ("2026/12/16", "2026-12-16", "2026.12.16"), which no format reads another way.
+bool readStoredDate(std::string_view cp932, DateValue& value);
+// The short date format the store's own dates are written in (every date text of the store in that format,
+// written back the same); the caller's format for a store without dates. Makes it the format in use, so that
+// dates added to the store are written as the others.
+std::string useStoreDateFormat(const FridgeContents& contents);
 // The short date format as a person reads it, e.g. "m/d/yyyy", for messages.
 std::string shortDateFormatForMessages();
 

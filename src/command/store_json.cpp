@@ -2,16 +2,20 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 
-#include "core/clock.h"
+#include "base64.h"
+#include "core/files.h"
+#include "core/food_store_items.h"
 #include "core/foods.h"
 #include "core/text.h"
 #include "csv.h"
 #include "food_rows.h"
 #include "json.h"
 #include "output.h"
-#include "png.h"
+#include "picture_png.h"
+#include "source.h"
 #include "store_files.h"
 
 namespace kivak::command {
@@ -22,316 +26,565 @@ constexpr std::string_view kFormat = "zumelto-foods export";
 constexpr int kVersion = 1;
 constexpr std::string_view kPngPrefix = "data:image/png;base64,";
 constexpr int64_t kInt32Min = std::numeric_limits<int32_t>::min(), kInt32Max = std::numeric_limits<int32_t>::max();
-
-const char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-void appendBase64(std::string& out, std::string_view bytes) {
-    size_t i = 0;
-    for (; i + 3 <= bytes.size(); i += 3) {
-        const uint32_t n = static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])) << 16 |
-                           static_cast<uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8 |
-                           static_cast<unsigned char>(bytes[i + 2]);
-        for (int shift = 18; shift >= 0; shift -= 6)
-            out += kBase64[n >> shift & 63];
-    }
-    if (i < bytes.size()) {
-        uint32_t n = static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])) << 16;
-        if (i + 1 < bytes.size()) n |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8;
-        out += kBase64[n >> 18 & 63];
-        out += kBase64[n >> 12 & 63];
-        out += i + 1 < bytes.size() ? kBase64[n >> 6 & 63] : '=';
-        out += '=';
-    }
-}
-
-std::string decodeBase64(std::string_view text, const std::string& what) {
-    std::string out;
-    uint32_t n = 0;
-    int bits = 0;
-    for (char c : text) {
-        if (c == '=') break;
-        const char* at = std::char_traits<char>::find(kBase64, 64, c);
-        if (!at) throw std::runtime_error(what + " is not base64");
-        n = n << 6 | static_cast<uint32_t>(at - kBase64);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out += static_cast<char>(n >> bits);
-        }
-    }
-    return out;
-}
+// What the store holds, as its reader takes it: a text's length in one byte, at most 256 columns, icon
+// pictures at most 256 pixels a side.
+constexpr size_t kLongestStoredText = 255;
+constexpr size_t kMostColumns = 256;
+constexpr int64_t kLargestPictureSide = 256;
 
 // A text as JSON: UTF-8 when it comes back to the same bytes, else {"cp932": "hex"} (bytes that are no character,
 // or one of the characters the code page holds twice, whose second form UTF-8 would turn into the first).
-void appendText(std::string& out, const std::string& cp932) {
+void writeText(json::Writer& out, const std::string& cp932) {
     const std::string converted = utf8(cp932);
     const bool ascii =
         std::all_of(cp932.begin(), cp932.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (!ascii && text::toCp932(converted) != cp932) {
         static const char hex[] = "0123456789abcdef";
-        out += "{\"cp932\":\"";
+        std::string digits;
         for (unsigned char c : cp932) {
-            out += hex[c >> 4];
-            out += hex[c & 15];
+            digits += hex[c >> 4];
+            digits += hex[c & 15];
         }
-        out += "\"}";
+        out.beginObject().key("cp932").string(digits).endObject();
         return;
     }
-    json::appendString(out, converted);
-}
-
-void appendNumber(std::string& out, std::string_view name, int64_t value) {
-    out += ",\"";
-    out += name;
-    out += "\":";
-    out += std::to_string(value);
+    out.string(converted);
 }
 
 // What a list item carries beyond the program's fields, only when it carries something.
-void appendStored(std::string& out, const StoredExtras& extras, int32_t textsHeld) {
+void writeStored(json::Writer& out, const StoredExtras& extras, int32_t textsHeld) {
     if (extras == StoredExtras{} && textsHeld == 3) return;
-    out += ",\"stored\":{\"textsHeld\":" + std::to_string(textsHeld);
-    appendNumber(out, "overlay", extras.overlay);
-    appendNumber(out, "data", extras.data);
-    out += ",\"moreTexts\":[";
-    for (size_t i = 0; i < extras.moreTexts.size(); ++i) {
-        if (i) out += ',';
-        appendText(out, extras.moreTexts[i]);
-    }
-    out += "]}";
+    out.key("stored").beginObject();
+    out.key("textsHeld").integer(textsHeld);
+    out.key("overlay").integer(extras.overlay);
+    out.key("data").integer(extras.data);
+    out.key("moreTexts").beginArray();
+    for (const std::string& text : extras.moreTexts)
+        writeText(out, text);
+    out.endArray().endObject();
 }
 
-void appendIconList(Output& out, const char* name, const ImageList& list, bool first) {
-    std::string& o = out.buffer;
-    o += first ? "\n\"" : ",\n\"";
-    o += name;
-    o += "\":{\"width\":" + std::to_string(list.width);
-    appendNumber(o, "height", list.height);
-    appendNumber(o, "designLeft", list.designLeft);
-    appendNumber(o, "designTop", list.designTop);
-    o += ",\"pictures\":[";
-    for (size_t i = 0; i < list.images.size(); ++i) {
-        o += i ? ",\n\"" : "\n\"";
-        o += kPngPrefix;
-        appendBase64(o, encodePng(list.images[i]));
-        o += '"';
-        out.mayFlush();
+void writeIconList(json::Writer& out, Output& output, const char* name, const ImageList& list) {
+    out.newline().key(name).beginObject();
+    out.key("width").integer(list.width);
+    out.key("height").integer(list.height);
+    out.key("designLeft").integer(list.designLeft);
+    out.key("designTop").integer(list.designTop);
+    out.key("pictures").beginArray();
+    std::string address;
+    for (const Image& image : list.images) {
+        address.assign(kPngPrefix);
+        base64::append(address, encodePng(image));
+        out.newline().string(address);
+        output.mayFlush();
     }
-    o += "]}";
+    out.endArray().endObject();
 }
 
-void appendGeometry(std::string& o, const char* name, const ListGeometry& g) {
-    o += '"';
-    o += name;
-    o += "\":{\"left\":" + std::to_string(g.left);
-    appendNumber(o, "top", g.top);
-    appendNumber(o, "width", g.width);
-    appendNumber(o, "height", g.height);
-    o += ",\"columns\":[";
-    for (size_t i = 0; i < g.columns.size(); ++i) {
-        o += i ? ",{\"caption\":" : "{\"caption\":";
-        appendText(o, g.columns[i].caption);
-        appendNumber(o, "width", g.columns[i].width);
-        o += '}';
+void writeGeometry(json::Writer& out, const char* name, const ListGeometry& g) {
+    out.newline().key(name).beginObject();
+    out.key("left").integer(g.left);
+    out.key("top").integer(g.top);
+    out.key("width").integer(g.width);
+    out.key("height").integer(g.height);
+    out.key("columns").beginArray();
+    for (const ListColumn& column : g.columns) {
+        out.beginObject().key("caption");
+        writeText(out, column.caption);
+        out.key("width").integer(column.width).endObject();
     }
-    o += "]}";
+    out.endArray().endObject();
 }
 
 // ---- reading
 
-std::string textOf(const json::Value& value, const std::string& what) {
-    if (const json::Value* hex = value.find("cp932")) {
-        const std::string& digits = json::string(*hex, what);
-        if (digits.size() % 2) throw std::runtime_error(what + " has an odd count of hexadecimal digits");
-        std::string out;
+[[noreturn]] void refuse(json::Reader& in, const std::string& what) {
+    in.fail(what);
+}
+
+std::string hexBytes(json::Reader& in, const std::string& what) {
+    in.beginObject(what);
+    std::string name, out;
+    bool seen = false;
+    while (in.nextMember(name)) {
+        if (name != "cp932") refuse(in, what + " has a member \"" + name + "\" that is not \"cp932\"");
+        const std::string digits = in.string(what);
+        if (digits.size() % 2) refuse(in, what + " has an odd count of hexadecimal digits");
         for (size_t i = 0; i < digits.size(); i += 2) {
-            const std::string pair = digits.substr(i, 2);
-            if (pair.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-                throw std::runtime_error(what + " is not hexadecimal");
-            out += static_cast<char>(std::stoi(pair, nullptr, 16));
+            auto nibble = [&](char c) {
+                if (c >= '0' && c <= '9') return c - '0';
+                if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+                if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+                refuse(in, what + " is not hexadecimal");
+            };
+            out += static_cast<char>(nibble(digits[i]) << 4 | nibble(digits[i + 1]));
         }
-        return out;
+        seen = true;
     }
+    if (!seen) refuse(in, what + " has no \"cp932\"");
+    return out;
+}
+
+// A stored text: UTF-8 that code page 932 holds, or its bytes in hexadecimal; at most what the store holds.
+std::string textOf(json::Reader& in, const std::string& what, size_t longest = kLongestStoredText) {
     std::string out;
-    if (!text::utf8ToCp932Exactly(json::string(value, what), out))
-        throw std::runtime_error(what + " holds a character that code page 932 cannot hold");
+    if (in.next() == json::Reader::Kind::Object) {
+        out = hexBytes(in, what);
+    } else {
+        const std::string given = in.string(what);
+        if (!text::utf8ToCp932Exactly(given, out))
+            refuse(in, what + " " + shown(given) + " holds a character that code page 932 cannot hold");
+    }
+    if (out.size() > longest)
+        refuse(in, what + " is too long: " + std::to_string(out.size()) + " bytes of code page 932, at most " +
+                       std::to_string(longest) + " (the store holds no more)");
     return out;
 }
 
-// A food's name or memo, within what the entry dialog lets a person type.
-std::string limitedText(const json::Value& value, const std::string& what) {
-    std::string out = textOf(value, what);
-    if (out.size() > foods::kMaxTextBytes)
-        throw std::runtime_error(what + " is too long: " + std::to_string(out.size()) +
-                                 " bytes of code page 932, at most " + std::to_string(foods::kMaxTextBytes));
-    return out;
+int32_t int32Of(json::Reader& in, const std::string& what, int64_t lowest = kInt32Min, int64_t highest = kInt32Max) {
+    return static_cast<int32_t>(in.integer(what, lowest, highest));
 }
 
-int32_t int32Of(const json::Value& object, std::string_view name, const std::string& what) {
-    return static_cast<int32_t>(
-        json::integer(json::member(object, name, what), what + " " + std::string(name), kInt32Min, kInt32Max));
+[[noreturn]] void unknownMember(json::Reader& in, const std::string& what, const std::string& name) {
+    refuse(in, what + " has a member \"" + name + "\" that an export does not have (nothing is passed over)");
 }
 
-void readStored(const json::Value& food, KeptExtras& kept, int32_t& textsHeld, const std::string& what) {
-    const json::Value* stored = food.find("stored");
-    if (!stored) return;
+void require(json::Reader& in, bool present, const std::string& what, std::string_view name) {
+    if (!present) refuse(in, what + " has no \"" + std::string(name) + "\"");
+}
+
+// `leastTextsHeld`: a food may hold fewer than its three texts; a palette icon's are all in moreTexts.
+void readStored(json::Reader& in, KeptExtras& kept, int32_t& textsHeld, int32_t leastTextsHeld,
+                const std::string& what) {
     const std::string where = what + " stored";
-    textsHeld = int32Of(*stored, "textsHeld", where);
+    in.beginObject(where);
     StoredExtras extras;
-    extras.overlay = int32Of(*stored, "overlay", where);
-    extras.data = static_cast<uint32_t>(
-        json::integer(json::member(*stored, "data", where), where + " data", 0, std::numeric_limits<uint32_t>::max()));
-    const json::Array& more = json::array(json::member(*stored, "moreTexts", where), where + " moreTexts");
-    for (size_t i = 0; i < more.size(); ++i)
-        extras.moreTexts.push_back(textOf(more[i], where + " text " + std::to_string(i + 1)));
+    std::string name;
+    bool held = false, overlay = false, data = false, more = false;
+    while (in.nextMember(name)) {
+        if (name == "textsHeld") {
+            textsHeld = int32Of(in, where + " textsHeld", leastTextsHeld, 3);
+            held = true;
+        } else if (name == "overlay") {
+            extras.overlay = int32Of(in, where + " overlay");
+            overlay = true;
+        } else if (name == "data") {
+            extras.data = static_cast<uint32_t>(in.integer(where + " data", 0, std::numeric_limits<uint32_t>::max()));
+            data = true;
+        } else if (name == "moreTexts") {
+            in.beginArray(where + " moreTexts");
+            while (in.nextItem())
+                extras.moreTexts.push_back(textOf(in, where + " text " + std::to_string(extras.moreTexts.size() + 1)));
+            more = true;
+        } else {
+            unknownMember(in, where, name);
+        }
+    }
+    require(in, held, where, "textsHeld");
+    require(in, overlay, where, "overlay");
+    require(in, data, where, "data");
+    require(in, more, where, "moreTexts");
+    if (textsHeld < 3 && !extras.moreTexts.empty())
+        refuse(in, where + " has more texts though it holds fewer than three (the store cannot hold that)");
     kept = std::move(extras);
 }
 
-// The stored text when the export carries it; else the date written in the short date format, as the entry
-// dialog writes it.
-std::string dateText(const json::Value& food, const char* field, bool optional, const std::string& what) {
-    if (const json::Value* texts = food.find("storedTexts"))
-        return textOf(json::member(*texts, field, what + " storedTexts"), what + " stored " + field);
-    const json::Value& date = json::member(food, field, what);
-    if (optional && date.isNull()) return std::string(foods::kNoDate);
-    DateValue value;
-    if (!readIsoDate(json::string(date, what + " " + field), value))
-        throw std::runtime_error(what + " " + field + " \"" + json::string(date, what) +
-                                 "\" is not a date (year-month-day)");
-    return dateToStr(value);
+// A date as the export gives it: an ISO date, null for none (where allowed), or a text passed on as it stood.
+struct GivenDate {
+    bool present = false;
+    bool isNull = false;
+    std::string text; // UTF-8
+};
+
+GivenDate givenDate(json::Reader& in, const std::string& what) {
+    GivenDate date;
+    date.present = true;
+    if (in.isNull()) {
+        in.null(what);
+        date.isNull = true;
+    } else {
+        date.text = in.string(what);
+    }
+    return date;
 }
 
-Food foodOf(const json::Value& value, size_t index, DateValue today) {
-    const std::string what = "food " + std::to_string(index + 1);
-    json::object(value, what);
-    Food food;
-    food.name = limitedText(json::member(value, "name", what), what + " name");
-    food.memo = limitedText(json::member(value, "memo", what), what + " memo");
-    if (value.find("icon")) food.icon = int32Of(value, "icon", what);
-    food.purchaseText = dateText(value, "purchase", false, what);
-    food.bestBeforeText = dateText(value, "bestBefore", true, what);
-    if (value.find("storedStatus")) {
-        food.status = int32Of(value, "storedStatus", what);
-    } else {
-        DateValue bestBefore = -1.0;
-        if (food.bestBeforeText != foods::kNoDate && !tryStrToDate(food.bestBeforeText, bestBefore))
-            throw std::runtime_error(what + " bestBefore is not a date");
-        food.status = foods::statusFor(bestBefore, today);
+// Whether the date an export shows could stand for the stored text, read in any of the usual orders: so that
+// an export made under another locale is not taken for an edited one.
+bool couldBe(const std::string& stored, DateValue value) {
+    std::vector<int> numbers;
+    std::vector<size_t> digits;
+    for (size_t i = 0; i < stored.size();) {
+        if (stored[i] < '0' || stored[i] > '9') {
+            ++i;
+            continue;
+        }
+        int n = 0;
+        const size_t begin = i;
+        while (i < stored.size() && stored[i] >= '0' && stored[i] <= '9' && i - begin < 5)
+            n = n * 10 + (stored[i++] - '0');
+        numbers.push_back(n);
+        digits.push_back(i - begin);
     }
-    readStored(value, food.stored, food.textsHeld, what);
+    if (numbers.size() != 3) return false;
+    int year, month, day;
+    decodeDate(value, year, month, day);
+    auto isYear = [&](size_t k) { return numbers[k] == year || (digits[k] <= 2 && numbers[k] == year % 100); };
+    return (isYear(0) && numbers[1] == month && numbers[2] == day) ||
+           (isYear(2) && numbers[0] == month && numbers[1] == day) ||
+           (isYear(2) && numbers[0] == day && numbers[1] == month);
+}
+
+// How the export shows a stored date text, as exportJson writes it.
+bool showsAsGiven(const std::string& storedCp932, const GivenDate& given, bool optional) {
+    // An export shows no best-before date, and a text that is none, as null.
+    if (given.isNull) return optional && (storedCp932 == foods::kNoDate || storedCp932.empty());
+    if (optional && storedCp932 == foods::kNoDate) return false;
+    DateValue shownValue, storedValue;
+    if (readIsoDate(given.text, shownValue))
+        return (readStoredDate(storedCp932, storedValue) && storedValue == shownValue) ||
+               couldBe(storedCp932, shownValue);
+    return given.text == utf8(storedCp932);
+}
+
+// A food whose date text is yet to be written, once the store's date format is known.
+struct PendingDates {
+    size_t food;
+    std::optional<DateValue> purchase;
+    std::optional<DateValue> bestBefore; // -1 for none
+    bool statusGiven;
+};
+
+DateValue dateValueOf(json::Reader& in, const GivenDate& given, const std::string& what, bool optional) {
+    if (given.isNull) {
+        if (!optional) refuse(in, what + " is null; a purchase date is needed");
+        return -1.0;
+    }
+    DateValue value;
+    if (!readIsoDate(given.text, value))
+        refuse(in, what + " " + shown(given.text) + " is not a date (year-month-day, as 2026-12-16)");
+    if (value < 0)
+        refuse(in, what + " " + shown(given.text) + " is before 1899-12-30, the earliest date the store holds");
+    return value;
+}
+
+Food foodOf(json::Reader& in, size_t index, std::vector<PendingDates>& pending) {
+    const std::string what = "food " + std::to_string(index + 1);
+    in.beginObject(what);
+    Food food;
+    std::string name;
+    bool hasName = false, hasMemo = false, hasStatus = false;
+    GivenDate purchase, bestBefore;
+    std::optional<std::string> storedPurchase, storedBestBefore;
+    while (in.nextMember(name)) {
+        if (name == "name") {
+            food.name = textOf(in, what + " name", foods::kMaxTextBytes);
+            hasName = true;
+        } else if (name == "memo") {
+            food.memo = textOf(in, what + " memo", foods::kMaxTextBytes);
+            hasMemo = true;
+        } else if (name == "purchase") {
+            purchase = givenDate(in, what + " purchase");
+        } else if (name == "bestBefore") {
+            bestBefore = givenDate(in, what + " bestBefore");
+        } else if (name == "icon") {
+            food.icon = int32Of(in, what + " icon");
+        } else if (name == "iconCaption" || name == "status") {
+            // Shown for people and worked out anew: the palette's caption, the status as of today.
+            if (in.isNull())
+                in.null(what + " " + name);
+            else
+                in.string(what + " " + name);
+        } else if (name == "storedStatus") {
+            food.status = int32Of(in, what + " storedStatus");
+            hasStatus = true;
+        } else if (name == "storedTexts") {
+            const std::string where = what + " storedTexts";
+            in.beginObject(where);
+            std::string field;
+            while (in.nextMember(field)) {
+                if (field == "purchase")
+                    storedPurchase = textOf(in, where + " purchase");
+                else if (field == "bestBefore")
+                    storedBestBefore = textOf(in, where + " bestBefore");
+                else
+                    unknownMember(in, where, field);
+            }
+            require(in, storedPurchase.has_value(), where, "purchase");
+            require(in, storedBestBefore.has_value(), where, "bestBefore");
+        } else if (name == "stored") {
+            readStored(in, food.stored, food.textsHeld, 0, what);
+        } else {
+            unknownMember(in, what, name);
+        }
+    }
+    require(in, hasName, what, "name");
+    require(in, hasMemo, what, "memo");
+    // The stored texts stand unless the date shown beside them was edited (or is left out).
+    if (!storedPurchase) require(in, purchase.present, what, "purchase");
+    if (!storedBestBefore) require(in, bestBefore.present, what, "bestBefore");
+    PendingDates dates{index, {}, {}, hasStatus};
+    if (storedPurchase && (!purchase.present || showsAsGiven(*storedPurchase, purchase, false)))
+        food.purchaseText = *storedPurchase;
+    else
+        dates.purchase = dateValueOf(in, purchase, what + " purchase", false);
+    if (storedBestBefore && (!bestBefore.present || showsAsGiven(*storedBestBefore, bestBefore, true))) {
+        food.bestBeforeText = *storedBestBefore;
+    } else {
+        dates.bestBefore = dateValueOf(in, bestBefore, what + " bestBefore", true);
+        dates.statusGiven = false;
+    }
+    if (dates.purchase || dates.bestBefore || !hasStatus) pending.push_back(dates);
     return food;
 }
 
-ImageList iconListOf(const json::Value& value, const std::string& what) {
-    ImageList list;
-    list.width = int32Of(value, "width", what);
-    list.height = int32Of(value, "height", what);
-    list.designLeft =
-        static_cast<uint16_t>(json::integer(json::member(value, "designLeft", what), what + " designLeft", 0, 0xFFFF));
-    list.designTop =
-        static_cast<uint16_t>(json::integer(json::member(value, "designTop", what), what + " designTop", 0, 0xFFFF));
-    const json::Array& pictures = json::array(json::member(value, "pictures", what), what + " pictures");
-    for (size_t i = 0; i < pictures.size(); ++i) {
-        const std::string where = what + " picture " + std::to_string(i + 1);
-        const std::string& text = json::string(pictures[i], where);
-        if (text.compare(0, kPngPrefix.size(), kPngPrefix) != 0)
-            throw std::runtime_error(where + " is not a PNG data address (data:image/png;base64,...)");
-        Image image;
-        try {
-            image = decodePng(decodeBase64(std::string_view(text).substr(kPngPrefix.size()), where));
-        } catch (const std::runtime_error& e) {
-            throw std::runtime_error(where + ": " + e.what());
+void writePendingDates(FridgeContents& contents, const std::vector<PendingDates>& pending, DateValue today) {
+    useStoreDateFormat(contents);
+    for (const PendingDates& dates : pending) {
+        Food& food = contents.foods[dates.food];
+        if (dates.purchase) food.purchaseText = dateToStr(*dates.purchase);
+        if (dates.bestBefore)
+            food.bestBeforeText = *dates.bestBefore < 0 ? std::string(foods::kNoDate) : dateToStr(*dates.bestBefore);
+        if (!dates.statusGiven) {
+            DateValue bestBefore = -1.0;
+            if (food.bestBeforeText != foods::kNoDate) readStoredDate(food.bestBeforeText, bestBefore);
+            food.status = foods::statusFor(bestBefore, today);
         }
-        if (image.width != list.width || image.height != list.height)
-            throw std::runtime_error(where + " is " + std::to_string(image.width) + "x" + std::to_string(image.height) +
-                                     ", not " + std::to_string(list.width) + "x" + std::to_string(list.height));
-        list.images.push_back(std::move(image));
     }
+}
+
+PaletteIcon paletteIconOf(json::Reader& in, size_t index) {
+    const std::string what = "palette icon " + std::to_string(index + 1);
+    in.beginObject(what);
+    PaletteIcon icon;
+    std::string name;
+    bool caption = false, number = false, state = false;
+    while (in.nextMember(name)) {
+        if (name == "caption") {
+            icon.caption = textOf(in, what + " caption");
+            caption = true;
+        } else if (name == "icon") {
+            icon.icon = int32Of(in, what + " icon");
+            number = true;
+        } else if (name == "storedState") {
+            icon.storedState = int32Of(in, what + " storedState");
+            state = true;
+        } else if (name == "stored") {
+            int32_t textsHeld = 3;
+            readStored(in, icon.stored, textsHeld, 3, what);
+        } else {
+            unknownMember(in, what, name);
+        }
+    }
+    require(in, caption, what, "caption");
+    require(in, number, what, "icon");
+    require(in, state, what, "storedState");
+    return icon;
+}
+
+// Counts what the store will take so far, so that an import that could only make a store larger than the
+// fridge reads is refused as soon as that is certain, before it is read to its end.
+struct StoreSize {
+    uint64_t bytes = 0;
+    void add(json::Reader& in, uint64_t more) {
+        bytes += more;
+        if (bytes > kStoreFileLimit)
+            refuse(in, "the store would be larger than the " + sizeForPeople(kStoreFileLimit) +
+                           " the fridge reads, and the fridge would start empty");
+    }
+};
+
+uint64_t storedSize(const Food& food) {
+    uint64_t size = store_items::kRecordFixedSize + food.name.size();
+    for (const std::string* text : {&food.purchaseText, &food.bestBeforeText, &food.memo})
+        size += store_items::kSubTextFixedSize + text->size();
+    for (const std::string& text : food.stored->moreTexts)
+        size += store_items::kSubTextFixedSize + text.size();
+    return size;
+}
+
+ImageList iconListOf(json::Reader& in, const std::string& what, StoreSize& size) {
+    ImageList list;
+    in.beginObject(what);
+    std::string name;
+    bool width = false, height = false, left = false, top = false, pictures = false;
+    while (in.nextMember(name)) {
+        if (name == "width") {
+            list.width = int32Of(in, what + " width", 1, kLargestPictureSide);
+            width = true;
+        } else if (name == "height") {
+            list.height = int32Of(in, what + " height", 1, kLargestPictureSide);
+            height = true;
+        } else if (name == "designLeft") {
+            list.designLeft = static_cast<uint16_t>(in.integer(what + " designLeft", 0, 0xFFFF));
+            left = true;
+        } else if (name == "designTop") {
+            list.designTop = static_cast<uint16_t>(in.integer(what + " designTop", 0, 0xFFFF));
+            top = true;
+        } else if (name == "pictures") {
+            if (!width || !height) refuse(in, what + " gives its pictures before its width and height");
+            in.beginArray(what + " pictures");
+            while (in.nextItem()) {
+                const std::string where = what + " picture " + std::to_string(list.images.size() + 1);
+                size.add(in, uint64_t{4} * static_cast<uint64_t>(list.width) * static_cast<uint64_t>(list.height));
+                const std::string text = in.string(where);
+                if (text.compare(0, kPngPrefix.size(), kPngPrefix) != 0)
+                    refuse(in, where + " is not a PNG data address (data:image/png;base64,...)");
+                const std::optional<std::string> png = base64::decode(std::string_view(text).substr(kPngPrefix.size()));
+                if (!png) refuse(in, where + " is not base64 as an export writes it");
+                try {
+                    list.images.push_back(decodePng(*png, list.width, list.height));
+                } catch (const std::runtime_error& e) {
+                    refuse(in, where + ": " + e.what());
+                }
+                // An icon list keeps a transparent pixel as the mask's bit alone, without a colour.
+                const std::vector<uint32_t>& pixels = list.images.back().pixels;
+                for (size_t p = 0; p < pixels.size(); ++p)
+                    if (pixels[p] >> 24 == 0 && pixels[p] != 0)
+                        refuse(in, where + " has a transparent pixel with a colour at (" +
+                                       std::to_string(p % static_cast<size_t>(list.width)) + ", " +
+                                       std::to_string(p / static_cast<size_t>(list.width)) +
+                                       "), which an icon list does not keep; make its colour black");
+            }
+            pictures = true;
+        } else {
+            unknownMember(in, what, name);
+        }
+    }
+    require(in, width, what, "width");
+    require(in, height, what, "height");
+    require(in, left, what, "designLeft");
+    require(in, top, what, "designTop");
+    require(in, pictures, what, "pictures");
+    // The store writes no design position of 0 and reads its absence as the layout's own.
+    if (list.designLeft == 0 || list.designTop == 0)
+        refuse(in, what + " has a design position of 0, which the store cannot hold (it reads back as the "
+                          "layout's own); give another number");
     return list;
 }
 
-ListGeometry geometryOf(const json::Value& value, const std::string& what) {
+ListGeometry geometryOf(json::Reader& in, const std::string& what) {
     ListGeometry g;
-    g.left = int32Of(value, "left", what);
-    g.top = int32Of(value, "top", what);
-    g.width = int32Of(value, "width", what);
-    g.height = int32Of(value, "height", what);
-    const json::Array& columns = json::array(json::member(value, "columns", what), what + " columns");
-    for (size_t i = 0; i < columns.size(); ++i) {
-        const std::string where = what + " column " + std::to_string(i + 1);
-        g.columns.push_back({textOf(json::member(columns[i], "caption", where), where + " caption"),
-                             int32Of(columns[i], "width", where)});
+    in.beginObject(what);
+    std::string name;
+    bool seen[5] = {};
+    while (in.nextMember(name)) {
+        if (name == "left") {
+            g.left = int32Of(in, what + " left");
+            seen[0] = true;
+        } else if (name == "top") {
+            g.top = int32Of(in, what + " top");
+            seen[1] = true;
+        } else if (name == "width") {
+            g.width = int32Of(in, what + " width");
+            seen[2] = true;
+        } else if (name == "height") {
+            g.height = int32Of(in, what + " height");
+            seen[3] = true;
+        } else if (name == "columns") {
+            in.beginArray(what + " columns");
+            while (in.nextItem()) {
+                const std::string where = what + " column " + std::to_string(g.columns.size() + 1);
+                if (g.columns.size() == kMostColumns)
+                    refuse(in, what + " has more than " + std::to_string(kMostColumns) +
+                                   " columns, which the store cannot hold");
+                in.beginObject(where);
+                ListColumn column;
+                std::string field;
+                bool caption = false, width = false;
+                while (in.nextMember(field)) {
+                    if (field == "caption") {
+                        // A column's caption is a string of the store's own, of any length.
+                        column.caption = textOf(in, where + " caption", json::kLongestString);
+                        caption = true;
+                    } else if (field == "width") {
+                        column.width = int32Of(in, where + " width");
+                        width = true;
+                    } else {
+                        unknownMember(in, where, field);
+                    }
+                }
+                require(in, caption, where, "caption");
+                require(in, width, where, "width");
+                g.columns.push_back(std::move(column));
+            }
+            seen[4] = true;
+        } else {
+            unknownMember(in, what, name);
+        }
     }
+    static const char* const names[] = {"left", "top", "width", "height", "columns"};
+    for (int i = 0; i < 5; ++i)
+        require(in, seen[i], what, names[i]);
     return g;
 }
 
 } // namespace
 
-void exportJson(const FridgeContents& contents, DateValue today, Output& out) {
-    std::string& o = out.buffer;
-    o += "{\"format\":";
-    json::appendString(o, kFormat);
-    appendNumber(o, "version", kVersion);
-    o += ",\n\"foods\":[";
+void exportJson(const FridgeContents& contents, DateValue today, Output& output) {
+    json::Writer out(output.buffer);
+    out.beginObject();
+    out.key("format").string(kFormat);
+    out.key("version").integer(kVersion);
+    out.newline().key("foods").beginArray();
     const FoodRows rows(contents, today);
     FoodRow row;
     for (size_t i = 0; i < contents.foods.size(); ++i) {
         const Food& food = contents.foods[i];
         rows.rowOf(i, row);
-        o += i ? ",\n{\"name\":" : "\n{\"name\":";
-        appendText(o, food.name);
-        o += ",\"purchase\":";
-        json::appendString(o, row.purchase);
-        o += ",\"bestBefore\":";
+        out.newline().beginObject().key("name");
+        writeText(out, food.name);
+        out.key("purchase").string(row.purchase);
+        out.key("bestBefore");
         if (row.bestBefore.empty() && !row.bestBeforeIsDate)
-            o += "null";
+            out.null();
         else
-            json::appendString(o, row.bestBefore);
-        o += ",\"memo\":";
-        appendText(o, food.memo);
-        appendNumber(o, "icon", food.icon);
-        o += ",\"iconCaption\":";
-        json::appendString(o, row.icon);
-        o += ",\"status\":";
+            out.string(row.bestBefore);
+        out.key("memo");
+        writeText(out, food.memo);
+        out.key("icon").integer(food.icon);
+        out.key("iconCaption").string(row.icon);
+        out.key("status");
         if (row.status.empty())
-            o += "null";
+            out.null();
         else
-            json::appendString(o, row.status);
-        appendNumber(o, "storedStatus", food.status);
-        o += ",\"storedTexts\":{\"purchase\":";
-        appendText(o, food.purchaseText);
-        o += ",\"bestBefore\":";
-        appendText(o, food.bestBeforeText);
-        o += '}';
-        appendStored(o, *food.stored, food.textsHeld);
-        o += '}';
-        out.mayFlush();
+            out.string(row.status);
+        out.key("storedStatus").integer(food.status);
+        out.key("storedTexts").beginObject().key("purchase");
+        writeText(out, food.purchaseText);
+        out.key("bestBefore");
+        writeText(out, food.bestBeforeText);
+        out.endObject();
+        writeStored(out, *food.stored, food.textsHeld);
+        out.endObject();
+        output.mayFlush();
     }
-    o += "],\n\"palette\":[";
-    for (size_t i = 0; i < contents.palette.size(); ++i) {
-        const PaletteIcon& icon = contents.palette[i];
-        o += i ? ",\n{\"caption\":" : "\n{\"caption\":";
-        appendText(o, icon.caption);
-        appendNumber(o, "icon", icon.icon);
-        appendNumber(o, "storedState", icon.storedState);
-        appendStored(o, *icon.stored, 3);
-        o += '}';
-        out.mayFlush();
+    out.endArray();
+    out.newline().key("palette").beginArray();
+    for (const PaletteIcon& icon : contents.palette) {
+        out.newline().beginObject().key("caption");
+        writeText(out, icon.caption);
+        out.key("icon").integer(icon.icon);
+        out.key("storedState").integer(icon.storedState);
+        writeStored(out, *icon.stored, 3);
+        out.endObject();
+        output.mayFlush();
     }
-    o += "],\n\"icons\":{";
-    appendIconList(out, "large", contents.icons32, true);
-    appendIconList(out, "small", contents.icons16, false);
-    o += "},\n\"layout\":{";
-    appendGeometry(o, "foods", contents.layout.foods);
-    o += ",\n";
-    appendGeometry(o, "palette", contents.layout.palette);
-    o += "}}\n";
+    out.endArray();
+    out.newline().key("icons").beginObject();
+    writeIconList(out, output, "large", contents.icons32);
+    writeIconList(out, output, "small", contents.icons16);
+    out.endObject();
+    out.newline().key("layout").beginObject();
+    writeGeometry(out, "foods", contents.layout.foods);
+    writeGeometry(out, "palette", contents.layout.palette);
+    out.endObject().endObject();
+    output.buffer += '\n';
 }
 
 void exportCsv(const FridgeContents& contents, DateValue today, Output& out) {
     std::string& o = out.buffer;
-    // The foods first, their first four columns those an import reads; a blank line ends each table.
+    // The foods first, their first four columns those an import reads; a blank line and a header line of its
+    // own start each table after them.
     csv::appendRecord(o, {"name", "purchase", "best-before", "memo", "status", "icon", "icon caption"});
     const FoodRows rows(contents, today);
     FoodRow row;
@@ -359,39 +612,87 @@ void exportCsv(const FridgeContents& contents, DateValue today, Output& out) {
     }
 }
 
-FridgeContents importJson(std::string_view text) {
-    const json::Value document = json::parse(text);
-    json::object(document, "the data");
-    const json::Value* format = document.find("format");
-    if (!format || !std::holds_alternative<std::string>(format->data) || std::get<std::string>(format->data) != kFormat)
-        throw std::runtime_error("this is not an export of zumelto-foods (its \"format\" is not \"" +
-                                 std::string(kFormat) + "\")");
-    if (json::integer(json::member(document, "version", "the data"), "the version", 0, kInt32Max) != kVersion)
-        throw std::runtime_error("the export is of another version than " + std::to_string(kVersion));
+FridgeContents importJson(Source& source, DateValue today) {
+    json::Reader in(source);
+    if (in.next() != json::Reader::Kind::Object)
+        refuse(in, "this is not JSON of an export of zumelto-foods (it does not start with '{')");
+    in.beginObject("the data");
+    std::string name;
+    if (!in.nextMember(name) || name != "format" || in.next() != json::Reader::Kind::String ||
+        in.string("the format") != kFormat)
+        refuse(in, "this is not an export of zumelto-foods (it does not start with \"format\": \"" +
+                       std::string(kFormat) + "\")");
     FridgeContents contents = FridgeContents::fromLayout();
     contents.sortColumn = -1;
-    const DateValue today = now();
-    const json::Array& foods = json::array(json::member(document, "foods", "the data"), "foods");
-    contents.foods.reserve(foods.size());
-    for (size_t i = 0; i < foods.size(); ++i)
-        contents.foods.push_back(foodOf(foods[i], i, today));
-    const json::Array& palette = json::array(json::member(document, "palette", "the data"), "palette");
-    for (size_t i = 0; i < palette.size(); ++i) {
-        const std::string what = "palette icon " + std::to_string(i + 1);
-        PaletteIcon icon;
-        icon.caption = textOf(json::member(palette[i], "caption", what), what + " caption");
-        icon.icon = int32Of(palette[i], "icon", what);
-        icon.storedState = int32Of(palette[i], "storedState", what);
-        int32_t textsHeld = 3;
-        readStored(palette[i], icon.stored, textsHeld, what);
-        contents.palette.push_back(std::move(icon));
+    std::vector<PendingDates> pending;
+    StoreSize size;
+    bool version = false, foodsSeen = false, palette = false, icons = false, layout = false;
+    while (in.nextMember(name)) {
+        if (name == "version") {
+            if (in.integer("the version", 0, kInt32Max) != kVersion)
+                refuse(in, "the export is of another version than " + std::to_string(kVersion));
+            version = true;
+        } else if (name == "foods") {
+            in.beginArray("foods");
+            while (in.nextItem()) {
+                contents.foods.push_back(foodOf(in, contents.foods.size(), pending));
+                size.add(in, storedSize(contents.foods.back()));
+            }
+            foodsSeen = true;
+        } else if (name == "palette") {
+            in.beginArray("palette");
+            while (in.nextItem()) {
+                contents.palette.push_back(paletteIconOf(in, contents.palette.size()));
+                size.add(in, store_items::kRecordFixedSize + contents.palette.back().caption.size());
+            }
+            palette = true;
+        } else if (name == "icons") {
+            in.beginObject("icons");
+            std::string list;
+            bool large = false, small = false;
+            while (in.nextMember(list)) {
+                if (list == "large") {
+                    contents.icons32 = iconListOf(in, "large icon list", size);
+                    large = true;
+                } else if (list == "small") {
+                    contents.icons16 = iconListOf(in, "small icon list", size);
+                    small = true;
+                } else {
+                    unknownMember(in, "icons", list);
+                }
+            }
+            require(in, large, "icons", "large");
+            require(in, small, "icons", "small");
+            icons = true;
+        } else if (name == "layout") {
+            in.beginObject("layout");
+            std::string list;
+            bool foodList = false, paletteList = false;
+            while (in.nextMember(list)) {
+                if (list == "foods") {
+                    contents.layout.foods = geometryOf(in, "food list");
+                    foodList = true;
+                } else if (list == "palette") {
+                    contents.layout.palette = geometryOf(in, "palette list");
+                    paletteList = true;
+                } else {
+                    unknownMember(in, "layout", list);
+                }
+            }
+            require(in, foodList, "layout", "foods");
+            require(in, paletteList, "layout", "palette");
+            layout = true;
+        } else {
+            unknownMember(in, "the data", name);
+        }
     }
-    const json::Value& icons = json::member(document, "icons", "the data");
-    contents.icons32 = iconListOf(json::member(icons, "large", "icons"), "large icon list");
-    contents.icons16 = iconListOf(json::member(icons, "small", "icons"), "small icon list");
-    const json::Value& layout = json::member(document, "layout", "the data");
-    contents.layout.foods = geometryOf(json::member(layout, "foods", "layout"), "food list");
-    contents.layout.palette = geometryOf(json::member(layout, "palette", "layout"), "palette list");
+    in.end();
+    require(in, version, "the data", "version");
+    require(in, foodsSeen, "the data", "foods");
+    require(in, palette, "the data", "palette");
+    require(in, icons, "the data", "icons");
+    require(in, layout, "the data", "layout");
+    writePendingDates(contents, pending, today);
     return contents;
 }
 

@@ -11,11 +11,15 @@
 namespace kivak::command {
 
 class Output;
+class Source;
 
 void exportJson(const FridgeContents& contents, DateValue today, Output& out);
 void exportCsv(const FridgeContents& contents, DateValue today, Output& out);
 
-// Throws std::runtime_error naming the part of the data that is wrong; builds nothing partial for the caller.
-FridgeContents importJson(std::string_view text);
+// Reads an export piece by piece, never holding it whole. Refuses, rather than changes, what the store cannot
+// hold as given; a member it would not use is an error. Dates edited in the export (or given without the
+// stored texts) are written in the format of the export's own stored dates, else the caller's short date
+// format. Throws std::runtime_error naming where and what is wrong; builds nothing partial for the caller.
+FridgeContents importJson(Source& source, DateValue today);
 
 } // namespace kivak::command

@@ -105,26 +105,51 @@ bool fileExists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-size_t readWholeFile(const std::string& path, size_t limit, const std::function<char*(size_t)>& room) {
-    auto cannotOpen = [&path] { return Error(message("ファイル %s は開けません", shownPath(path))); };
+int openFileForReading(const std::string& path, size_t limit, size_t& size) {
+    auto cannotOpen = [&path](FileReadError::Reason reason, uint64_t fileSize = 0) {
+        return FileReadError(message("ファイル %s は開けません", shownPath(path)), reason, fileSize);
+    };
     std::string target = path;
-    if (finalTarget(target) != Resolved::File) throw cannotOpen();
+    switch (finalTarget(target)) {
+    case Resolved::UntrustedLink:
+        throw cannotOpen(FileReadError::UntrustedLink);
+    case Resolved::Broken:
+        throw cannotOpen(FileReadError::BrokenLink);
+    case Resolved::File:
+        break;
+    }
     // Without blocking: opening a FIFO would wait for a writer that may never come, and no signal ends that
     // wait. What is opened is then checked to be a regular file before anything is read.
     Descriptor file{::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC)};
-    if (file.fd < 0) throw cannotOpen();
+    if (file.fd < 0) {
+        // A link swapped in after it was looked at is refused by O_NOFOLLOW (ELOOP): no file of ours.
+        throw cannotOpen(errno == ENOENT                     ? FileReadError::Missing
+                         : errno == EACCES || errno == EPERM ? FileReadError::NoPermission
+                         : errno == ELOOP                    ? FileReadError::UntrustedLink
+                         : errno == EISDIR                   ? FileReadError::NotAFile
+                                                             : FileReadError::ReadFailed);
+    }
     struct stat st {};
+    if (::fstat(file.fd, &st) != 0) throw cannotOpen(FileReadError::ReadFailed);
+    if (!S_ISREG(st.st_mode)) throw cannotOpen(FileReadError::NotAFile);
     // A sparse file costs nothing on disk but its whole size in memory: the size is checked, not the blocks.
-    if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
-        static_cast<uint64_t>(st.st_size) > limit)
-        throw cannotOpen();
-    const auto size = static_cast<size_t>(st.st_size);
+    if (st.st_size < 0 || static_cast<uint64_t>(st.st_size) > limit)
+        throw cannotOpen(FileReadError::TooLarge, static_cast<uint64_t>(st.st_size));
+    size = static_cast<size_t>(st.st_size);
+    const int fd = file.fd;
+    file.fd = -1;
+    return fd;
+}
+
+size_t readWholeFile(const std::string& path, size_t limit, const std::function<char*(size_t)>& room) {
+    size_t size = 0;
+    Descriptor file{openFileForReading(path, limit, size)};
     char* data = room(size);
     size_t done = 0;
     while (done < size) {
         const ssize_t n = ::read(file.fd, data + done, size - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw cannotOpen();
+        if (n < 0) throw FileReadError(message("ファイル %s は開けません", shownPath(path)), FileReadError::ReadFailed);
         if (n == 0) break;
         done += static_cast<size_t>(n);
     }
@@ -220,6 +245,12 @@ void writeWholeFile(const std::string& shownName, std::string_view bytes) {
         if (!unnamed) ::unlink(temporary.c_str());
     };
 
+    // The old file's group stays, as for a fridge shared in a family's group folder; a group the user is no
+    // member of cannot be given, and the file then gets the user's as any new file would.
+    if (exists && old.st_gid != ::getegid()) {
+        const int keptGroup = ::fchown(file.fd, static_cast<uid_t>(-1), old.st_gid);
+        (void)keptGroup;
+    }
     bool written = ::fchmod(file.fd, mode) == 0 && writeAll(file.fd, bytes) && ::fsync(file.fd) == 0;
     if (written && unnamed) {
         if (!nameNewContent(file.fd, path, temporary)) throw cannotCreate();
@@ -239,6 +270,11 @@ void writeWholeFile(const std::string& shownName, std::string_view bytes) {
     // failure here changes nothing the user could act on.
     Descriptor parent{::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
     if (parent.fd >= 0) ::fsync(parent.fd);
+}
+
+std::string folderWrittenBy(std::string path) {
+    finalTarget(path);
+    return directoryOf(path);
 }
 
 std::vector<std::string> removeSaveLeftovers(const std::vector<std::string>& paths) {

@@ -1,26 +1,33 @@
 #include "core/folder_lock.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstddef>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
+
+#include "core/files.h"
 
 namespace kivak {
 
 namespace {
 
 constexpr char kShowAnswer = 'K';
+// What a holder writes into its lock file: the kind, and for a fridge the socket it listens on.
+constexpr char kFridgeRecord[] = "fridge ";
+constexpr char kImportRecord[] = "import";
 
 // A folder is private when it is the user's own, no link, and nobody else may enter it: then no other user can
 // put a file there, take one away or connect to a socket in it. Returns its descriptor, or -1.
@@ -39,35 +46,6 @@ int openPrivateFolder(const std::string& path, bool create) {
         return -1;
     }
     return fd;
-}
-
-std::string environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
-// Every start of the user's must settle on the same folder, so the places are tried in a fixed order: the
-// session's runtime folder, the usual one where the session did not say, then folders the program makes itself.
-// A folder in /tmp comes last, since another user could make one of that name first.
-int findPrivateFolder(std::string& path) {
-    const std::string uid = std::to_string(::getuid());
-    std::string cache = environment("XDG_CACHE_HOME");
-    if (cache.empty() || cache.front() != '/')
-        cache = environment("HOME").empty() ? "" : environment("HOME") + "/.cache";
-    const std::pair<std::string, bool> places[] = {
-        {environment("XDG_RUNTIME_DIR"), false},
-        {"/run/user/" + uid, false},
-        {cache.empty() ? "" : cache + "/zumelto", true},
-        {"/tmp/zumelto-" + uid, true},
-    };
-    for (const auto& [place, create] : places) {
-        const int fd = openPrivateFolder(place, create);
-        if (fd >= 0) {
-            path = place;
-            return fd;
-        }
-    }
-    return -1;
 }
 
 // FNV-1a, for a folder that cannot be looked at: its name then stands for it.
@@ -91,6 +69,13 @@ std::string identityOf(const std::string& folder) {
     return name;
 }
 
+// A socket name as identityOf makes them, and nothing that could lead out of the lock folder.
+bool plainSocketName(const std::string& name) {
+    return name.size() < 80 && name.starts_with("fridge-") && name.ends_with(".socket") &&
+           std::all_of(name.begin(), name.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || c == '-' || c == '.'; });
+}
+
 bool fromSameUser(int socket) {
     ucred credentials{};
     socklen_t size = sizeof credentials;
@@ -106,30 +91,134 @@ bool addressFor(const std::string& path, sockaddr_un& address, socklen_t& length
     return true;
 }
 
+// What the holder of a busy lock wrote. A holder writes right after it takes the lock; one that has not yet is
+// given a moment.
+std::string recordOf(int lockFile) {
+    char record[128];
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const ssize_t n = ::pread(lockFile, record, sizeof record, 0);
+        if (n > 0) return std::string(record, static_cast<size_t>(n));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return {};
+}
+
 } // namespace
 
-FolderLock::FolderLock(const std::string& folder) {
-    folderDescriptor_ = findPrivateFolder(privateFolder_);
-    if (folderDescriptor_ < 0) return;
-    name_ = identityOf(folder);
-    // The lock file itself is never removed: a start that opened it just before would lock a file no one else
-    // sees any more, beside a new one of the same name.
-    const std::string lockName = name_ + ".lock";
-    lockFile_ = ::openat(folderDescriptor_, lockName.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (lockFile_ < 0) return;
-    if (::flock(lockFile_, LOCK_EX | LOCK_NB) != 0) {
-        ::close(lockFile_);
-        lockFile_ = -1;
-        return;
+std::vector<std::string> foldersWrittenBy(const std::vector<std::string>& files) {
+    std::vector<std::string> folders;
+    for (const std::string& file : files) {
+        const size_t slash = file.rfind('/');
+        for (std::string folder :
+             {slash == std::string::npos ? std::string(".") : file.substr(0, slash ? slash : 1), folderWrittenBy(file)})
+            if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
     }
+    return folders;
+}
+
+std::vector<LockPlace> lockPlacesFor(uid_t uid, const std::string& home) {
+    const std::string id = std::to_string(uid);
+    std::vector<LockPlace> places{{"/run/user/" + id, false}};
+    if (!home.empty() && home.front() == '/' && home != "/") places.push_back({home + "/.cache/zumelto", true});
+    places.push_back({"/tmp/zumelto-" + id, true});
+    return places;
+}
+
+std::string passwordHome(uid_t uid) {
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    while (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == ERANGE && buffer.size() < (1u << 20))
+        buffer.resize(buffer.size() * 2);
+    return found && found->pw_dir ? found->pw_dir : "";
+}
+
+int openLockFolder(const std::vector<LockPlace>& places, std::string& path) {
+    for (const LockPlace& place : places) {
+        const int fd = openPrivateFolder(place.path, place.create);
+        if (fd >= 0) {
+            path = place.path;
+            return fd;
+        }
+    }
+    return -1;
+}
+
+FolderLock::FolderLock(const std::vector<std::string>& folders, LockHolder as) {
+    folderDescriptor_ = openLockFolder(lockPlacesFor(::getuid(), passwordHome(::getuid())), privateFolder_);
+    lockAll(folders, as);
+}
+
+FolderLock::FolderLock(const std::vector<std::string>& folders, LockHolder as, const std::string& lockFolder) {
+    folderDescriptor_ = openLockFolder({{lockFolder, false}}, privateFolder_);
+    lockAll(folders, as);
+}
+
+FolderLock::~FolderLock() {
+    release();
+    if (folderDescriptor_ >= 0) ::close(folderDescriptor_);
+}
+
+// Takes the lock file of that name; returns its descriptor, or -1 with holder_ set when someone else holds it.
+// A lock file goes when its holder is done, so that the lock folder does not fill with the names of every
+// folder ever used; a start that opened it just before then finds its file gone from the folder and opens anew.
+int FolderLock::lockOne(const std::string& name) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const int fd = ::openat(folderDescriptor_, name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) return -1;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const std::string record = recordOf(fd);
+            ::close(fd);
+            if (record.starts_with(kFridgeRecord)) {
+                holder_ = LockHolder::Fridge;
+                holderSocket_ = record.substr(sizeof kFridgeRecord - 1);
+                if (!holderSocket_.empty() && holderSocket_.back() == '\n') holderSocket_.pop_back();
+                if (!plainSocketName(holderSocket_)) holderSocket_.clear();
+            } else if (record.starts_with(kImportRecord)) {
+                holder_ = LockHolder::Import;
+            }
+            return -1;
+        }
+        struct stat held {};
+        struct stat named {};
+        if (::fstat(fd, &held) == 0 && ::fstatat(folderDescriptor_, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+            return fd;
+        ::close(fd);
+    }
+    return -1;
+}
+
+void FolderLock::lockAll(const std::vector<std::string>& folders, LockHolder as) {
+    if (folderDescriptor_ < 0 || folders.empty()) return;
+    std::vector<std::string> names;
+    for (const std::string& folder : folders) {
+        std::string name = identityOf(folder);
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
+    }
+    // A second start of a fridge asks the one that holds the lock, through the socket of the folder it was given.
+    socketName_ = names.front() + ".socket";
+    const std::string record =
+        as == LockHolder::Fridge ? kFridgeRecord + socketName_ + "\n" : kImportRecord + std::string("\n");
+    for (const std::string& name : names) {
+        const int fd = lockOne(name + ".lock");
+        if (fd < 0) {
+            release();
+            return;
+        }
+        locks_.emplace_back(fd, name + ".lock");
+        // Left unsaid where the lock folder is full: still held, and a refused start only cannot tell by whom.
+        [[maybe_unused]] const bool recorded =
+            ::ftruncate(fd, 0) == 0 && ::pwrite(fd, record.data(), record.size(), 0) == ssize_t(record.size());
+    }
+    if (as != LockHolder::Fridge) return;
     // A socket left by a fridge that was killed answers no one; the lock says it is stale.
-    const std::string socketName = name_ + ".socket";
-    ::unlinkat(folderDescriptor_, socketName.c_str(), 0);
+    ::unlinkat(folderDescriptor_, socketName_.c_str(), 0);
     listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     sockaddr_un address{};
     socklen_t length = 0;
     if (listener_ >= 0 &&
-        (!addressFor(socketAddress(), address, length) ||
+        (!addressFor(socketAddress(socketName_), address, length) ||
          ::bind(listener_, reinterpret_cast<const sockaddr*>(&address), length) != 0 || ::listen(listener_, 8) != 0)) {
         // Still the only fridge here; a second start just cannot bring this one to the front.
         ::close(listener_);
@@ -137,29 +226,35 @@ FolderLock::FolderLock(const std::string& folder) {
     }
 }
 
-FolderLock::~FolderLock() {
+void FolderLock::release() {
     if (listener_ >= 0) {
         // Removed while the lock is still held, so it never takes away a later holder's socket.
-        ::unlinkat(folderDescriptor_, (name_ + ".socket").c_str(), 0);
+        ::unlinkat(folderDescriptor_, socketName_.c_str(), 0);
         ::close(listener_);
+        listener_ = -1;
     }
-    if (lockFile_ >= 0) ::close(lockFile_);
-    if (folderDescriptor_ >= 0) ::close(folderDescriptor_);
+    // Each lock file goes while it is still held, for the same reason.
+    for (const auto& [fd, name] : locks_) {
+        ::unlinkat(folderDescriptor_, name.c_str(), 0);
+        ::close(fd);
+    }
+    locks_.clear();
 }
 
-// The folder's own name when it fits a socket address, else the same folder through this process's descriptor.
-std::string FolderLock::socketAddress() const {
-    const std::string socketName = name_ + ".socket";
+// The socket's own name when it fits a socket address, else the same file through this process's descriptor.
+std::string FolderLock::socketAddress(const std::string& socketName) const {
     const std::string direct = privateFolder_ + "/" + socketName;
     if (direct.size() < sizeof(sockaddr_un::sun_path)) return direct;
     return "/proc/self/fd/" + std::to_string(folderDescriptor_) + "/" + socketName;
 }
 
 bool FolderLock::askHolderToShow() const {
-    if (held() || folderDescriptor_ < 0) return false;
+    if (held() || folderDescriptor_ < 0 || holder_ == LockHolder::Import) return false;
+    // A holder that did not say where it listens (an older fridge) listens by the name of the folder asked for.
+    const std::string socketName = holderSocket_.empty() ? socketName_ : holderSocket_;
     sockaddr_un address{};
     socklen_t length = 0;
-    if (!addressFor(socketAddress(), address, length)) return false;
+    if (socketName.empty() || !addressFor(socketAddress(socketName), address, length)) return false;
     const int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (client < 0) return false;
     // A holder that accepts no one leaves a full queue: a non-blocking connect then fails at once.

@@ -1,28 +1,64 @@
 #pragma once
-// One fridge per folder: two programs on the same files would each undo the other's changes when they save.
-// The lock dies with its process, so a fridge killed outright or a power cut never blocks the next start.
+// One fridge per folder, and no import while a fridge or another import writes there: two programs on the same
+// files would each undo the other's changes when they save. The lock dies with its process, so a fridge killed
+// outright or a power cut never blocks the next start.
 //
-// The lock is a file lock on a file named by the folder's identity (device and inode), so the folder reached
-// through a bind mount, a link or a new name is still the same folder. It lives in a folder only the user can
-// enter (the session's runtime folder, or a private folder of the user's own), so no other user can take it,
-// hold it or stand in for the running fridge when a second start asks it to come to the front.
+// The lock is a file lock on a file named by a folder's identity (device and inode), so the folder reached
+// through a bind mount, a link or a new name is still the same folder. A program locks every folder its saves
+// write into: the folder it was given and, where a file there is a link it follows, the folder the link leads
+// to, so a fridge and an import on one store exclude each other by whatever path they reach it.
+//
+// The locks live in a folder only the user can enter, found from who the user is and never from the
+// environment: a fridge started from a desktop and an import run from cron or ssh must meet in the same place.
+// No other user can take a lock there, hold it or stand in for the running fridge when a second start asks it to
+// come to the front.
 #include <string>
+#include <sys/types.h>
+#include <vector>
 
 namespace kivak {
 
+// What holds a lock, as its holder wrote it into the lock file.
+enum class LockHolder { Unknown, Fridge, Import };
+
+// The folders that saves of these files write into: each file's own folder and, where the file is a link a save
+// follows (the user's or root's, see files.h), the folder it finally leads to. Without repeats.
+std::vector<std::string> foldersWrittenBy(const std::vector<std::string>& files);
+
+// A place where the user's locks may be kept, tried in order; `create` makes it (and the folder above) when
+// missing.
+struct LockPlace {
+    std::string path;
+    bool create = false;
+};
+// The places for the user of that id whose home the password database gives (empty when it gives none): the
+// session's runtime folder /run/user/<uid>, the cache folder in that home, and last a folder in /tmp, which
+// another user could have made first.
+std::vector<LockPlace> lockPlacesFor(uid_t uid, const std::string& home);
+// The home of the user of that id in the password database, or empty.
+std::string passwordHome(uid_t uid);
+// The first place that is the user's own, no link, and closed to others; its path in `path` and an open
+// descriptor of it, or -1 when there is none.
+int openLockFolder(const std::vector<LockPlace>& places, std::string& path);
+
 class FolderLock {
 public:
-    // Tries to take the lock of the folder without blocking.
-    explicit FolderLock(const std::string& folder);
+    // Tries to take the lock of every folder without blocking, as `as`; it is held only when all of them are.
+    // The locks are kept in the user's lock folder (openLockFolder over lockPlacesFor the real user).
+    FolderLock(const std::vector<std::string>& folders, LockHolder as);
+    // The same with the locks kept in the given folder, which must be the user's own and closed to others.
+    FolderLock(const std::vector<std::string>& folders, LockHolder as, const std::string& lockFolder);
     ~FolderLock();
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
 
-    bool held() const { return lockFile_ >= 0; }
-    // For a start that did not get the lock: asks its holder to come to the front. Returns whether it heard an
-    // answer from a process of the user's own. Never waits longer than kAnswerWaitMilliseconds.
+    bool held() const { return !locks_.empty(); }
+    // For one that did not get the lock: what holds it.
+    LockHolder holder() const { return holder_; }
+    // For a start that did not get the lock: asks the fridge that holds it to come to the front. Returns whether
+    // it heard an answer from a process of the user's own. Never waits longer than kAnswerWaitMilliseconds.
     bool askHolderToShow() const;
-    // The holder's descriptor that becomes readable when someone asks; -1 when the lock is not held.
+    // The holder's descriptor that becomes readable when someone asks; -1 when a fridge's lock is not held.
     int requestDescriptor() const { return listener_; }
     // The holder takes every waiting request; returns how many came from the user's own processes.
     int takeShowRequests();
@@ -34,12 +70,17 @@ public:
     static constexpr int kAnswerWaitMilliseconds = 1000;
 
 private:
-    std::string socketAddress() const;
+    void lockAll(const std::vector<std::string>& folders, LockHolder as);
+    int lockOne(const std::string& name);
+    void release();
+    std::string socketAddress(const std::string& socketName) const;
 
     std::string privateFolder_;
-    std::string name_; // the folder's identity, the stem of the lock's file names
     int folderDescriptor_ = -1;
-    int lockFile_ = -1;
+    std::vector<std::pair<int, std::string>> locks_; // each lock file's descriptor and name
+    LockHolder holder_ = LockHolder::Unknown;
+    std::string holderSocket_; // the socket a fridge holding the lock listens on
+    std::string socketName_;
     int listener_ = -1;
 };
 

@@ -1,20 +1,39 @@
 #pragma once
-// The food store file, read and written the one way the program does it: whatever writes the store goes through
-// here, so that a store that could not be read is never overwritten blind.
+// The food store file, read and written the one way the program does it: whatever writes the store goes
+// through here, so that a store that could not be read is never overwritten blind, and nothing is written that
+// the fridge would refuse to read.
+#include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 
+#include "core/error.h"
 #include "core/model.h"
 
 namespace kivak {
 
+// Why new store bytes were refused before anything was written.
+class StoreCheckError : public Error {
+public:
+    enum Reason { TooLarge, Unreadable, Changed };
+    StoreCheckError(const std::string& cp932Message, Reason reason, size_t size, std::string part = {})
+        : Error(cp932Message), reason(reason), size(size), part(std::move(part)) {}
+    Reason reason;
+    size_t size;      // the bytes' size
+    std::string part; // for Changed: what would read back otherwise, e.g. "food 12", "the food list's columns"
+};
+
 class FoodStoreFile {
 public:
+    // The store beside the executable.
+    FoodStoreFile();
+    // A store at a path of its own, as the command names one.
+    explicit FoodStoreFile(std::string path) : path_([path = std::move(path)] { return path; }) {}
     // `path` is asked anew each time the file is read or written, so that the store of a folder renamed meanwhile
     // is still the one read and written.
     explicit FoodStoreFile(std::function<std::string()> path) : path_(std::move(path)) {}
-    explicit FoodStoreFile(std::string path) : path_([path = std::move(path)] { return path; }) {}
+
     std::string path() const { return path_(); }
 
     // Reads the store when there is one (nothing when there is none). On a failure what was read before it
@@ -25,8 +44,18 @@ public:
     // ("<store>.damaged-<time>"), never overwritten: `setAsideAs` hears its new name before the store is written.
     // Throws the write error, the old file left as it was.
     void save(const FridgeContents& contents, const std::function<void(const std::string&)>& setAsideAs = {});
+    // Writes bytes made by checkedBytes, as save writes.
+    void write(std::string_view bytes, const std::function<void(const std::string&)>& setAsideAs = {});
     // Whether the store on disk did not load whole, so that the next save moves it aside.
     bool unread() const { return unread_; }
+
+    // The store's bytes for contents that came from outside, checked against everything the fridge's reader
+    // enforces: within the size it reads (checked first), read back whole, and read back as the same contents,
+    // so that nothing is changed on the way. The contents are let go before the bytes are read back, so that
+    // they are never held twice. With `onlyFoods`, for foods added to a store as it was read, only
+    // the foods must read back the same: the rest is as the store had it, and the fridge would write it the same
+    // way on its next save. Throws StoreCheckError.
+    static std::string checkedBytes(FridgeContents contents, bool onlyFoods = false);
 
 private:
     std::function<std::string()> path_;

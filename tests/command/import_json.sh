@@ -31,18 +31,38 @@ case("picture_size", lambda e: e["icons"]["small"]["pictures"].__setitem__(0, e[
 case("negative_width", lambda e: e["icons"]["large"].update(width=-5, pictures=[]))
 case("not_an_export", set_(["format"], "something else"))
 case("out_of_range", set_(["foods", 0, "icon"], 2 ** 31))
+# What the store cannot hold as given is refused, never cut or dropped.
+case("long_caption", set_(["palette", 0, "caption"], "x" * 256))
+case("many_columns", lambda e: e["layout"]["foods"].update(columns=[{"caption": "c", "width": 9}] * 257))
+case("negative_count", set_(["foods", 0, "stored"], {"textsHeld": -1, "overlay": -1, "data": 0, "moreTexts": ["a"]}))
+case("zero_design", set_(["icons", "small", "designLeft"], 0))
+case("ignored_member", set_(["foods", 0, "bestbefore"], "2026-12-01"))
+case("early_date", lambda e: e["foods"][0].update(bestBefore="0226-12-01"))
 PY
+# Faults only the text shows: a member twice, a number JSON does not have, base64 with more after its padding.
+sed 's/"version":1,/"version":1,"version":1,/' good.json >twice.json
+sed 's/"version":1,/"version":01,/' good.json >leading_zero.json
+sed '0,/base64,\([A-Za-z0-9+\/]*\)=*"/s//base64,\1==AAAA"/' good.json >after_padding.json
 head -c 400 good.json >cut.json # cut short
 refusals=(
     long_name      "food 1 name is too long: 256 bytes of code page 932, at most 255"
-    not_held       "food 2 memo holds a character that code page 932 cannot hold"
+    not_held       'food 2 memo "café" holds a character that code page 932 cannot hold'
     bad_date       'food 1 purchase "2026-13-01" is not a date'
     broken_picture "small icon list picture 1: the picture is not a readable PNG"
-    picture_size   "small icon list picture 1 is 32x32, not 16x16"
-    negative_width "the fridge could not read the store this would give"
+    picture_size   "small icon list picture 1: the picture is 32x32, not 16x16"
+    negative_width "large icon list width is outside 1 to 256"
     not_an_export  "this is not an export of zumelto-foods"
     out_of_range   "food 1 icon is outside -2147483648 to 2147483647"
     cut            "cut.json: line "
+    long_caption   "palette icon 1 caption is too long: 256 bytes"
+    many_columns   "food list has more than 256 columns"
+    negative_count "food 1 stored textsHeld is outside 0 to 3"
+    zero_design    "small icon list has a design position of 0, which the store cannot hold"
+    ignored_member 'food 1 has a member "bestbefore" that an export does not have'
+    early_date     'food 1 bestBefore "0226-12-01" is before 1899-12-30'
+    twice          'line 1, column 55: the member "version" is there twice'
+    leading_zero   "line 1, column 45: a number with a leading zero"
+    after_padding  "icon list picture 1 is not base64"
 )
 for ((i = 0; i < ${#refusals[@]}; i += 2)); do
     run 1 "$foods" --folder f import --json "${refusals[i]}.json"
@@ -51,7 +71,26 @@ for ((i = 0; i < ${#refusals[@]}; i += 2)); do
     cmp -s f/Foods.kvk "$data/fridge/three_near_foods.kvk" || fail "${refusals[i]}: the store changed"
     [ "$(ls f)" = Foods.kvk ] || fail "${refusals[i]}: the import left $(ls f) behind"
 done
-# And the good one replaces the store.
-run 0 "$foods" --folder f import --json good.json
+# And the good one replaces the store, with a byte-order mark as Windows' editors save it; the store it replaced
+# is kept beside it.
+printf '\xef\xbb\xbf' | cat - good.json >bom.json
+run 0 "$foods" --folder f import --json bom.json
 cmp -s f/Foods.kvk "$fixtures/foods_and_icons.kvk" || fail "the good export did not give back its store"
+kept=$(ls f | grep '^Foods\.kvk\.before-import-[0-9]\{8\}-[0-9]\{6\}$') || fail "the replaced store was not kept: $(ls f)"
+cmp -s "f/$kept" "$data/fridge/three_near_foods.kvk" || fail "the kept store is not the one replaced"
+grep -qF "the store it replaced is kept as f/$kept" err || fail "the import did not say where it kept the store: $(cat err)"
+
+# An edited best-before date counts, though the stored texts stand beside it; it is written as the store's
+# other dates are.
+python3 - good.json <<'PY'
+import json, sys
+export = json.load(open(sys.argv[1]))
+export["foods"][0]["bestBefore"] = "2030-01-31"
+json.dump(export, open("edited.json", "w"), ensure_ascii=False)
+PY
+rm -rf g && mkdir g
+run 0 "$foods" --folder g import --json edited.json
+run 0 "$foods" --folder g export --json
+grep -qF '"bestBefore":"2030-01-31"' out || fail "the edited date was lost: $(head -c 600 out)"
+grep -qF '"bestBefore":"2030/01/31"' out || fail "the edited date is not written as the store's own: $(head -c 600 out)"
 echo "PASS: import --json takes an export whole or not at all"

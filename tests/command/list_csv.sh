@@ -22,27 +22,31 @@ expected
 $expected"
 [ ! -s err ] || fail "list --csv complained: $(cat err)"
 
-# A store written where the short date format is year-first, read where it is month-first: the texts pass on
-# as they stand, each named once on standard error; the name and the icon captions come through in UTF-8.
+# A store written where the short date format is year-first, read where it is month-first (or where no locale
+# is set, as under cron): year-first dates read whatever the caller's format, since no format reads them another
+# way; the name and the icon captions come through in UTF-8.
 cp "$fixtures/foods_and_icons.kvk" f/Foods.kvk
 run 0 "$foods" --folder f list --csv
 expected="status,best-before,name,purchase,memo,icon
-unknown,2025/06/02,milk,2025/06/01,,卵
-,,納豆,2025/06/01,冷凍庫,fish
-unknown,2025/06/04,egg,2025/06/01,,"
+expired,2025-06-02,milk,2025-06-01,,卵
+,,納豆,2025-06-01,冷凍庫,fish
+expired,2025-06-04,egg,2025-06-01,,"
 [ "$(cat out)" = "$expected" ] || fail "list --csv of the year-first store gave
 $(cat out)"
-[ "$(grep -c 'is not a date in the short date format m/d/yyyy; passed on as it stands' err)" = 5 ] ||
-    fail "the unreadable dates were named as $(cat err)"
-grep -qF 'food 2 (納豆): the purchase date "2025/06/01"' err || fail "the dates' foods were named as $(cat err)"
+[ ! -s err ] || fail "list --csv of the year-first store complained: $(cat err)"
 # For a terminal: columns aligned by the width the characters take, two for a wide one.
 run 0 "$foods" --folder f list
 expected="STATUS   BEST-BEFORE  NAME  PURCHASE    MEMO    ICON
-unknown  2025/06/02   milk  2025/06/01          卵
--        -            納豆  2025/06/01  冷凍庫  fish
-unknown  2025/06/04   egg   2025/06/01"
+expired  2025-06-02   milk  2025-06-01          卵
+-        -            納豆  2025-06-01  冷凍庫  fish
+expired  2025-06-04   egg   2025-06-01"
 [ "$(cat out)" = "$expected" ] || fail "list gave
 $(cat out)"
+# --status picks foods by their status as of today.
+run 0 "$foods" --folder f list --status none --csv
+[ "$(tail -n +2 out | cut -d, -f3)" = 納豆 ] || fail "list --status none gave $(cat out)"
+run 0 "$foods" --folder f list --status fresh,near
+[ ! -s out ] || fail "list --status fresh,near gave $(cat out)"
 # check tells that the fridge here would not read those dates.
 run 1 "$foods" --folder f check
 grep -q 'Foods.kvk: 3 foods have dates that the short date format m/d/yyyy of this machine cannot read' err ||

@@ -3,9 +3,12 @@
 # of 20,000 foods and 300 icons made from an export written here.
 source "$(dirname "$0")/command_checks.bash"
 
-# The fridge itself saves these two (a zero design position, thousands of columns sized one by one) in a form of
-# its own, as its load and save would; once in that form, they come back byte for byte.
-rewritten_by_the_fridge=" regression_zero_design_left.kvk thousands_of_empty_columns_sized_one_by_one.kvk "
+# The fridge itself saves this one (thousands of columns sized one by one) in a form of its own, as its load and
+# save would; once in that form, it comes back byte for byte.
+rewritten_by_the_fridge=" thousands_of_empty_columns_sized_one_by_one.kvk "
+# A design position of 0 is one the store cannot hold (it reads back as the layout's own): its import is refused,
+# naming it, rather than changed.
+held_only_as_read=" regression_zero_design_left.kvk "
 
 trip() { # from-folder to-folder: export the one, import into the other
     rm -rf "$2" && mkdir "$2"
@@ -18,7 +21,14 @@ round_trip() { # store-file
     local name
     name=$(basename "$1")
     rm -rf a && mkdir a && cp "$1" a/Foods.kvk
-    if [[ $rewritten_by_the_fridge == *" $name "* ]]; then
+    if [[ $held_only_as_read == *" $name "* ]]; then
+        run 0 "$foods" --folder a export --json
+        mv out trip.json
+        rm -rf b && mkdir b
+        run 1 "$foods" --folder b import --json trip.json
+        grep -q "design position of 0, which the store cannot hold" err || fail "$name: the import said $(cat err)"
+        [ -z "$(ls b)" ] || fail "$name: a refused import wrote $(ls b)"
+    elif [[ $rewritten_by_the_fridge == *" $name "* ]]; then
         trip a b && trip b c && trip c a
         cmp -s a/Foods.kvk c/Foods.kvk || fail "$name: the store keeps changing on its way through export and import"
     else
@@ -36,7 +46,7 @@ for store in "$data"/fridge/*.kvk "$fixtures"/*.kvk; do
         checked=$((checked + 1))
     else
         # A store that does not read: the export says so, writes nothing, and an import leaves it alone.
-        run 1 "$foods" --folder probe export --json
+        run 3 "$foods" --folder probe export --json
         [ ! -s out ] || fail "$(basename "$store"): an unreadable store was exported"
         grep -q "does not read whole" err || fail "$(basename "$store"): the export said $(cat err)"
     fi

@@ -25,8 +25,12 @@ wrong_usage=(
     "expiring --days"                   "--days needs a value"
     "expiring --days soon"              "--days needs a whole number of days"
     "expiring --days -1"                "--days needs a whole number of days"
-    "list --days 3"                     "--days is for expiring only"
-    "check --json"                      "check takes no --json or --csv"
+    "list --days 3"                     "--days is not an option of list"
+    "check --json"                      "--json is not an option of check"
+    "expiring --status near"            "--status is not an option of expiring"
+    "list --status soon"                "--status takes fresh, near, expired, none or unknown"
+    "import --encoding latin1 a.csv"    "--encoding takes utf-8 or cp932"
+    "import --json --encoding cp932 a"  "--encoding is for CSV files"
     "list --folder f --folder f"        "--folder is given twice"
 )
 for ((i = 0; i < ${#wrong_usage[@]}; i += 2)); do
@@ -36,8 +40,14 @@ for ((i = 0; i < ${#wrong_usage[@]}; i += 2)); do
     grep -q "^Try 'zumelto-foods .*--help'" err || fail "'${wrong_usage[i]}' did not point to --help: $(cat err)"
     [ ! -s out ] || fail "'${wrong_usage[i]}' printed $(cat out)"
 done
-run 1 "$foods" --folder no/such/folder/Foods.kvk list
-grep -q "there is no folder no/such/folder/" err || fail "a missing folder was reported as $(cat err)"
+# A folder that is not there is no empty fridge: a typo must not look like one.
+for missing in no/such/folder/Foods.kvk typo-fridge typo-fridge/; do
+    run 3 "$foods" --folder "$missing" list
+    grep -q "no such folder" err || fail "the missing folder $missing was reported as $(cat err)"
+done
+# Every exit status is in the help.
+run 0 "$foods" --help
+for status in 0 1 2 3; do grep -Eq "(^|[ ;])$status " out || fail "--help does not explain exit status $status"; done
 
 # check: both files read whole, a missing one is fine, a damaged one is named.
 cp "$data/fridge/three_near_foods.kvk" f/Foods.kvk
@@ -53,14 +63,14 @@ head -c 200 "$data/fridge/three_near_foods.kvk" >f/Foods.kvk
 run 1 "$foods" --folder f check
 grep -q "Foods.kvk does not read whole as a food store" err && grep -q "Kivak.ini: not there" err ||
     fail "a cut store was reported as $(cat err)"
-run 1 "$foods" --folder f/Foods.kvk list
+run 3 "$foods" --folder f/Foods.kvk list
 grep -q "does not read whole" err || fail "list of a cut store said $(cat err)"
 if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null; then
     # As a user who may not read it (CI runs as root): said in words.
     chmod 600 f/Foods.kvk
     chmod 755 "$work" f
     setpriv --reuid=65534 --regid=65534 --clear-groups "$foods" --folder f list >out 2>err && fail "an unreadable store listed"
-    grep -q "cannot read f/Foods.kvk: Permission denied" err || fail "an unreadable store was reported as $(cat err)"
+    grep -q "cannot read f/Foods.kvk: you may not read it" err || fail "an unreadable store was reported as $(cat err)"
 fi
 
 # Without --folder: the folder of the executable, through a link on PATH, from any current folder.

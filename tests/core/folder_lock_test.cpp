@@ -1,4 +1,5 @@
-// The folder lock between real processes and real folders: who finds whom, and that asking never hangs.
+// The folder lock between real processes and real folders: who finds whom, where the locks are kept, what a
+// refusal learns of the holder, and that asking never hangs.
 #include "core/folder_lock.h"
 
 #include <atomic>
@@ -22,19 +23,26 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The account that plays another local user, or the user under test where the tests run as root.
+constexpr uid_t kOtherUser = 65534;
+
 struct FolderLockTest : testing::Test {
     testing_util::TempFolder scratch{"kivak-lock"};
     fs::path root = scratch.path();
-    testing_util::ScopedEnvironment runtime{"XDG_RUNTIME_DIR", (root / "run").string()};
-    // Where a lock goes when the runtime folder is refused: not into the real home of whoever runs the tests.
-    testing_util::ScopedEnvironment home{"HOME", (root / "home").string()};
-    testing_util::ScopedEnvironment cache{"XDG_CACHE_HOME", std::nullopt};
+    // The locks of these tests are kept here, not among those of whoever runs them.
+    std::string lockFolder = (root / "locks").string();
 
     void SetUp() override {
-        fs::create_directory(root / "run");
-        fs::permissions(root / "run", fs::perms::owner_all, fs::perm_options::replace);
+        fs::create_directory(root / "locks");
+        fs::permissions(root / "locks", fs::perms::owner_all, fs::perm_options::replace);
         fs::create_directory(root / "fridge");
-        fs::create_directory(root / "home");
+    }
+
+    std::unique_ptr<FolderLock> lock(const fs::path& folder, LockHolder as = LockHolder::Fridge) const {
+        return lockAll({folder.string()}, as);
+    }
+    std::unique_ptr<FolderLock> lockAll(const std::vector<std::string>& folders, LockHolder as) const {
+        return std::make_unique<FolderLock>(folders, as, lockFolder);
     }
 };
 
@@ -55,7 +63,7 @@ struct AnsweringHolder {
     }
 };
 
-// A process of its own that says once whether its part went well, then stays until killed.
+// A process of its own that says once whether its part went well (or a line of text), then stays until killed.
 class Child {
 public:
     explicit Child(const std::function<void()>& body) {
@@ -70,10 +78,18 @@ public:
         for (int end : pipe_)
             if (end >= 0) ::close(end);
     }
-    void report(bool fine) const { [[maybe_unused]] ssize_t n = ::write(pipe_[1], fine ? "y" : "n", 1); }
-    bool reported() const {
-        char fine = 0;
-        return pid_ > 0 && ::read(pipe_[0], &fine, 1) == 1 && fine == 'y';
+    void report(bool fine) const { say(fine ? "y" : "n"); }
+    void say(const std::string& text) const {
+        const std::string line = text + "\n";
+        [[maybe_unused]] ssize_t n = ::write(pipe_[1], line.data(), line.size());
+    }
+    bool reported() const { return heard() == "y"; }
+    std::string heard() const {
+        std::string line;
+        char c = 0;
+        while (pid_ > 0 && ::read(pipe_[0], &c, 1) == 1 && c != '\n')
+            line.push_back(c);
+        return line;
     }
     void kill() {
         if (pid_ <= 0) return;
@@ -98,49 +114,90 @@ sockaddr_un socketOf(const FolderLock& holder) {
 }
 
 TEST_F(FolderLockTest, TheSameFolderByAnyNameIsLocked) {
-    FolderLock holder((root / "fridge").string());
-    ASSERT_TRUE(holder.held());
-    EXPECT_EQ(holder.privateFolder(), (root / "run").string());
+    auto holder = lock(root / "fridge");
+    ASSERT_TRUE(holder->held());
+    EXPECT_EQ(holder->privateFolder(), lockFolder);
     fs::create_directory_symlink(root / "fridge", root / "link");
 
-    AnsweringHolder answering{holder};
+    AnsweringHolder answering{*holder};
     for (const fs::path& name : {root / "fridge", root / "fridge/", root / "link", root / "fridge/../fridge"}) {
-        FolderLock second(name.string());
-        EXPECT_FALSE(second.held()) << name;
-        EXPECT_TRUE(second.askHolderToShow()) << name;
+        auto second = lock(name);
+        EXPECT_FALSE(second->held()) << name;
+        EXPECT_TRUE(second->askHolderToShow()) << name;
     }
     fs::rename(root / "fridge", root / "renamed");
-    FolderLock afterRename((root / "renamed").string());
-    EXPECT_FALSE(afterRename.held());
-    EXPECT_TRUE(afterRename.askHolderToShow());
+    auto afterRename = lock(root / "renamed");
+    EXPECT_FALSE(afterRename->held());
+    EXPECT_TRUE(afterRename->askHolderToShow());
     EXPECT_EQ(answering.requests, 5);
 
     fs::create_directory(root / "other");
-    EXPECT_TRUE(FolderLock((root / "other").string()).held());
+    EXPECT_TRUE(lock(root / "other")->held());
 }
 
 TEST_F(FolderLockTest, TheLockDiesWithItsProcess) {
     Child child([&] {
-        FolderLock lock((root / "fridge").string());
-        child.report(lock.held());
+        auto held = lock(root / "fridge");
+        child.report(held->held());
         ::pause();
     });
     EXPECT_TRUE(child.reported());
-    EXPECT_FALSE(FolderLock((root / "fridge").string()).held());
+    EXPECT_FALSE(lock(root / "fridge")->held());
     child.kill();
-    FolderLock after((root / "fridge").string());
-    EXPECT_TRUE(after.held());
+    // The killed holder's lock file is still there, and is taken over.
+    EXPECT_FALSE(fs::is_empty(lockFolder));
+    EXPECT_TRUE(lock(root / "fridge")->held());
+}
+
+// Lock files and sockets go with their holder: the lock folder does not fill with the names of every folder used.
+TEST_F(FolderLockTest, NothingIsLeftOnceTheHolderIsDone) {
+    for (LockHolder as : {LockHolder::Fridge, LockHolder::Import}) {
+        {
+            auto holder = lock(root / "fridge", as);
+            ASSERT_TRUE(holder->held());
+            EXPECT_FALSE(fs::is_empty(lockFolder));
+            // Many starts refused meanwhile take nothing away from the holder.
+            for (int i = 0; i < 20; ++i)
+                EXPECT_FALSE(lock(root / "fridge")->held());
+            EXPECT_FALSE(lock(root / "fridge")->held());
+        }
+        EXPECT_TRUE(fs::is_empty(lockFolder)) << fs::directory_iterator(lockFolder)->path();
+    }
+}
+
+// A refusal says whether a fridge or an import holds the store; only a fridge is asked to come to the front.
+TEST_F(FolderLockTest, ARefusalKnowsWhatHoldsTheLock) {
+    for (LockHolder as : {LockHolder::Fridge, LockHolder::Import}) {
+        auto holder = lock(root / "fridge", as);
+        ASSERT_TRUE(holder->held());
+        std::unique_ptr<AnsweringHolder> answering;
+        if (as == LockHolder::Fridge) answering = std::make_unique<AnsweringHolder>(*holder);
+        for (LockHolder asking : {LockHolder::Fridge, LockHolder::Import}) {
+            auto second = lock(root / "fridge", asking);
+            EXPECT_FALSE(second->held());
+            EXPECT_EQ(second->holder(), as);
+            EXPECT_EQ(second->askHolderToShow(), as == LockHolder::Fridge);
+        }
+    }
+    // The record is the holder's alone: another process sees it too.
+    Child child([&] {
+        auto held = lock(root / "fridge", LockHolder::Import);
+        child.report(held->held());
+        ::pause();
+    });
+    ASSERT_TRUE(child.reported());
+    EXPECT_EQ(lock(root / "fridge")->holder(), LockHolder::Import);
 }
 
 // A holder that never answers, and one whose queue is full: the asking start gives up instead of hanging.
 TEST_F(FolderLockTest, AskingAHolderThatDoesNotAnswerReturns) {
-    FolderLock holder((root / "fridge").string());
-    ASSERT_TRUE(holder.held());
-    FolderLock second((root / "fridge").string());
-    EXPECT_FALSE(second.askHolderToShow());
+    auto holder = lock(root / "fridge");
+    ASSERT_TRUE(holder->held());
+    auto second = lock(root / "fridge");
+    EXPECT_FALSE(second->askHolderToShow());
 
     std::vector<int> clients;
-    const sockaddr_un un = socketOf(holder);
+    const sockaddr_un un = socketOf(*holder);
     for (int i = 0; i < 64; ++i) {
         const int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
         if (::connect(client, reinterpret_cast<const sockaddr*>(&un), sizeof un) != 0) {
@@ -150,13 +207,13 @@ TEST_F(FolderLockTest, AskingAHolderThatDoesNotAnswerReturns) {
         clients.push_back(client);
     }
     EXPECT_LT(clients.size(), 64u) << "the queue never filled";
-    EXPECT_FALSE(second.askHolderToShow());
+    EXPECT_FALSE(second->askHolderToShow());
     for (int client : clients)
         ::close(client);
     // The queue's stale requests are taken and answered; the next ask is heard again.
-    EXPECT_GT(holder.takeShowRequests(), 0);
-    AnsweringHolder answering{holder};
-    EXPECT_TRUE(second.askHolderToShow());
+    EXPECT_GT(holder->takeShowRequests(), 0);
+    AnsweringHolder answering{*holder};
+    EXPECT_TRUE(second->askHolderToShow());
 }
 
 // Only the one who can enter every folder could listen there as someone else; even then, no answer but the
@@ -165,12 +222,12 @@ TEST_F(FolderLockTest, AnAnswerFromAnotherUserIsNotBelieved) {
     if (::geteuid() != 0) GTEST_SKIP() << "listening as another user in the user's folder needs root";
     Child child([&] {
         // Holds the lock, then listens in its place as another user: a socket's listener is who called listen().
-        FolderLock lock((root / "fridge").string());
-        const sockaddr_un address = socketOf(lock);
+        auto held = lock(root / "fridge");
+        const sockaddr_un address = socketOf(*held);
         ::unlink(address.sun_path);
         const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
         child.report(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-                     ::setresuid(65534, 65534, 65534) == 0 && ::listen(listener, 4) == 0);
+                     ::setresuid(kOtherUser, kOtherUser, kOtherUser) == 0 && ::listen(listener, 4) == 0);
         for (;;) {
             const int peer = ::accept(listener, nullptr, nullptr);
             [[maybe_unused]] ssize_t sent = ::send(peer, "K", 1, MSG_NOSIGNAL);
@@ -178,22 +235,171 @@ TEST_F(FolderLockTest, AnAnswerFromAnotherUserIsNotBelieved) {
         }
     });
     ASSERT_TRUE(child.reported());
-    FolderLock second((root / "fridge").string());
-    EXPECT_FALSE(second.held());
-    EXPECT_FALSE(second.askHolderToShow());
+    auto second = lock(root / "fridge");
+    EXPECT_FALSE(second->held());
+    EXPECT_FALSE(second->askHolderToShow());
 }
 
-// Another user's folder or an open one is never where the lock is kept: another user could hold the lock there.
-TEST_F(FolderLockTest, ARuntimeFolderOthersCanEnterIsNotUsed) {
-    fs::permissions(root / "run", fs::perms::owner_all | fs::perms::others_exec, fs::perm_options::replace);
-    FolderLock lock((root / "fridge").string());
-    EXPECT_NE(lock.privateFolder(), (root / "run").string());
-    if (lock.held()) {
-        struct stat st {};
-        ASSERT_EQ(::stat(lock.privateFolder().c_str(), &st), 0);
-        EXPECT_EQ(st.st_uid, ::getuid());
-        EXPECT_EQ(st.st_mode & 077, 0u);
+// A fridge whose files are links into another folder (a synced one, dotfiles) locks that folder too, so an import
+// into it, or a second fridge whose own files lead there, is refused; another user's link leads nowhere of ours.
+TEST_F(FolderLockTest, LinksTheSavesFollowLockTheFolderTheyLeadTo) {
+    fs::create_directory(root / "synced");
+    fs::create_directory(root / "synced/deeper");
+    const std::string synced = (root / "synced").string();
+    struct Case {
+        const char* file;   // in the fridge's folder
+        const char* target; // what the link says
+        bool othersLink;
+        bool lockedTogether;
+    } cases[] = {
+        {"Foods.kvk", "ABSOLUTE", false, true},
+        {"Foods.kvk", "../synced/Foods.kvk", false, true},
+        {"Kivak.ini", "../synced/Kivak.ini", false, true},
+        {"Foods.kvk", "../synced/deeper/../Foods.kvk", false, true},
+        {"Foods.kvk", "../synced/Foods.kvk", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " -> " + c.target + (c.othersLink ? " (another user's)" : ""));
+        if (c.othersLink && ::geteuid() != 0) continue;
+        const fs::path link = root / "fridge" / c.file;
+        fs::create_symlink(std::string(c.target) == "ABSOLUTE" ? synced + "/" + c.file : c.target, link);
+        if (c.othersLink) {
+            ASSERT_EQ(::lchown(link.c_str(), kOtherUser, kOtherUser), 0);
+        }
+
+        const std::string fridgeFolder = (root / "fridge").string();
+        auto fridge =
+            lockAll(foldersWrittenBy({fridgeFolder + "/Kivak.ini", fridgeFolder + "/Foods.kvk"}), LockHolder::Fridge);
+        ASSERT_TRUE(fridge->held());
+        auto import = lockAll(foldersWrittenBy({synced + "/Foods.kvk", synced + "/Kivak.ini"}), LockHolder::Import);
+        EXPECT_EQ(import->held(), !c.lockedTogether);
+        if (c.lockedTogether) {
+            EXPECT_EQ(import->holder(), LockHolder::Fridge);
+        }
+        import.reset();
+        // The other way round: the import that goes through the link meets a fridge in the synced folder.
+        fridge.reset();
+        auto syncedFridge = lockAll(foldersWrittenBy({synced + "/Foods.kvk"}), LockHolder::Fridge);
+        auto throughLink = lockAll(foldersWrittenBy({fridgeFolder + "/" + c.file}), LockHolder::Import);
+        EXPECT_EQ(throughLink->held(), !c.lockedTogether);
+        fs::remove(link);
     }
+}
+
+// Another user's folder, an open one or a link is never where the locks are kept: another user could hold the
+// lock there. Places are tried in order, and the program's own are made, closed to others.
+TEST_F(FolderLockTest, TheLockFolderIsTheFirstPrivatePlace) {
+    const auto at = [&](const char* name) { return (root / name).string(); };
+    fs::create_directory(root / "open");
+    fs::permissions(root / "open", fs::perms::owner_all | fs::perms::others_exec, fs::perm_options::replace);
+    fs::create_directory_symlink(root / "locks", root / "link");
+    fs::create_directory(root / "home");
+    fs::create_directory(root / "others");
+    fs::permissions(root / "others", fs::perms::owner_all, fs::perm_options::replace);
+    const bool root_user = ::geteuid() == 0;
+    if (root_user) {
+        ASSERT_EQ(::chown(at("others").c_str(), kOtherUser, kOtherUser), 0);
+    }
+
+    struct Case {
+        std::vector<LockPlace> places;
+        std::string found; // empty: none
+    } cases[] = {
+        {{{at("open"), false}, {at("link"), false}, {at("missing"), false}, {at("locks"), false}}, at("locks")},
+        {{{at("open"), true}, {at("home/.cache/zumelto"), true}}, at("home/.cache/zumelto")},
+        {{{at("open"), false}, {at("link"), true}, {"relative/place", true}}, ""},
+        {{{at("others"), false}, {at("locks"), false}}, root_user ? at("locks") : at("others")},
+    };
+    for (const Case& c : cases) {
+        std::string found;
+        const int fd = openLockFolder(c.places, found);
+        EXPECT_EQ(found, c.found) << c.places.front().path;
+        EXPECT_EQ(fd >= 0, !c.found.empty());
+        if (fd >= 0) ::close(fd);
+    }
+    struct stat made {};
+    ASSERT_EQ(::stat(at("home/.cache/zumelto").c_str(), &made), 0);
+    EXPECT_EQ(made.st_mode & 0777, 0700u);
+    EXPECT_EQ(made.st_uid, ::getuid());
+    EXPECT_FALSE(fs::exists(root / "relative"));
+
+    // Nowhere of the user's own: the lock is not held, and says so.
+    fs::permissions(root / "locks", fs::perms::owner_all | fs::perms::group_read, fs::perm_options::replace);
+    auto unguarded = lock(root / "fridge");
+    EXPECT_FALSE(unguarded->held());
+    EXPECT_TRUE(unguarded->privateFolder().empty());
+}
+
+// The places follow from who the user is: the session's runtime folder, the home's cache folder in the password
+// database, the fallback in /tmp last.
+TEST(LockPlaces, FollowTheUserId) {
+    const auto paths = [](const std::vector<LockPlace>& places) {
+        std::vector<std::pair<std::string, bool>> out;
+        for (const LockPlace& place : places)
+            out.emplace_back(place.path, place.create);
+        return out;
+    };
+    using Places = std::vector<std::pair<std::string, bool>>;
+    EXPECT_EQ(paths(lockPlacesFor(1000, "/home/ann")),
+              (Places{{"/run/user/1000", false}, {"/home/ann/.cache/zumelto", true}, {"/tmp/zumelto-1000", true}}));
+    // No home, or none that could hold a cache of the user's own.
+    for (const char* home : {"", "/", "relative"})
+        EXPECT_EQ(paths(lockPlacesFor(0, home)), (Places{{"/run/user/0", false}, {"/tmp/zumelto-0", true}})) << home;
+}
+
+// The environment decides nothing: a fridge started from a desktop and an import from cron or ssh (no runtime
+// folder, no HOME, another cache folder) keep their locks in one place. Run as an unprivileged user where the
+// tests run as root, since the place depends on the user.
+TEST(LockPlaces, TheEnvironmentDecidesNothing) {
+    testing_util::TempFolder scratch("kivak-lock-env");
+    const bool asOther = ::geteuid() == 0;
+    const uid_t user = asOther ? kOtherUser : ::getuid();
+    for (const char* name : {"run", "home", "cache"}) {
+        const std::string folder = scratch / name;
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+        if (asOther) {
+            ASSERT_EQ(::chown(folder.c_str(), user, user), 0);
+        }
+    }
+    ::chmod(scratch.path().c_str(), 0755);
+    const std::string fallback = "/tmp/zumelto-" + std::to_string(user);
+    const bool fallbackWasThere = fs::exists(fallback);
+
+    Child child([&] {
+        if (asOther && (::setresgid(user, user, user) != 0 || ::setresuid(user, user, user) != 0)) {
+            child.say("cannot become user " + std::to_string(user));
+            return;
+        }
+        const std::string expected = [&] {
+            std::string path;
+            const int fd = openLockFolder(lockPlacesFor(user, passwordHome(user)), path);
+            if (fd >= 0) ::close(fd);
+            return path;
+        }();
+        const std::vector<std::vector<std::pair<const char*, std::string>>> environments = {
+            {{"XDG_RUNTIME_DIR", scratch / "run"}, {"HOME", scratch / "home"}, {"XDG_CACHE_HOME", scratch / "cache"}},
+            {{"XDG_RUNTIME_DIR", ""}, {"HOME", ""}, {"XDG_CACHE_HOME", ""}},
+            {{"XDG_RUNTIME_DIR", "/run/user/" + std::to_string(user)}, {"HOME", "/nonexistent"}},
+        };
+        for (const auto& environment : environments) {
+            ::unsetenv("XDG_RUNTIME_DIR"), ::unsetenv("HOME"), ::unsetenv("XDG_CACHE_HOME");
+            for (const auto& [name, value] : environment)
+                if (!value.empty()) ::setenv(name, value.c_str(), 1);
+            FolderLock lock({scratch / "home"}, LockHolder::Import);
+            if (lock.privateFolder() != expected) {
+                child.say("with " + std::string(environment.front().second) + ": " + lock.privateFolder() +
+                          " instead of " + expected);
+                return;
+            }
+        }
+        child.say(expected.empty() ? "none" : expected);
+    });
+    const std::string found = child.heard();
+    EXPECT_NE(found, "none") << "no lock folder for user " << user;
+    EXPECT_TRUE(found.starts_with("/")) << found;
+    EXPECT_EQ(found.find(scratch.path()), std::string::npos) << found;
+    child.kill();
+    if (asOther && !fallbackWasThere && found == fallback) fs::remove_all(fallback);
 }
 
 } // namespace

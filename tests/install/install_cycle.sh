@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# make install, autostart, autostart-off and uninstall into a temporary home: the program keeps its files
-# beside itself when started through the command on PATH, zumelto-foods on PATH finds them from any folder and
-# has its man page, the desktop entry and metadata validate, and the user's Kivak.ini and Foods.kvk survive
-# uninstall together with their folder.
+# make install, autostart, autostart-off and uninstall into a temporary home and prefix: the program keeps its
+# files beside itself when started through the command on PATH, zumelto-foods on PATH finds them from any folder
+# and has its man page, the installed programs are stripped, the desktop entry and metadata validate, uninstall
+# needs nothing of the build folder (as after make clean), and the user's Kivak.ini and Foods.kvk survive it
+# together with their folder. The build folder's own install manifest is left as it was.
 #
 # Usage: install_cycle.sh SOURCE_DIR BUILD_DIR
 set -euo pipefail
@@ -27,7 +28,10 @@ entry=$XDG_DATA_HOME/applications/kivak.desktop
 metainfo=$XDG_DATA_HOME/metainfo/io.github.zumelto.kivak.metainfo.xml
 autostart_entry=$XDG_CONFIG_HOME/autostart/zumelto.desktop
 
-make_target() { make --no-print-directory -C "$source_dir" BUILD="$build_dir" "$@"; }
+make_target() { make --no-print-directory -C "$source_dir" BUILD="$build_dir" PREFIX="$local_dir" RUN_DIR="$temp/run" "$@"; }
+# The checkout's own manifest, which a plain `cmake --install` writes and the tests must leave alone.
+checkout_manifest() { [ ! -e "$build_dir/install_manifest.txt" ] || stat -c '%Y %s' "$build_dir/install_manifest.txt"; }
+manifest_before=$(checkout_manifest)
 
 # Starts the command as a person would, lets it come up, then ends it the way a session does, which saves.
 run_and_end_session() {
@@ -55,6 +59,8 @@ run_and_end_session() {
 PATH=$(tr ':' '\n' <<<"$PATH" | grep -vxF "$local_dir/bin" | paste -sd:) make_target install >"$temp/install.log" 2>&1 ||
     fail "make install: $(cat "$temp/install.log")"
 grep -qF "$local_dir/bin is not on your PATH" "$temp/install.log" || fail "make install did not say that $local_dir/bin is not on PATH"
+grep -qF "man -l $local_dir/share/man/man1/zumelto-foods.1" "$temp/install.log" ||
+    fail "make install did not say where the manual is: $(cat "$temp/install.log")"
 PATH=$local_dir/bin:$PATH make_target install >"$temp/install.log" 2>&1 || fail "make install: $(cat "$temp/install.log")"
 ! grep -q "not on your PATH" "$temp/install.log" || fail "make install complains of PATH although $local_dir/bin is on it"
 [ -x "$program_dir/kivak" ] && [ ! -L "$program_dir/kivak" ] || fail "no program in $program_dir"
@@ -78,7 +84,19 @@ validate() { # what file command...: quiet unless it fails
 }
 validate "desktop entry" "$entry" desktop-file-validate
 validate "metadata" "$metainfo" appstreamcli validate --no-net
-installed=$(sort "$build_dir/install_manifest.txt")
+record=$program_dir/installed-files.txt
+installed=$(sort "$record")
+[ "$(grep -c . <<<"$installed")" = 10 ] || fail "the record does not list the nine files and itself: $installed"
+while IFS= read -r file; do
+    [ -e "$file" ] || [ -L "$file" ] || fail "the record lists $file, which is not there"
+done <<<"$installed"
+if command -v readelf >/dev/null; then
+    for program in kivak zumelto-foods; do
+        ! readelf -S "$program_dir/$program" | grep -qE '\.(symtab|debug_info)' || fail "the installed $program is not stripped"
+    done
+else
+    echo "stripping not checked: readelf is missing"
+fi
 
 run_and_end_session
 for file in Kivak.ini Foods.kvk; do
@@ -112,7 +130,8 @@ make_target autostart-off >/dev/null
 make_target autostart >/dev/null
 
 # ---- uninstall -----------------------------------------------------------------------------------------------
-make_target uninstall >"$temp/uninstall.log"
+# As after make clean: no build folder at all.
+make_target uninstall BUILD="$temp/cleaned" >"$temp/uninstall.log"
 [ ! -e "$autostart_entry" ] || fail "uninstall left the autostart entry"
 grep -qxF "Kept your Kivak.ini and Foods.kvk in $program_dir/" "$temp/uninstall.log" ||
     fail "uninstall did not say where the user's files are kept: $(cat "$temp/uninstall.log")"
@@ -130,4 +149,8 @@ make_target install >/dev/null
 make_target uninstall >"$temp/uninstall.log"
 [ ! -e "$program_dir" ] || fail "uninstall left the empty $program_dir"
 ! grep -q "Kept" "$temp/uninstall.log" || fail "uninstall claims to keep files that are not there"
+[ "$(checkout_manifest)" = "$manifest_before" ] || fail "the build folder's install_manifest.txt changed"
+# Nothing installed, nothing to remove, and that is no failure.
+make_target uninstall >"$temp/uninstall.log" || fail "uninstall with nothing installed failed: $(cat "$temp/uninstall.log")"
+grep -qF "Nothing to remove" "$temp/uninstall.log" || fail "uninstall with nothing installed said: $(cat "$temp/uninstall.log")"
 echo "install, autostart, autostart-off and uninstall: ok"

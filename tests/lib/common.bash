@@ -40,7 +40,7 @@ skip() {
 declare -A package_of=(
     [Xvfb]=xvfb [xdotool]=xdotool [xwininfo]=x11-utils [xprop]=x11-utils [xwd]=x11-apps [openbox]=openbox
     [xfwm4]=xfwm4 [weston]=weston [Xwayland]=xwayland [dbus-run-session]=dbus [python3]=python3
-    [setpriv]=util-linux [localedef]=locales
+    [setpriv]=util-linux [localedef]=locales [useradd]=passwd [usermod]=passwd
 )
 
 # need_tools TOOL...: skips the test when a tool is missing, naming what installs it.

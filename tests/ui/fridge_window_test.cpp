@@ -9,6 +9,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -39,8 +40,8 @@ protected:
     void makeProgram() {
         program.reset();
         program = std::make_unique<ui::Program>(
-            [this] { return folder(); },
-            std::make_unique<ui::InstanceLock>(QDir(dir.path()).absolutePath().toStdString()));
+            [this] { return folder(); }, std::make_unique<ui::InstanceLock>(
+                                             std::vector<std::string>{QDir(dir.path()).absolutePath().toStdString()}));
     }
     ui::FridgeWindow& startProgram() {
         makeProgram();
@@ -212,13 +213,14 @@ TEST(ApplicationIcon, DrawsTheRefrigeratorAt32And16Pixels) {
 // ---- Position from the settings file --------------------------------------------------------------------
 
 TEST_F(FridgeTest, PositionComesFromTheSettingsFileOrIsReportedAndStartUpGoesOn) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     const struct {
         const char* name;
         QByteArray settings;
         QPoint position;
         QStringList reports;
     } cases[] = {
-        {"off screen, not clamped", "Left=-20\r\nTop=5000\r\n", {-20, 5000}, {}},
+        {"off screen: brought back whole", "Left=-20\r\nTop=5000\r\n", {screen.left(), screen.bottom() + 1 - 77}, {}},
         {"names without case, hex and blanks", "DefFood0=milk\r\nleft=$1F\r\nTOP= 12\r\n", {31, 12}, {}},
         {"bad Left: nothing moves", "Left=abc\r\nTop=7\r\n", {0, 0}, {notAnInteger("abc")}},
         {"bad Top: Left already moved", "Left=30\r\nTop=\r\n", {30, 0}, {notAnInteger("")}},
@@ -237,6 +239,19 @@ TEST_F(FridgeTest, PositionComesFromTheSettingsFileOrIsReportedAndStartUpGoesOn)
         EXPECT_TRUE(part<QTimer>(program->fridge(), "Timer1")->isActive());
         program.reset();
     }
+}
+
+TEST_F(FridgeTest, AScreenThatChangesBringsAFridgeLeftOffItBackWholeAndTheDocumentLearnsThePlace) {
+    makeForm();
+    showForm();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen->availableGeometry();
+    // Where a larger screen, now gone, had it.
+    form->move(area.right() + 100, area.top() + 10);
+    emit screen->availableGeometryChanged(area);
+    const QPoint whole(area.right() + 1 - 52, area.top() + 10);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->pos() == whole; })) << form->pos().x() << "," << form->pos().y();
+    EXPECT_EQ(document->position(), whole);
 }
 
 TEST_F(FridgeTest, ADirectoryNamedLikeTheSettingsFileIsNoSettingsFile) {

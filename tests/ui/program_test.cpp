@@ -35,8 +35,8 @@ protected:
     ui::Program& startProgram() {
         program.reset();
         program = std::make_unique<ui::Program>(
-            [this] { return folder(); },
-            std::make_unique<ui::InstanceLock>(QDir(dir.path()).absolutePath().toStdString()));
+            [this] { return folder(); }, std::make_unique<ui::InstanceLock>(
+                                             std::vector<std::string>{QDir(dir.path()).absolutePath().toStdString()}));
         program->start();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&program->fridge()));
         // The foods are read beside the first paint; until they are in, a signal would end the test's process.
@@ -241,8 +241,8 @@ TEST_F(ProgramTest, WaysOutTakenWhileTheStoreIsReadWaitForItSoNothingIsWrittenOv
         SCOPED_TRACE(way.name);
         writeFile("Foods.kvk", bytes(store));
         program = std::make_unique<ui::Program>(
-            [this] { return folder(); },
-            std::make_unique<ui::InstanceLock>(QDir(dir.path()).absolutePath().toStdString()));
+            [this] { return folder(); }, std::make_unique<ui::InstanceLock>(
+                                             std::vector<std::string>{QDir(dir.path()).absolutePath().toStdString()}));
         program->start();
         way.wayOut(*program);
         EXPECT_EQ(program->document().foods().size(), 3000u);
@@ -258,9 +258,9 @@ TEST_F(ProgramTest, WaysOutTakenWhileTheStoreIsReadWaitForItSoNothingIsWrittenOv
     writeFile("Foods.kvk", large);
     EXPECT_EXIT(
         {
-            program = std::make_unique<ui::Program>(
-                [this] { return folder(); },
-                std::make_unique<ui::InstanceLock>(QDir(dir.path()).absolutePath().toStdString()));
+            program = std::make_unique<ui::Program>([this] { return folder(); },
+                                                    std::make_unique<ui::InstanceLock>(std::vector<std::string>{
+                                                        QDir(dir.path()).absolutePath().toStdString()}));
             program->start();
             std::raise(SIGTERM);
             QTest::qWait(5000);

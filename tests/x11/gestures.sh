@@ -133,17 +133,7 @@ xdotool key Return
 sleep 0.3
 
 # Two more foods, deleted again: one with the Delete key, one with the toolbar.
-click_at "$list" "${add_button[@]}"
-eventually shown '^食品の追加$' || fail "the add button opened no dialog"
-sleep 0.3
-for name in doomed1 doomed2; do
-    xdotool type --delay 60 "$name"
-    xdotool key Return
-    sleep 0.3
-done
-xdotool key Escape
-eventually gone '^食品の追加$' || fail "Escape did not close the dialog"
-eventually active_is "$list" || fail "the food list is not active after the dialog"
+add_foods doomed1 doomed2
 click_at "$list" 40 "$(row_y 3)"
 xdotool key Delete
 sleep 0.3

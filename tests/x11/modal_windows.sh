@@ -96,8 +96,8 @@ press() { # press KEY TIMES
     local i
     for ((i = 0; i < $2; i++)); do xdotool key "$1"; done
 }
-# End puts the cursor into the day; three to the left, into the month.
-to_month() { xdotool key End Left Left Left; }
+# End puts the cursor into the day; Left goes to the field before it, the month.
+to_month() { xdotool key End Left; }
 to_month
 press Up $((12 - month)) # to December
 xdotool key End

@@ -9,7 +9,7 @@ set -euo pipefail
 
 program=$(readlink -f "$1")
 source "$(dirname "$0")/../xvfb_session.sh"
-need_tools Xvfb xdotool xwininfo xprop openbox setpriv python3
+need_tools Xvfb xdotool xwininfo xprop openbox setpriv python3 useradd usermod
 need_root "making the two users and running as them"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 
@@ -28,7 +28,9 @@ at_exit 'mountpoint -q "$root/bound" 2>/dev/null && umount "$root/bound"'
 scratch+=("/tmp/zumelto-$uid")
 on_failure '[ -s "$folder/stderr.txt" ] && sed "s/^/  stderr: /" "$folder/stderr.txt"'
 on_failure 'ls -la "$folder"'
-# The user's session, and the other user's: no runtime folder, so the lock goes where the program keeps it.
+# The program finds the user's home for its lock in the password database, whatever HOME says.
+usermod --home "$home" zumelto-user
+# The user's session, and the other user's: no runtime folder, so the lock goes into the home's cache folder.
 as_user=(env -u XDG_RUNTIME_DIR HOME="$home" setpriv --reuid="$uid" --regid="$uid" --clear-groups)
 as_other=(env -u XDG_RUNTIME_DIR HOME=/nonexistent setpriv --reuid="$other_uid" --regid="$other_uid" --clear-groups)
 
@@ -105,15 +107,18 @@ kill -TERM "$pid"
 ends_cleanly "after the squatted start"
 
 # With no home either, the squatted folder was the last place for the lock: the fridge starts unguarded, and says
-# so, rather than let the other user keep it closed.
+# so, rather than let the other user keep it closed. A HOME that names a private folder of the user's changes
+# nothing: the lock's place is the user's, not the environment's.
 if [ ! -d "/run/user/$uid" ]; then
     new_folder no-home
-    env -u XDG_RUNTIME_DIR HOME=/nonexistent setpriv --reuid="$uid" --regid="$uid" --clear-groups ./kivak 2>stderr.txt &
+    usermod --home /nonexistent zumelto-user
+    "${as_user[@]}" ./kivak 2>stderr.txt &
     pid=$!
     eventually fridge_shown || fail "with no home and the /tmp folder squatted, the fridge did not start"
     grep -q '鍵なしで動きます' stderr.txt || fail "no word of running without a lock: $(cat stderr.txt)"
     kill -TERM "$pid"
     ends_cleanly "after the start without a lock"
+    usermod --home "$home" zumelto-user
 fi
 
 # ---- One folder by any name: through a bind mount, a link, and after a rename, there is still one fridge.

@@ -76,6 +76,26 @@ void PaletteIconDelegate::initStyleOption(QStyleOptionViewItem* option, const QM
     option->icon = icon;
 }
 
+// ---- selecting and editing as a list view does
+
+int selectedRowsUpToTwo(const QItemSelectionModel* selection) {
+    if (!selection) return 0;
+    int first = -1;
+    for (const QItemSelectionRange& range : selection->selection())
+        for (int row = range.top(); row <= range.bottom(); ++row) {
+            if (first < 0)
+                first = row;
+            else if (row != first)
+                return 2;
+        }
+    return first < 0 ? 0 : 1;
+}
+
+bool FoodTreeView::onCaption(const QModelIndex& index, const QPoint& point) const {
+    return index.column() == foods::NameColumn &&
+           point.x() >= visualRect(index).left() + FoodTableModel::decorationSize().width();
+}
+
 // ---- the report list's look
 
 int ReportViewStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const {

@@ -1,7 +1,10 @@
 #pragma once
 // The food list window's two views, which differ from Qt's own only in reporting a double click wherever it
 // lands, the in-place editor of their texts, and the report list's look.
+#include <QApplication>
 #include <QListView>
+#include <QMouseEvent>
+#include <QPersistentModelIndex>
 #include <QProxyStyle>
 #include <QStyledItemDelegate>
 #include <QTreeView>
@@ -54,8 +57,19 @@ public:
                        const QWidget* widget) const override;
 };
 
-// An item view that reports a double click wherever it lands, on an item or on the empty area, once the view
-// has settled the selection.
+// 0, 1, or 2 for "two or more" selected rows: all that a click or a toolbar needs, without listing a large
+// selection.
+int selectedRowsUpToTwo(const QItemSelectionModel* selection);
+inline int selectedRowsUpToTwo(const QAbstractItemView* view) {
+    return selectedRowsUpToTwo(view->selectionModel());
+}
+
+// An item view that selects and edits as a desktop list view does, and reports a double click wherever it lands,
+// on an item or on the empty area, once the view has settled the selection.
+// - A plain click on an item inside a selection of several selects that item alone when the button comes up
+//   without a drag (the press leaves the selection as it is, since it may start dragging them all).
+// - A click starts the in-place editor only on the caption of the item that was already the only one selected
+//   before the press, and only once the double-click interval has passed: a double click opens what it opens.
 template <class View> class DoubleClickView : public View {
 public:
     using View::View;
@@ -63,16 +77,62 @@ public:
     bool isEditing() const { return this->state() == QAbstractItemView::EditingState; }
 
 protected:
+    // Whether a point of the item is on its caption rather than on its pictures.
+    virtual bool onCaption(const QModelIndex&, const QPoint&) const { return true; }
+
+    void mousePressEvent(QMouseEvent* event) override {
+        const QModelIndex index = this->indexAt(event->position().toPoint());
+        const bool plainLeft =
+            event->button() == Qt::LeftButton && !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier));
+        const QItemSelectionModel* selection = this->selectionModel();
+        const bool onSelected = plainLeft && index.isValid() && selection && selection->isSelected(index);
+        const int selected = onSelected ? selectedRowsUpToTwo(selection) : 0;
+        soleBeforePress_ = selected == 1;
+        pressedInsideSeveral_ = selected == 2 ? QPersistentModelIndex(index) : QPersistentModelIndex();
+        pressPoint_ = event->position().toPoint();
+        View::mousePressEvent(event);
+    }
+
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        const QPoint point = event->position().toPoint();
+        const bool clickInsideSeveral = pressedInsideSeveral_.isValid() && event->button() == Qt::LeftButton &&
+                                        this->indexAt(point) == QModelIndex(pressedInsideSeveral_) &&
+                                        (point - pressPoint_).manhattanLength() < QApplication::startDragDistance();
+        const QModelIndex clicked = pressedInsideSeveral_;
+        pressedInsideSeveral_ = QPersistentModelIndex();
+        View::mouseReleaseEvent(event);
+        if (clickInsideSeveral && this->selectionModel())
+            this->selectionModel()->setCurrentIndex(clicked,
+                                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+
+    bool edit(const QModelIndex& index, QAbstractItemView::EditTrigger trigger, QEvent* event) override {
+        if (trigger == QAbstractItemView::SelectedClicked) {
+            const auto* mouse = dynamic_cast<const QMouseEvent*>(event);
+            if (!soleBeforePress_ || !mouse || !onCaption(index, mouse->position().toPoint())) return false;
+        }
+        return View::edit(index, trigger, event);
+    }
+
     void mouseDoubleClickEvent(QMouseEvent* event) override {
         View::mouseDoubleClickEvent(event);
         if (onDoubleClick) onDoubleClick();
     }
+
+private:
+    bool soleBeforePress_ = false;
+    QPersistentModelIndex pressedInsideSeveral_;
+    QPoint pressPoint_;
 };
 
 // The food list's report view and the palette's icon view (named in the window's layout).
 class FoodTreeView : public DoubleClickView<QTreeView> {
 public:
     using DoubleClickView::DoubleClickView;
+
+protected:
+    // The name, right of the status ball and the food's icon.
+    bool onCaption(const QModelIndex& index, const QPoint& point) const override;
 };
 
 class PaletteView : public DoubleClickView<QListView> {

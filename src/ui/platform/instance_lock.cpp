@@ -4,7 +4,8 @@
 
 namespace kivak::ui {
 
-InstanceLock::InstanceLock(const std::string& folder, QObject* parent) : QObject(parent), lock_(folder) {}
+InstanceLock::InstanceLock(const std::vector<std::string>& folders, QObject* parent)
+    : QObject(parent), lock_(folders, LockHolder::Fridge) {}
 
 InstanceLock::~InstanceLock() {
     delete notifier_;

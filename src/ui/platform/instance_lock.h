@@ -1,7 +1,8 @@
 #pragma once
-// The folder's lock in the event loop: a second start in the same folder asks the running fridge to show.
+// The fridge's lock in the event loop: a second start on the same files asks the running fridge to show.
 #include <QObject>
 #include <string>
+#include <vector>
 
 #include "core/folder_lock.h"
 
@@ -12,11 +13,13 @@ namespace kivak::ui {
 class InstanceLock : public QObject {
     Q_OBJECT
 public:
-    // Tries to take the lock of the folder.
-    explicit InstanceLock(const std::string& folder, QObject* parent = nullptr);
+    // Tries to take the lock of the folders the fridge's saves write into, as a fridge.
+    explicit InstanceLock(const std::vector<std::string>& folders, QObject* parent = nullptr);
     ~InstanceLock() override;
 
     bool held() const { return lock_.held(); }
+    // For a start that did not get the lock: whether a fridge or an import holds it.
+    LockHolder holder() const { return lock_.holder(); }
     // False when no folder only the user can enter was found: then no one holds this folder's lock.
     bool hasPrivateFolder() const { return !lock_.privateFolder().empty(); }
     // For a second start: asks the fridge that holds the lock to come to the front. Returns whether it heard.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <thread>
 
 #include "core/files.h"
 #include "core/paths.h"
@@ -25,6 +26,8 @@ namespace {
 
 // When the store is read at the latest, painted or not.
 constexpr std::chrono::milliseconds kLatestReading{500};
+// How long a start waits, in steps of 100 ms, for an import that holds the store to end.
+constexpr int kImportWaitSteps = 100;
 
 void tell(const std::string& line) {
     std::fprintf(stderr, "Zumelto: %s\n", line.c_str());
@@ -204,8 +207,21 @@ void Program::endWithoutBoxes(const std::string& why) {
 
 int runProgram(int argc, char** argv) {
     catchTerminationSignals();
-    auto lock = std::make_unique<InstanceLock>(executableDirectory());
+    // Every folder a save writes into, those that links of Kivak.ini and Foods.kvk lead to as well: a fridge and an
+    // import on one store exclude each other by whatever path they reach it.
+    const std::string folder = executableDirectory();
+    const std::vector<std::string> folders = foldersWrittenBy({settingsFilePath(folder), foodStorePath(folder)});
+    auto lock = std::make_unique<InstanceLock>(folders);
+    // An import is over in moments: the fridge waits for it rather than start on a store about to change.
+    for (int waited = 0; !lock->held() && lock->holder() == LockHolder::Import && waited < kImportWaitSteps; ++waited) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        lock = std::make_unique<InstanceLock>(folders);
+    }
     if (!lock->held() && lock->hasPrivateFolder()) {
+        if (lock->holder() == LockHolder::Import) {
+            tell("zumelto-foods がこの冷蔵庫の食品を書き込んでいます｡終わってから起動してください｡");
+            return 1;
+        }
         // Another fridge keeps these files: it comes to the front, and this start touches nothing.
         tell(lock->askHolderToShow() ? "この冷蔵庫はもう動いています｡" : "この場所の冷蔵庫はもう動いています｡");
         return 0;
@@ -214,7 +230,6 @@ int runProgram(int argc, char** argv) {
     // in /tmp first): refusing to start would let that user keep the fridge closed, so it runs unguarded.
     if (!lock->held()) tell("この冷蔵庫の鍵を置ける自分だけのﾌｫﾙﾀﾞがないので､鍵なしで動きます｡");
     // The folder is this fridge's now: what a save killed half-way left behind can go.
-    const std::string folder = executableDirectory();
     removeSaveLeftovers({settingsFilePath(folder), foodStorePath(folder)});
 
     preferXcbOnXWayland(argc, argv);

@@ -22,7 +22,10 @@ const QDate kLastDate(9999, 12, 31);
 
 DateEdit::DateEdit(QWidget* parent) : QDateEdit(parent) {
     setCalendarPopup(true);
-    setDisplayFormat(qtDisplayFormat(shortDateFormat()));
+    const std::string format = shortDateFormat();
+    setDisplayFormat(qtDisplayFormat(format));
+    for (const DateFormatPart& part : parseShortDateFormat(format))
+        if (part.kind == DateFormatPart::Literal) separators_ += fromCp932(part.text).remove(QLatin1Char(' '));
     setDateRange(kFirstDate, kLastDate);
     // Up on December or on the month's last day goes round to the field's first value, and Down on its first to
     // its last, within the field, as a desktop date picker steps.
@@ -62,7 +65,51 @@ void DateEdit::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    if (moveBetweenFields(event)) {
+        event->accept();
+        return;
+    }
+    // A digit that fills a field moves on to the next by itself (the date edit's own way); the separator typed
+    // right after it then only confirms that move, so that a whole date typed with its separators lands field by
+    // field.
+    const int field = currentSectionIndex();
+    const bool digit = event->text().size() == 1 && event->text().at(0).isDigit();
     QDateEdit::keyPressEvent(event);
+    movedOnByDigit_ = digit && currentSectionIndex() != field;
+}
+
+void DateEdit::focusInEvent(QFocusEvent* event) {
+    movedOnByDigit_ = false;
+    QDateEdit::focusInEvent(event);
+}
+
+void DateEdit::mousePressEvent(QMouseEvent* event) {
+    // A click picks a field itself.
+    movedOnByDigit_ = false;
+    QDateEdit::mousePressEvent(event);
+}
+
+bool DateEdit::moveBetweenFields(const QKeyEvent* event) {
+    const int fields = sectionCount();
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (fields == 0) return false;
+    const int field = currentSectionIndex();
+    int next = -1;
+    // Left and Right go round the fields, as in a desktop date picker.
+    if (event->key() == Qt::Key_Left && modifiers == Qt::NoModifier)
+        next = (field + fields - 1) % fields;
+    else if (event->key() == Qt::Key_Right && modifiers == Qt::NoModifier)
+        next = (field + 1) % fields;
+    // The date separator typed ends a field, as it does where dates are typed whole (Shift being part of some
+    // layouts' separator); after the last field there is nowhere to go.
+    else if ((modifiers & ~Qt::ShiftModifier) == Qt::NoModifier && event->text().size() == 1 &&
+             separators_.contains(event->text()))
+        next = movedOnByDigit_ ? field : std::min(field + 1, fields - 1);
+    if (next < 0) return false;
+    movedOnByDigit_ = false;
+    setCurrentSectionIndex(next);
+    setSelectedSection(currentSection());
+    return true;
 }
 
 void DateEdit::stepBy(int steps) {

@@ -28,6 +28,15 @@ protected:
     void stepBy(int steps) override;
     // Tab leaves the picker, as in any dialog; the arrow keys move between day, month and year.
     bool focusNextPrevChild(bool next) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    // Left, Right and the typed date separator go from field to field rather than from character to character.
+    bool moveBetweenFields(const QKeyEvent* event);
+
+    QString separators_;          // the short date format's literal characters
+    bool movedOnByDigit_ = false; // the last key was a digit that filled its field and moved on
 };
 
 } // namespace kivak::ui

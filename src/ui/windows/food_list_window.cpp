@@ -50,20 +50,6 @@ std::vector<size_t> selectedRowsOf(const QAbstractItemView* view) {
     return rows;
 }
 
-// 0, 1, or 2 for "two or more": all that the toolbar needs, without listing a large selection.
-int selectedRowsUpToTwo(const QAbstractItemView* view) {
-    if (!view->selectionModel()) return 0;
-    int first = -1;
-    for (const QItemSelectionRange& range : view->selectionModel()->selection())
-        for (int row = range.top(); row <= range.bottom(); ++row) {
-            if (first < 0)
-                first = row;
-            else if (row != first)
-                return 2;
-        }
-    return first < 0 ? 0 : 1;
-}
-
 // Holds a view's painting back while a change runs through many rows, as the list's updating is suspended.
 class SuspendedUpdates {
 public:

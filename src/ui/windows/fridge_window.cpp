@@ -24,6 +24,7 @@
 #include "ui/platform/display.h"
 #include "ui/platform/look.h"
 #include "ui/platform/pixmaps.h"
+#include "ui/platform/screen_place.h"
 #include "ui/platform/window_manager.h"
 
 namespace kivak::ui {
@@ -58,6 +59,9 @@ FridgeWindow::FridgeWindow(FridgeDocument& document, QWidget* parent)
     buildWidgets();
     setFixedSize(kFridgeClientWidth + 2, kFridgeClientHeight + 2);
     move(document_.position());
+    // Where the program places the fridge, it keeps it whole on a screen; the settings learn the new place as
+    // they learn a drag's.
+    if (positionIsKnown()) keepWholeOnScreens(this);
     if (!positionIsKnown()) {
         std::fputs("Zumelto: Wayland では窓の位置を決められないので､冷蔵庫の位置は保てません｡"
                    "Kivak.ini の Left と Top は読んだまま残します｡\n",

@@ -1,0 +1,18 @@
+#pragma once
+// An icon's picture as PNG, for an export a person can open: eight bits per channel with alpha, so that every
+// pixel, a transparent one's colour included, comes back as it was. Through libpng's simplified interface,
+// which reports failures as values: nothing is thrown through libpng's C code.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/model.h"
+
+namespace kivak::command {
+
+std::string encodePng(const Image& image);
+// Reads a picture of the given size; any other size is refused from the header, before anything is decoded.
+// Throws std::runtime_error with a plain English reason.
+Image decodePng(std::string_view png, int32_t width, int32_t height);
+
+} // namespace kivak::command

@@ -1,0 +1,20 @@
+#pragma once
+// A window that is the program's only presence on the desktop (the fridge) must never be lost off the screens:
+// a monitor unplugged or a lower resolution would otherwise leave a few pixels of it, or none, at every start.
+#include <QList>
+#include <QPoint>
+#include <QRect>
+
+class QWidget;
+
+namespace kivak::ui {
+
+// The window's place when no part of it is off the screens' available areas taken together (or there is no
+// screen at all); otherwise the nearest place where it is whole on one of them. Where a screen is smaller than
+// the window, its top-left corner is on that screen.
+QPoint nearestWholePlace(const QRect& window, const QList<QRect>& availableAreas);
+
+// Moves the window to that place now, and again whenever a screen comes, goes or changes its available area.
+void keepWholeOnScreens(QWidget* window);
+
+} // namespace kivak::ui
