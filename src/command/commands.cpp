@@ -64,7 +64,6 @@ std::unique_ptr<FolderLock> lockForImport(const Place& place) {
                   ": import again once it has ended; nothing was imported");
 }
 
-
 // ---- the subcommands
 
 int listFoods(const Place& place, const Options& options) {
