@@ -151,7 +151,18 @@ void Program::storeSetAside(const QString& path) {
 void Program::signalReceived(int signalNumber) {
     switch (phase_) {
     case Phase::StartingUp:
-        dieOf(signalNumber);
+        // Once the fridge is up, the store being read is finished first (its reading is bounded) and the ending is
+        // then the usual one. While a box of the start is open, or when the store did not read, the program ends at
+        // once, writing nothing it has not read.
+        if (!looping_ || reportingLoadFailure_) dieOf(signalNumber);
+        try {
+            document_->finishLoadingFoods();
+        } catch (...) {
+            dieOf(signalNumber);
+        }
+        phase_ = Phase::Running;
+        endWithoutBoxes({});
+        break;
     case Phase::Running:
         // The session's end as Linux often delivers it: saved as then, but nobody waits to read a box.
         endWithoutBoxes({});
