@@ -172,12 +172,23 @@ int importFoods(const Place& place, const Options& options) {
         source.takeUntil(lineEnd, text, csv::kLongestField);
         if (source.peek() == '\n') text += static_cast<char>(source.get());
     }
-    if (const CsvImport header = readCsvFoods(text, now(), options.encoding);
-        !header.faults.empty() && header.faults[0].find("header line") != std::string::npos) {
+    const CsvImport header = readCsvFoods(text, now(), options.encoding);
+    if (!header.faults.empty() && header.faults[0].find("header line") != std::string::npos) {
         std::cerr << "zumelto-foods: " << name << ", " << header.faults[0] << "\n";
         throw Failure("nothing was imported: " + escaped(place.store) + " is as it was");
     }
-    text += source.readAll();
+    // No row can be longer than the header's width of fields at their longest, so a longer line (one endless
+    // field, a run of commas) is refused as it arrives rather than once the whole file has been read.
+    const size_t headerLines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+    for (size_t line = headerLines + 1; source.peek() >= 0; ++line) {
+        static const Source::Stops lineEnd = Source::stopsOf("\n");
+        if (!source.takeUntil(lineEnd, text, header.longestRow)) {
+            std::cerr << "zumelto-foods: " << name << ", line " << line << ": longer than any row of "
+                      << header.longestRow / 1024 << " KiB that this header allows (is this a CSV file of foods?)\n";
+            throw Failure("nothing was imported: " + escaped(place.store) + " is as it was");
+        }
+        if (source.peek() == '\n') text += static_cast<char>(source.get());
+    }
     CsvImport imported = readCsvFoods(text, now(), options.encoding);
     text = std::string();
     if (!imported.faults.empty()) {

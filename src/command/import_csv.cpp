@@ -149,6 +149,7 @@ CsvImport readCsvFoods(std::string_view bytes, DateValue today, Encoding encodin
         return result;
     }
     const size_t headerWidth = record.fields.size();
+    result.longestRow = (headerWidth + kFieldsBeyondHeader) * (2 * csv::kLongestField + 3);
     size_t stored = 0;
     bool afterBlank = false;
     for (;;) {

@@ -18,6 +18,9 @@ struct CsvImport {
     std::vector<std::string> faults; // "line 10: ...", one per bad row; nothing is to be written when any
     size_t rows = 0;                 // rows of foods read, blank lines apart
     Encoding encoding = Encoding::Utf8;
+    // The most bytes a row can take, its fields at their longest and every quote doubled; 0 until a header line
+    // has been read.
+    size_t longestRow = 0;
 };
 
 // Dates are read as ISO 8601 (2026-12-16), in the short date format by the program's rules, or year first; an

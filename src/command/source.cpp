@@ -127,13 +127,4 @@ bool Source::takeUntil(const Stops& stops, std::string& out, size_t most) {
     }
 }
 
-std::string Source::readAll() {
-    std::string all;
-    while (peek() >= 0) {
-        all.append(buffer_, at_, end_ - at_);
-        at_ = end_;
-    }
-    return all;
-}
-
 } // namespace kivak::command

@@ -45,7 +45,6 @@ public:
     using Stops = std::array<bool, 256>;
     static Stops stopsOf(std::string_view bytes);
     bool takeUntil(const Stops& stops, std::string& out, size_t most);
-    std::string readAll();
 
     const std::string& name() const { return name_; } // "standard input" or the file
     size_t line() const { return line_; }

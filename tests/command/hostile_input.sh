@@ -16,6 +16,13 @@ for options in "" --json; do
     grep -q "nothing was" err || fail "yes | import $options - said $(cat err)"
     unchanged "yes | import $options -"
 done
+# A row that never ends (a run of commas, one endless field) after a good header is refused as it arrives.
+for row in "yes , | tr -d '\\n'" "yes a | tr -d '\\n'"; do
+    { { echo name,purchase; eval "timeout 20 $row"; } | timeout 10 "$foods" --folder f import - >out 2>err; } &&
+        fail "an endless row ($row) was taken"
+    grep -q "line 2: longer than any row" err || fail "an endless row ($row) was refused with $(cat err)"
+    unchanged "an endless row ($row)"
+done
 # A file over the import's cap is refused from its size, naming the cap.
 truncate -s 4G huge.json
 run 1 timeout 10 "$foods" --folder f import --json huge.json

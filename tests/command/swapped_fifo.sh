@@ -10,9 +10,11 @@ need_tools setpriv
 mkdir -m 1777 shared
 chmod 755 "$work"
 cp "$fixtures/foods_and_icons.kvk" shared/elsewhere.kvk && chmod 644 shared/elsewhere.kvk
-as_other() { setpriv --reuid=65533 --regid=65533 --clear-groups "$@"; }
 as_reader() { setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }
-as_other bash -c 'cd shared; while :; do ln -sfn elsewhere.kvk l && mv -T l Foods.kvk; rm -f p && mkfifo p && mv -T p Foods.kvk; done' 2>/dev/null &
+# Started directly, not through the function: a function in the background is a subshell of its own, and killing
+# that would leave the swapper running (and holding the test's output open).
+setpriv --reuid=65533 --regid=65533 --clear-groups \
+    bash -c 'cd shared; while :; do ln -sfn elsewhere.kvk l && mv -T l Foods.kvk; rm -f p && mkfifo p && mv -T p Foods.kvk; done' 2>/dev/null &
 swapper=$!
 at_exit "kill $swapper 2>/dev/null || true"
 printf 'name\nmilk\n' >one.csv && chmod 644 one.csv
