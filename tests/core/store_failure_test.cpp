@@ -60,9 +60,7 @@ struct StoreFile : testing::Test {
         path = foodStorePath(directory + "/");
         text::setCollationLocale("ja_JP");
     }
-    void TearDown() override {
-        text::setCollationLocale("");
-    }
+    void TearDown() override { text::setCollationLocale(""); }
 
     std::vector<std::string> entries() const {
         std::vector<std::string> names;
