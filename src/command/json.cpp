@@ -397,32 +397,17 @@ void Writer::beforeValue() {
     breakNext_ = false;
 }
 
-Writer& Writer::beginObject() {
+Writer& Writer::open(char bracket) {
     beforeValue();
-    out_ += '{';
+    out_ += bracket;
     first_.push_back(true);
     return *this;
 }
 
-Writer& Writer::endObject() {
+Writer& Writer::close(char bracket) {
     if (breakNext_) out_ += '\n';
     breakNext_ = false;
-    out_ += '}';
-    first_.pop_back();
-    return *this;
-}
-
-Writer& Writer::beginArray() {
-    beforeValue();
-    out_ += '[';
-    first_.push_back(true);
-    return *this;
-}
-
-Writer& Writer::endArray() {
-    if (breakNext_) out_ += '\n';
-    breakNext_ = false;
-    out_ += ']';
+    out_ += bracket;
     first_.pop_back();
     return *this;
 }

@@ -82,10 +82,10 @@ void validate(std::string_view text);
 class Writer {
 public:
     explicit Writer(std::string& out) : out_(out) {}
-    Writer& beginObject();
-    Writer& endObject();
-    Writer& beginArray();
-    Writer& endArray();
+    Writer& beginObject() { return open('{'); }
+    Writer& endObject() { return close('}'); }
+    Writer& beginArray() { return open('['); }
+    Writer& endArray() { return close(']'); }
     Writer& key(std::string_view name);
     Writer& string(std::string_view utf8);
     Writer& integer(int64_t value);
@@ -99,6 +99,8 @@ public:
     }
 
 private:
+    Writer& open(char bracket);
+    Writer& close(char bracket);
     void beforeValue();
     std::string& out_;
     std::vector<bool> first_;
