@@ -20,8 +20,8 @@
 #include "core/integers.h"
 #include "core/rescue.h"
 #include "core/settings.h"
-#include "csv.h"
 #include "food_rows.h"
+#include "import_csv.h"
 #include "output.h"
 #include "source.h"
 #include "store_json.h"
@@ -29,9 +29,6 @@
 namespace kivak::command {
 
 namespace {
-
-// The first faults of a bad import are named; the rest are counted.
-constexpr size_t kFaultsNamed = 20;
 
 const char* const kExitStatus = R"TXT(
 Exit status: 0 done; 1 failed, nothing changed (for expiring: there are foods to eat); 2 wrong usage;
@@ -164,47 +161,34 @@ int importFoods(const Place& place, const Options& options) {
         if (!aside.empty()) std::cerr << "zumelto-foods: the store it replaced is kept as " << escaped(aside) << "\n";
         return 0;
     }
-    // The header line first: a stream that is no CSV of foods (`yes`, a binary file) is refused at its first
-    // line, before anything more is read.
-    std::string text;
-    while (source.peek() >= 0 && text.find_first_not_of("\r\n") == std::string::npos) {
-        static const Source::Stops lineEnd = Source::stopsOf("\n");
-        source.takeUntil(lineEnd, text, csv::kLongestField);
-        if (source.peek() == '\n') text += static_cast<char>(source.get());
+    // The store first, for the room its foods leave: an input that could only make a store over the fridge's cap
+    // is refused as soon as that is certain. Should the store not read, a bad row is still named first.
+    FridgeContents contents;
+    std::exception_ptr unreadable;
+    StoreRoom room;
+    try {
+        contents = readStore(place.store);
+        useStoreDateFormat(contents);
+        room.shortestDate = shortestDateText();
+    } catch (const Failure&) {
+        unreadable = std::current_exception();
     }
-    const CsvImport header = readCsvFoods(text, now(), options.encoding);
-    if (!header.faults.empty() && header.faults[0].find("header line") != std::string::npos) {
-        std::cerr << "zumelto-foods: " << name << ", " << header.faults[0] << "\n";
-        throw Failure("nothing was imported: " + escaped(place.store) + " is as it was");
-    }
-    // No row can be longer than the header's width of fields at their longest, so a longer line (one endless
-    // field, a run of commas) is refused as it arrives rather than once the whole file has been read.
-    const size_t headerLines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
-    for (size_t line = headerLines + 1; source.peek() >= 0; ++line) {
-        static const Source::Stops lineEnd = Source::stopsOf("\n");
-        if (!source.takeUntil(lineEnd, text, header.longestRow)) {
-            std::cerr << "zumelto-foods: " << name << ", line " << line << ": longer than any row of "
-                      << header.longestRow / 1024 << " KiB that this header allows (is this a CSV file of foods?)\n";
-            throw Failure("nothing was imported: " + escaped(place.store) + " is as it was");
-        }
-        if (source.peek() == '\n') text += static_cast<char>(source.get());
-    }
-    CsvImport imported = readCsvFoods(text, now(), options.encoding);
-    text = std::string();
+    // The dates of the file are read in the caller's format.
+    setShortDateFormat({});
+    CsvImport imported = readCsvFoods(source, now(), options.encoding, room);
     if (!imported.faults.empty()) {
-        for (size_t i = 0; i < imported.faults.size() && i < kFaultsNamed; ++i)
-            std::cerr << "zumelto-foods: " << name << ", " << imported.faults[i] << "\n";
-        if (imported.faults.size() > kFaultsNamed)
-            std::cerr << "zumelto-foods: " << name << ": " << imported.faults.size() - kFaultsNamed
-                      << " more bad rows\n";
+        for (const std::string& fault : imported.faults)
+            std::cerr << "zumelto-foods: " << name << ", " << fault << "\n";
+        if (imported.faultsLeftOut)
+            std::cerr << "zumelto-foods: " << name << ": " << imported.faultsLeftOut << " more bad rows\n";
         throw Failure("nothing was imported: " + escaped(place.store) + " is as it was");
     }
-    FridgeContents contents = readStore(place.store);
+    if (unreadable) std::rethrow_exception(unreadable);
     // New dates are written as the store's own are, whatever this caller's locale.
     useStoreDateFormat(contents);
     std::vector<Food> added;
     added.reserve(imported.foods.size());
-    for (FoodFields& fields : imported.foods)
+    for (FoodFields fields : imported.foods)
         foods::addFood(added, -1, std::move(fields));
     imported.foods = {};
     const size_t count = added.size();

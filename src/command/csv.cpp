@@ -1,6 +1,7 @@
 #include "csv.h"
 
 #include <algorithm>
+#include <array>
 #include <stdexcept>
 
 namespace kivak::command::csv {
@@ -26,6 +27,19 @@ void appendRecord(std::string& out, const std::vector<std::string_view>& fields)
     out += '\n';
 }
 
+namespace {
+
+bool endsField(char c) {
+    static const auto table = [] {
+        std::array<bool, 256> ends{};
+        ends[','] = ends['\r'] = ends['\n'] = true;
+        return ends;
+    }();
+    return table[static_cast<unsigned char>(c)];
+}
+
+} // namespace
+
 bool readRecord(std::string_view text, size_t& at, size_t& line, Record& record, size_t mostFields) {
     if (at >= text.size()) return false;
     record.fields.assign(1, std::string());
@@ -48,7 +62,12 @@ bool readRecord(std::string_view text, size_t& at, size_t& line, Record& record,
             ++i;
             for (;;) {
                 const size_t stop = text.find('"', i);
-                if (stop == std::string_view::npos) throw fault(record.line, "a quote is never closed");
+                if (stop == std::string_view::npos) {
+                    // Each byte still to come is at least half a byte of the field (a quote in it is written
+                    // twice): past that, no more of the text could make the field short enough.
+                    if (field.size() + (text.size() - i) / 2 > kLongestField) throw tooLong();
+                    throw Unclosed("line " + std::to_string(record.line) + ": a quote is never closed");
+                }
                 const std::string_view piece = text.substr(i, stop - i);
                 if (field.size() + piece.size() > kLongestField) throw tooLong();
                 line += static_cast<size_t>(std::count(piece.begin(), piece.end(), '\n'));
@@ -64,7 +83,9 @@ bool readRecord(std::string_view text, size_t& at, size_t& line, Record& record,
             if (i < text.size() && text[i] != ',' && text[i] != '\r' && text[i] != '\n')
                 throw fault(line, "text straight after a closing quote (a quote inside a field is written twice)");
         } else {
-            const size_t stop = std::min(text.find_first_of(",\r\n", i), text.size());
+            size_t stop = i;
+            while (stop < text.size() && !endsField(text[stop]))
+                ++stop;
             if (stop - i > kLongestField) throw tooLong();
             field.append(text.substr(i, stop - i));
             i = stop;

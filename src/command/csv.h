@@ -2,6 +2,7 @@
 // Comma-separated values as spreadsheets write them: a field with a comma, a quote or a line break is quoted,
 // and a quote inside doubled.
 #include <cstddef>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,8 +18,13 @@ inline constexpr size_t kLongestField = size_t{64} << 10;
 
 // Reads one record from `text` at `at` (moved past it and its line end). `line` is the record's first line
 // (counted from 1) and is moved on by the lines it takes. Throws std::runtime_error naming the line for a
-// quote that is never closed, text straight after a closing quote, a field over kLongestField or more than
-// `mostFields` fields, before it holds more than that.
+// quote that is never closed (as Unclosed), text straight after a closing quote, a field over kLongestField or more
+// than `mostFields` fields, before it holds more than that. A quote that is not closed before the text ends: with more
+// of the text, the record may yet be whole.
+class Unclosed : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 struct Record {
     std::vector<std::string> fields;
     size_t line = 0;

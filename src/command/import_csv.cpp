@@ -1,13 +1,18 @@
 #include "import_csv.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstring>
+#include <optional>
 #include <stdexcept>
+#include <sys/mman.h>
 #include <unicode/utf8.h>
 
 #include "core/files.h"
 #include "core/food_store_items.h"
 #include "core/text.h"
 #include "csv.h"
+#include "source.h"
 #include "store_files.h"
 
 namespace kivak::command {
@@ -39,9 +44,32 @@ std::vector<int> columnsOf(const std::vector<std::string>& header) {
     return columns;
 }
 
+// Whether code page 932 holds the bytes as the same characters of ASCII: every byte below 0x80 but the three
+// control characters it moves about (0x1A, 0x1C, 0x7F).
+bool isPlainAscii(std::string_view bytes) {
+    constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+    auto hasByte = [](uint64_t word, uint8_t byte) {
+        const uint64_t v = word ^ (kOnes * byte);
+        return ((v - kOnes) & ~v & kHigh) != 0;
+    };
+    size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes.data() + i, 8);
+        if ((word & kHigh) || hasByte(word, 0x1A) || hasByte(word, 0x1C) || hasByte(word, 0x7F)) return false;
+    }
+    for (; i < bytes.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        if (byte >= 0x7F || byte == 0x1A || byte == 0x1C) return false;
+    }
+    return true;
+}
+
 // The text in code page 932 within the entry dialog's limit, or a fault.
 bool entryText(const std::string& utf8, const char* what, std::string& cp932, std::string& fault) {
-    if (!text::utf8ToCp932Exactly(utf8, cp932)) {
+    if (isPlainAscii(utf8))
+        cp932 = utf8;
+    else if (!text::utf8ToCp932Exactly(utf8, cp932)) {
         fault = std::string("the ") + what + " " + shown(utf8) + " holds a character that code page 932 cannot hold";
         return false;
     }
@@ -53,41 +81,299 @@ bool entryText(const std::string& utf8, const char* what, std::string& cp932, st
     return true;
 }
 
-bool dateOf(const std::string& utf8, const char* what, bool optional, DateValue today, DateValue& value,
-            std::string& fault) {
-    const std::string trimmed = [&] {
-        const size_t begin = utf8.find_first_not_of(' ');
-        const size_t end = utf8.find_last_not_of(' ');
-        return begin == std::string::npos ? std::string() : utf8.substr(begin, end - begin + 1);
-    }();
-    if (trimmed.empty() || (optional && trimmed == foods::kNoDate)) {
-        value = optional ? -1.0 : today;
+// Reads one column's dates, the last text it read kept: a receipt's rows mostly share their dates.
+class DateColumn {
+public:
+    DateColumn(const char* what, bool optional, DateValue today) : what_(what), optional_(optional), today_(today) {}
+
+    bool read(const std::string& utf8, DateValue& value, std::string& fault) {
+        if (known_ && utf8 == lastText_) {
+            value = lastValue_;
+            return true;
+        }
+        if (!readAnew(utf8, value, fault)) return false;
+        lastText_ = utf8;
+        lastValue_ = value;
+        known_ = true;
         return true;
     }
-    std::string cp932;
-    if (readIsoDate(trimmed, value) || (text::utf8ToCp932Exactly(trimmed, cp932) && readStoredDate(cp932, value))) {
-        if (value >= 0) return true;
-        fault = std::string("the ") + what + " " + shown(utf8) +
-                " is before 1899-12-30, the earliest date the store holds (a typo in the year?)";
+
+private:
+    bool readAnew(const std::string& utf8, DateValue& value, std::string& fault) const {
+        const std::string trimmed = [&] {
+            const size_t begin = utf8.find_first_not_of(' ');
+            const size_t end = utf8.find_last_not_of(' ');
+            return begin == std::string::npos ? std::string() : utf8.substr(begin, end - begin + 1);
+        }();
+        if (trimmed.empty() || (optional_ && trimmed == foods::kNoDate)) {
+            value = optional_ ? -1.0 : today_;
+            return true;
+        }
+        std::string cp932;
+        if (readIsoDate(trimmed, value) || (text::utf8ToCp932Exactly(trimmed, cp932) && readStoredDate(cp932, value))) {
+            if (value >= 0) return true;
+            fault = std::string("the ") + what_ + " " + shown(utf8) +
+                    " is before 1899-12-30, the earliest date the store holds (a typo in the year?)";
+            return false;
+        }
+        fault = std::string("the ") + what_ + " " + shown(utf8) +
+                " is not a date (year-month-day, or the short date format " + shortDateFormatForMessages() + ")";
         return false;
     }
-    fault = std::string("the ") + what + " " + shown(utf8) +
-            " is not a date (year-month-day, or the short date format " + shortDateFormatForMessages() + ")";
-    return false;
+
+    const char* what_;
+    bool optional_;
+    DateValue today_;
+    bool known_ = false;
+    std::string lastText_;
+    DateValue lastValue_ = 0;
+};
+
+// The fewest bytes a food takes in the store: its record, and each text's length byte, bytes and image index.
+uint64_t leastStoredSize(const FoodFields& food, size_t shortestDate) {
+    const size_t bestBefore = food.bestBefore < 0 ? foods::kNoDate.size() : shortestDate;
+    return store_items::kRecordFixedSize + food.name.size() + food.memo.size() + 3 * store_items::kSubTextFixedSize +
+           shortestDate + bestBefore;
 }
 
-// What a food takes in the store: its record, and each text's length byte, bytes and image index.
-size_t storedSize(const FoodFields& food) {
-    return store_items::kRecordFixedSize + food.name.size() + food.memo.size() + 3 * store_items::kSubTextFixedSize +
-           2 * 12;
+// How much of the source is taken at a time.
+constexpr size_t kPiece = size_t{1} << 20;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// Where the reading stands: copied once as it was before the first byte that is not ASCII, so that a file found
+// not to be UTF-8 after all is read again from there as code page 932 (up to there, both read the same).
+struct Progress {
+    std::string text;    // read and made UTF-8, not yet taken apart: from a record's start
+    size_t line = 1;     // the line `text` starts on
+    size_t rawLine = 1;  // the line the next bytes read start on
+    std::string rawHead; // the start of that line, for a message
+    bool sawContent = false;
+    bool headerRead = false;
+    std::vector<int> columns;
+    size_t width = 0;
+    bool afterBlank = false;
+    bool foodsEnded = false; // a CSV export's palette table has begun
+    uint64_t stored = 0;
+    PackedFoods::Mark foods;
+    size_t rows = 0, faults = 0, faultsLeftOut = 0;
+};
+
+class FoodReader {
+public:
+    FoodReader(CsvImport& result, DateValue today, StoreRoom room)
+        : result_(result), today_(today), room_(room), purchase_("purchase date", false, today),
+          bestBefore_("best-before date", true, today) {}
+
+    Progress progress;
+
+    void fault(std::string what) {
+        if (result_.faults.size() < kFaultsKept)
+            result_.faults.push_back(std::move(what));
+        else
+            ++result_.faultsLeftOut;
+    }
+    void faultAt(size_t line, const std::string& what) { fault("line " + std::to_string(line) + ": " + what); }
+
+    // Takes apart the records that `progress.text` holds whole (all of them once the source has `ended`). False
+    // once nothing more is to be read.
+    bool takeRecords(bool ended) {
+        Progress& p = progress;
+        size_t at = 0;
+        bool more = true;
+        for (;;) {
+            const size_t start = at, startLine = p.line;
+            try {
+                if (!csv::readRecord(p.text, at, p.line, record_,
+                                     p.headerRead ? p.width + kFieldsBeyondHeader : kMostHeaderFields))
+                    break;
+            } catch (const csv::Unclosed& e) {
+                if (!ended) {
+                    at = start;
+                    p.line = startLine;
+                    break;
+                }
+                fault(e.what());
+                more = false;
+                break;
+            } catch (const std::runtime_error& e) {
+                fault(e.what());
+                more = false;
+                break;
+            }
+            // A record that runs to the end of what has come may go on in what comes next.
+            if (!ended && at == p.text.size() && p.text.back() != '\n') {
+                at = start;
+                p.line = startLine;
+                break;
+            }
+            if (!(p.headerRead ? takeRow() : takeHeader())) {
+                more = false;
+                break;
+            }
+            if (p.foodsEnded) break;
+        }
+        p.text.erase(0, at);
+        if (more && ended && !p.headerRead) {
+            fault("line 1: the file is empty; it needs a header line (name,purchase,best-before,memo)");
+            more = false;
+        }
+        return more && !p.foodsEnded;
+    }
+
+private:
+    bool takeHeader() {
+        Progress& p = progress;
+        if (record_.blank()) return true;
+        p.columns = columnsOf(record_.fields);
+        if (p.columns[Name] < 0) {
+            faultAt(record_.line, "the header line names no \"name\" column (expected name,purchase,best-before,memo)");
+            return false;
+        }
+        p.width = record_.fields.size();
+        p.headerRead = true;
+        return true;
+    }
+
+    bool takeRow() {
+        Progress& p = progress;
+        const std::vector<std::string>& fields = record_.fields;
+        if (record_.blank()) {
+            p.afterBlank = true;
+            return true;
+        }
+        // A CSV export goes on with its palette table, which is no food.
+        if (p.afterBlank && fields.size() == 2 && fields[0] == "icon" && fields[1] == "caption") {
+            p.foodsEnded = true;
+            return true;
+        }
+        p.afterBlank = false;
+        ++result_.rows;
+        auto field = [&](Field f) -> const std::string& {
+            static const std::string none;
+            const int column = p.columns[static_cast<size_t>(f)];
+            return column >= 0 && static_cast<size_t>(column) < fields.size() ? fields[static_cast<size_t>(column)]
+                                                                              : none;
+        };
+        std::string fault;
+        FoodFields food;
+        for (size_t i = p.width; i < fields.size() && fault.empty(); ++i)
+            if (!fields[i].empty())
+                fault = "the row has " + std::to_string(fields.size()) + " fields, the header line " +
+                        std::to_string(p.width);
+        if (fault.empty() && field(Name).empty()) fault = "the name is empty";
+        const bool ok = fault.empty() && entryText(field(Name), "name", food.name, fault) &&
+                        purchase_.read(field(Purchase), food.purchase, fault) &&
+                        bestBefore_.read(field(BestBefore), food.bestBefore, fault) &&
+                        entryText(field(Memo), "memo", food.memo, fault);
+        if (!ok) {
+            faultAt(record_.line, fault);
+            return true;
+        }
+        p.stored += leastStoredSize(food, room_.shortestDate);
+        if (p.stored > room_.bytes) {
+            faultAt(record_.line, "the foods up to this line would make a store over the " +
+                                      sizeForPeople(room_.bytes) +
+                                      " the fridge reads, and the fridge would start empty");
+            return false;
+        }
+        if (result_.faults.empty()) result_.foods.push_back(food);
+        return true;
+    }
+
+    CsvImport& result_;
+    DateValue today_;
+    StoreRoom room_;
+    DateColumn purchase_, bestBefore_;
+    csv::Record record_;
+};
+
+// Where the bytes read so far may be cut so that no character is cut in two, in UTF-8 or code page 932: after the
+// last line end, else after the last byte below 0x40, which is never part of a longer character in either; npos
+// when there is none.
+size_t cutAfter(std::string_view raw) {
+    if (const size_t end = raw.rfind('\n'); end != std::string_view::npos) return end + 1;
+    for (size_t k = raw.size(); k > 0; --k)
+        if (static_cast<unsigned char>(raw[k - 1]) < 0x40) return k;
+    return std::string_view::npos;
 }
 
 } // namespace
+
+namespace {
+
+// A packed food: both dates, the lengths of the name and the memo (each at most 255 bytes), then their bytes.
+constexpr size_t kPackedBlock = size_t{2} << 20;
+constexpr size_t kPackedFixed = 2 * sizeof(DateValue) + 2;
+
+} // namespace
+
+void PackedFoods::push_back(const FoodFields& food) {
+    if (food.name.size() > 0xFF || food.memo.size() > 0xFF) throw std::length_error("a food's text is too long");
+    const size_t size = kPackedFixed + food.name.size() + food.memo.size();
+    if (blocks_.empty() || blocks_.back().used + size > kPackedBlock) {
+        // Whole huge pages where the system gives them: a page fault for every 4 KiB of millions of foods costs
+        // more than reading them.
+        Block block;
+        block.bytes.reset(static_cast<char*>(std::aligned_alloc(kPackedBlock, kPackedBlock)));
+        if (!block.bytes) throw std::bad_alloc();
+        ::madvise(block.bytes.get(), kPackedBlock, MADV_HUGEPAGE);
+        blocks_.push_back(std::move(block));
+    }
+    Block& block = blocks_.back();
+    char* out = block.bytes.get() + block.used;
+    std::memcpy(out, &food.purchase, sizeof(DateValue));
+    std::memcpy(out + sizeof(DateValue), &food.bestBefore, sizeof(DateValue));
+    out[2 * sizeof(DateValue)] = static_cast<char>(food.name.size());
+    out[2 * sizeof(DateValue) + 1] = static_cast<char>(food.memo.size());
+    std::memcpy(out + kPackedFixed, food.name.data(), food.name.size());
+    std::memcpy(out + kPackedFixed + food.name.size(), food.memo.data(), food.memo.size());
+    block.used += size;
+    ++count_;
+}
+
+void PackedFoods::cutBackTo(const Mark& mark) {
+    blocks_.resize(mark.blocks);
+    if (!blocks_.empty()) blocks_.back().used = mark.used;
+    count_ = mark.count;
+}
+
+FoodFields PackedFoods::const_iterator::operator*() const {
+    const char* in = (*blocks_)[block_].bytes.get() + at_;
+    FoodFields food;
+    std::memcpy(&food.purchase, in, sizeof(DateValue));
+    std::memcpy(&food.bestBefore, in + sizeof(DateValue), sizeof(DateValue));
+    const auto nameSize = static_cast<unsigned char>(in[2 * sizeof(DateValue)]);
+    const auto memoSize = static_cast<unsigned char>(in[2 * sizeof(DateValue) + 1]);
+    food.name.assign(in + kPackedFixed, nameSize);
+    food.memo.assign(in + kPackedFixed + nameSize, memoSize);
+    return food;
+}
+
+PackedFoods::const_iterator& PackedFoods::const_iterator::operator++() {
+    const Block& block = (*blocks_)[block_];
+    const char* in = block.bytes.get() + at_;
+    at_ += kPackedFixed + static_cast<unsigned char>(in[2 * sizeof(DateValue)]) +
+           static_cast<unsigned char>(in[2 * sizeof(DateValue) + 1]);
+    if (at_ == block.used) {
+        ++block_;
+        at_ = 0;
+    }
+    return *this;
+}
 
 bool isUtf8(std::string_view bytes) {
     int32_t i = 0;
     const auto length = static_cast<int32_t>(std::min<size_t>(bytes.size(), INT32_MAX));
     while (i < length) {
+        // ASCII a word at a time: a receipt is mostly digits and commas.
+        if (i + 8 <= length) {
+            uint64_t word;
+            std::memcpy(&word, bytes.data() + i, 8);
+            if ((word & 0x8080808080808080u) == 0) {
+                i += 8;
+                continue;
+            }
+        }
         UChar32 c;
         U8_NEXT(reinterpret_cast<const uint8_t*>(bytes.data()), i, length, c);
         if (c < 0) return false;
@@ -95,113 +381,131 @@ bool isUtf8(std::string_view bytes) {
     return bytes.size() <= INT32_MAX;
 }
 
-CsvImport readCsvFoods(std::string_view bytes, DateValue today, Encoding encoding) {
+CsvImport readCsvFoods(Source& source, DateValue today, Encoding encoding, StoreRoom room) {
     CsvImport result;
-    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
-        bytes.remove_prefix(3);
+    FoodReader reader(result, today, room);
+    Progress& p = reader.progress;
+    std::string raw, replay;
+    bool ended = false;
+    while (!ended && raw.size() < kByteOrderMark.size())
+        ended = source.take(raw, kByteOrderMark.size() - raw.size()) == 0;
+    if (std::string_view(raw).substr(0, 3) == kByteOrderMark) {
+        raw.erase(0, 3);
         if (encoding == Encoding::Detect) encoding = Encoding::Utf8;
     }
-    if (encoding == Encoding::Detect) encoding = isUtf8(bytes) ? Encoding::Utf8 : Encoding::Cp932;
-    result.encoding = encoding;
-    std::string converted;
-    if (encoding == Encoding::Cp932) {
-        converted = text::fromCp932(bytes);
-        bytes = converted;
-    } else if (!isUtf8(bytes)) {
-        // Named as UTF-8 but not: the first line that is not says where.
-        size_t line = 1, start = 0;
-        for (size_t end; (end = bytes.find('\n', start)) != std::string_view::npos || start < bytes.size(); ++line) {
-            const std::string_view text = bytes.substr(start, end == std::string_view::npos ? end : end - start);
-            if (!isUtf8(text)) {
-                result.faults.push_back("line " + std::to_string(line) + ": " + shown(text) +
-                                        " is not UTF-8 (for a file saved in code page 932, give --encoding cp932)");
-                return result;
-            }
-            if (end == std::string_view::npos) break;
-            start = end + 1;
-        }
-    }
-    std::string_view text = bytes;
-    if (const size_t first = text.find_first_not_of(" \t\r\n");
-        first != std::string_view::npos && (text[first] == '{' || text[first] == '[')) {
-        result.faults.push_back("line 1: this looks like JSON, not a header line; an export of zumelto-foods is "
-                                "imported with --json");
-        return result;
-    }
-    size_t at = 0, line = 1;
-    csv::Record record;
-    try {
-        do {
-            if (!csv::readRecord(text, at, line, record, kMostHeaderFields)) {
-                result.faults.push_back(
-                    "line 1: the file is empty; it needs a header line (name,purchase,best-before,memo)");
-                return result;
-            }
-        } while (record.blank());
-    } catch (const std::runtime_error& e) {
-        result.faults.push_back(e.what());
-        return result;
-    }
-    const std::vector<int> columns = columnsOf(record.fields);
-    if (columns[Name] < 0) {
-        result.faults.push_back("line " + std::to_string(record.line) +
-                                ": the header line names no \"name\" column (expected name,purchase,best-before,memo)");
-        return result;
-    }
-    const size_t headerWidth = record.fields.size();
-    result.longestRow = (headerWidth + kFieldsBeyondHeader) * (2 * csv::kLongestField + 3);
-    size_t stored = 0;
-    bool afterBlank = false;
+    bool settled = encoding != Encoding::Detect;
+    result.encoding = encoding == Encoding::Cp932 ? Encoding::Cp932 : Encoding::Utf8;
+    // While UTF-8 cannot yet be told from code page 932: where the reading stood before the first byte that is
+    // not ASCII, and the bytes read since.
+    std::optional<Progress> before;
+    std::string since;
     for (;;) {
-        try {
-            if (!csv::readRecord(text, at, line, record, headerWidth + kFieldsBeyondHeader)) break;
-        } catch (const std::runtime_error& e) {
-            result.faults.push_back(e.what());
-            break;
+        // A piece of the source, cut where no character is cut; a record cut off goes on in the next piece, which
+        // is made at least as long as it, so that nothing is taken apart more than twice over.
+        size_t want = std::max(kPiece, p.text.size()), cut = std::string::npos;
+        for (;;) {
+            while (!ended && raw.size() < want)
+                ended = source.take(raw, want - raw.size()) == 0;
+            cut = ended ? raw.size() : cutAfter(raw);
+            if (cut != std::string::npos) break;
+            // No byte below 0x40 in this many makes a field too long whatever comes next: cut it, at the start of
+            // a UTF-8 character.
+            if (raw.size() > 2 * csv::kLongestField + 4) {
+                cut = raw.size();
+                for (int back = 0; back < 3 && cut > 1 && (static_cast<unsigned char>(raw[cut - 1]) & 0xC0) == 0x80;
+                     ++back)
+                    --cut;
+                if (static_cast<unsigned char>(raw[cut - 1]) >= 0xC0) --cut;
+                break;
+            }
+            want += kPiece;
         }
-        if (record.blank()) {
-            afterBlank = true;
+        std::string_view piece(raw.data(), cut);
+        if (!settled && !before && !isPlainAscii(piece)) {
+            before = p;
+            before->foods = result.foods.mark();
+            before->faults = result.faults.size();
+            before->faultsLeftOut = result.faultsLeftOut;
+            before->rows = result.rows;
+        }
+        if (before) since += piece;
+        if (result.encoding == Encoding::Utf8 && !isUtf8(piece)) {
+            if (settled) {
+                // Named as UTF-8 but not: the first line that is not says where, and nothing else is said.
+                size_t line = p.rawLine, begin = 0;
+                std::string text;
+                for (; begin <= piece.size(); ++line) {
+                    const size_t end = std::min(piece.find('\n', begin), piece.size());
+                    text = (begin == 0 ? p.rawHead : std::string()) + std::string(piece.substr(begin, end - begin));
+                    if (!isUtf8(text)) break;
+                    begin = end + 1;
+                }
+                result = CsvImport();
+                reader.faultAt(line, shown(text) + " is not UTF-8 (for a file saved in code page 932, give "
+                                                   "--encoding cp932)");
+                return result;
+            }
+            // Code page 932 after all: read again from the first byte that was not ASCII.
+            p = std::move(*before);
+            result.foods.cutBackTo(p.foods);
+            result.faults.resize(p.faults);
+            result.faultsLeftOut = p.faultsLeftOut;
+            result.rows = p.rows;
+            before.reset();
+            replay = std::move(since);
+            since = std::string();
+            piece = replay;
+            result.encoding = Encoding::Cp932;
+            settled = true;
+        }
+        if (const size_t lastEnd = piece.rfind('\n'); lastEnd == std::string::npos) {
+            if (p.rawHead.size() < csv::kLongestField) p.rawHead += piece.substr(0, csv::kLongestField);
+        } else {
+            p.rawLine += static_cast<size_t>(std::count(piece.begin(), piece.end(), '\n'));
+            p.rawHead = piece.substr(lastEnd + 1, csv::kLongestField);
+        }
+        if (result.encoding == Encoding::Cp932 && !isPlainAscii(piece))
+            p.text += text::fromCp932(piece);
+        else
+            p.text += piece;
+        raw.erase(0, cut);
+        replay = std::string();
+        if (!p.sawContent) {
+            if (const size_t first = p.text.find_first_not_of(" \t\r\n"); first != std::string::npos) {
+                if (p.text[first] == '{' || p.text[first] == '[') {
+                    reader.fault("line 1: this looks like JSON, not a header line; an export of zumelto-foods is "
+                                 "imported with --json");
+                    break;
+                }
+                p.sawContent = true;
+            } else if (!ended) {
+                continue;
+            }
+        }
+        if (p.foodsEnded) {
+            // The rest is the export's other tables: read on only while it may yet show the file is no UTF-8.
+            p.text.clear();
+            if (settled || ended) break;
             continue;
         }
-        // A CSV export goes on with its palette table, which is no food.
-        if (afterBlank && record.fields.size() == 2 && record.fields[0] == "icon" && record.fields[1] == "caption")
-            break;
-        afterBlank = false;
-        ++result.rows;
-        auto field = [&](Field f) -> const std::string& {
-            static const std::string none;
-            const int column = columns[static_cast<size_t>(f)];
-            return column >= 0 && static_cast<size_t>(column) < record.fields.size()
-                       ? record.fields[static_cast<size_t>(column)]
-                       : none;
-        };
-        std::string fault;
-        FoodFields food;
-        if (record.fields.size() > headerWidth) {
-            for (size_t i = headerWidth; i < record.fields.size() && fault.empty(); ++i)
-                if (!record.fields[i].empty())
-                    fault = "the row has " + std::to_string(record.fields.size()) + " fields, the header line " +
-                            std::to_string(headerWidth);
-        }
-        if (fault.empty() && field(Name).empty()) fault = "the name is empty";
-        const bool ok = fault.empty() && entryText(field(Name), "name", food.name, fault) &&
-                        dateOf(field(Purchase), "purchase date", false, today, food.purchase, fault) &&
-                        dateOf(field(BestBefore), "best-before date", true, today, food.bestBefore, fault) &&
-                        entryText(field(Memo), "memo", food.memo, fault);
-        if (!ok) {
-            result.faults.push_back("line " + std::to_string(record.line) + ": " + fault);
-            continue;
-        }
-        stored += storedSize(food);
-        if (stored > kStoreFileLimit) {
-            result.faults.push_back("line " + std::to_string(record.line) +
-                                    ": the foods so far already make a store larger than the fridge reads");
-            break;
-        }
-        if (result.faults.empty()) result.foods.push_back(std::move(food));
+        if (!reader.takeRecords(ended) && (settled || !p.foodsEnded)) break;
+        if (ended && p.text.empty()) break;
     }
     if (!result.faults.empty()) result.foods.clear();
     return result;
+}
+
+CsvImport readCsvFoods(std::string_view text, DateValue today, Encoding encoding, StoreRoom room) {
+    Source source(text, "the text");
+    return readCsvFoods(source, today, encoding, room);
+}
+
+size_t shortestDateText() {
+    size_t shortest = std::string::npos;
+    for (int month = 1; month <= 12; ++month)
+        for (int day = 1; day <= 7; ++day)
+            shortest = std::min(shortest, dateToStr(encodeDate(2001, month, day)).size());
+    return shortest;
 }
 
 } // namespace kivak::command

@@ -1,34 +1,105 @@
 #pragma once
 // Foods from a CSV file (name, purchase, best-before, memo; a header line; UTF-8 or code page 932), checked
-// row by row as the entry dialog checks what is typed into it.
+// row by row as the entry dialog checks what is typed into it, read as it arrives.
+#include <cstdint>
+#include <cstdlib>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/dates.h"
+#include "core/files.h"
 #include "core/foods.h"
 
 namespace kivak::command {
 
+class Source;
+
 // Detect: UTF-8 when the bytes are UTF-8, else code page 932 (as a Japanese spreadsheet saves a CSV file).
 enum class Encoding { Detect, Utf8, Cp932 };
 
+// The faults of a bad file that are kept to be named; the rest are counted.
+inline constexpr size_t kFaultsKept = 20;
+
+// Foods as read, packed one after another in large blocks: a file of millions of rows takes little more than
+// their texts, and never a copy of them all as it grows.
+class PackedFoods {
+    struct Block {
+        std::unique_ptr<char, void (*)(void*)> bytes{nullptr, &std::free};
+        size_t used = 0;
+    };
+
+public:
+    void push_back(const FoodFields& food);
+    size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    void clear() { *this = PackedFoods(); }
+
+    // Where the list stands, to be cut back to.
+    struct Mark {
+        size_t count = 0, blocks = 0, used = 0;
+    };
+    Mark mark() const { return {count_, blocks_.size(), blocks_.empty() ? 0 : blocks_.back().used}; }
+    void cutBackTo(const Mark& mark);
+
+    // Each food in turn, unpacked.
+    class const_iterator {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = FoodFields;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = FoodFields;
+        FoodFields operator*() const;
+        const_iterator& operator++();
+        bool operator==(const const_iterator& other) const = default;
+
+    private:
+        friend class PackedFoods;
+        const_iterator(const std::vector<Block>* blocks, size_t block, size_t at)
+            : blocks_(blocks), block_(block), at_(at) {}
+        const std::vector<Block>* blocks_;
+        size_t block_, at_;
+    };
+    const_iterator begin() const { return {&blocks_, 0, 0}; }
+    const_iterator end() const { return {&blocks_, blocks_.size(), 0}; }
+
+private:
+    std::vector<Block> blocks_;
+    size_t count_ = 0;
+};
+
 struct CsvImport {
-    std::vector<FoodFields> foods;   // in the file's order, their texts in code page 932
-    std::vector<std::string> faults; // "line 10: ...", one per bad row; nothing is to be written when any
+    PackedFoods foods;               // in the file's order, their texts in code page 932
+    std::vector<std::string> faults; // "line 10: ...", the first kFaultsKept bad rows; nothing is to be written
+                                     // when there is any
+    size_t faultsLeftOut = 0;        // bad rows after those
     size_t rows = 0;                 // rows of foods read, blank lines apart
     Encoding encoding = Encoding::Utf8;
-    // The most bytes a row can take, its fields at their longest and every quote doubled; 0 until a header line
-    // has been read.
-    size_t longestRow = 0;
+};
+
+// What the foods may take in the store: the cap of the store the fridge reads, and the fewest bytes a date text
+// takes in the format the store's dates are written in, so that an input that could only make a store over the
+// cap is refused as soon as that is certain rather than once it is read to its end.
+struct StoreRoom {
+    uint64_t bytes = kStoreFileLimit;
+    size_t shortestDate = 0;
 };
 
 // Dates are read as ISO 8601 (2026-12-16), in the short date format by the program's rules, or year first; an
 // empty purchase date is today, an empty best-before date (or "-----") none; a date before 1899-12-30, which the
 // store cannot hold, is a fault. Blank lines are passed over; the foods end where a CSV export's palette table
-// begins (a blank line, then "icon,caption"). Stops with a fault once the foods would take more than the store
-// the fridge reads.
-CsvImport readCsvFoods(std::string_view text, DateValue today, Encoding encoding = Encoding::Detect);
+// begins (a blank line, then "icon,caption"). Stops with a fault once the foods would take more than `room`.
+// Reads the source in blocks, never holding more of it than the row it is at (and, while it cannot yet tell UTF-8
+// from code page 932, what it has read since the first byte that is not ASCII).
+CsvImport readCsvFoods(Source& source, DateValue today, Encoding encoding = Encoding::Detect, StoreRoom room = {});
+CsvImport readCsvFoods(std::string_view text, DateValue today, Encoding encoding = Encoding::Detect,
+                       StoreRoom room = {});
+
+// The fewest bytes a date text takes in the short date format in use.
+size_t shortestDateText();
 
 // Whether the bytes are valid UTF-8.
 bool isUtf8(std::string_view bytes);

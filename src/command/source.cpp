@@ -1,5 +1,6 @@
 #include "source.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <poll.h>
@@ -125,6 +126,14 @@ bool Source::takeUntil(const Stops& stops, std::string& out, size_t most) {
         at_ = stop;
         if (stop < end_) return true;
     }
+}
+
+size_t Source::take(std::string& out, size_t most) {
+    if (at_ == end_ && !refill()) return 0;
+    const size_t count = std::min(most, end_ - at_);
+    out.append(buffer_, at_, count);
+    at_ += count;
+    return count;
 }
 
 } // namespace kivak::command

@@ -45,6 +45,9 @@ public:
     using Stops = std::array<bool, 256>;
     static Stops stopsOf(std::string_view bytes);
     bool takeUntil(const Stops& stops, std::string& out, size_t most);
+    // Appends up to `most` of the next bytes, whatever they are, to `out`; returns how many (0 at the end). Lines
+    // are not counted.
+    size_t take(std::string& out, size_t most);
 
     const std::string& name() const { return name_; } // "standard input" or the file
     size_t line() const { return line_; }

@@ -1,7 +1,11 @@
 // The command's CSV and base64 readers: each row a fault that a lax reader lets through.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <tuple>
+
 #include "base64.h"
+#include "core/text.h"
 #include "csv.h"
 #include "import_csv.h"
 
@@ -84,11 +88,126 @@ TEST(CsvImport, EveryRowCountsAndNothingIsDroppedSilently) {
     const auto cp932 = readCsvFoods("name\n\x8b\x8d\x93\xfb\n", 46000);
     EXPECT_EQ(cp932.encoding, Encoding::Cp932);
     ASSERT_EQ(cp932.foods.size(), 1u);
-    EXPECT_EQ(cp932.foods[0].name, "\x8b\x8d\x93\xfb");
+    EXPECT_EQ((*cp932.foods.begin()).name, "\x8b\x8d\x93\xfb");
     // Named UTF-8 but not: refused with the line, not read as something else.
     const auto named = readCsvFoods("name\n\x8b\x8d\x93\xfb\n", 46000, Encoding::Utf8);
     ASSERT_FALSE(named.faults.empty());
     EXPECT_NE(named.faults[0].find("line 2"), std::string::npos) << named.faults[0];
+}
+
+// Each food's fields, to be compared.
+std::vector<std::tuple<std::string, double, double, std::string>> foodsOf(const kivak::command::CsvImport& imported) {
+    std::vector<std::tuple<std::string, double, double, std::string>> out;
+    for (const kivak::FoodFields& food : imported.foods)
+        out.emplace_back(food.name, food.purchase, food.bestBefore, food.memo);
+    return out;
+}
+
+// A file read in pieces of a mebibyte gives the foods that its rows hold, wherever a row, a quoted line break, a
+// doubled quote or a CRLF falls on a piece's edge.
+TEST(CsvImport, ReadsAFileInPiecesAsAWhole) {
+    std::string text = "name,purchase,best-before,memo\r\n";
+    std::vector<std::string> names, memos;
+    for (size_t i = 0; text.size() < (size_t{7} << 20) / 2; ++i) {
+        const std::string name = "food" + std::to_string(i) + std::string(i % 97, 'n');
+        const std::string memo = i % 3 == 0   ? "two\nlines " + std::to_string(i)
+                                 : i % 3 == 1 ? "say \"hi\" " + std::string(i % 241, 'q')
+                                              : "";
+        names.push_back(name);
+        memos.push_back(memo);
+        std::vector<std::string_view> fields{name, "2026-12-01", i % 2 ? "2026-12-20" : "", memo};
+        std::string row;
+        csv::appendRecord(row, fields);
+        if (i % 5 == 0) row.insert(row.size() - 1, "\r");
+        if (i % 7 == 0) row += "\n"; // a blank line
+        text += row;
+    }
+    const auto imported = readCsvFoods(text, 46000);
+    ASSERT_TRUE(imported.faults.empty()) << imported.faults[0];
+    const auto foods = foodsOf(imported);
+    ASSERT_EQ(foods.size(), names.size());
+    EXPECT_EQ(imported.rows, names.size());
+    for (size_t i = 0; i < foods.size(); ++i) {
+        ASSERT_EQ(std::get<0>(foods[i]), names[i]) << "row " << i;
+        ASSERT_EQ(std::get<3>(foods[i]), memos[i]) << "row " << i;
+        ASSERT_EQ(std::get<2>(foods[i]) < 0, i % 2 == 0) << "row " << i;
+    }
+}
+
+// Whether a file is UTF-8 or code page 932 is known only at its end: a byte that UTF-8 cannot read after
+// megabytes of text reads the whole file as code page 932, as if so named; named UTF-8, it is refused at its line.
+TEST(CsvImport, TellsTheEncodingFromTheWholeFile) {
+    const std::string header = "name,purchase\n";
+    std::string ascii;
+    while (ascii.size() < (size_t{3} << 20) / 2)
+        ascii += "milk,2026-12-01\n";
+    const size_t asciiLines = static_cast<size_t>(std::count(ascii.begin(), ascii.end(), '\n'));
+    const std::string utf8Rows = "\xe7\x89\x9b\xe4\xb9\xb3,2026-12-02\n"; // "牛乳" in UTF-8: "迚帑ｹｳ" in code page 932
+    const std::string cp932Row = "\x8b\x8d\x93\xfb,2026-12-03\n";         // "牛乳" in code page 932
+    const struct {
+        const char* what;
+        std::string text;
+        Encoding found;
+    } cases[] = {
+        {"ASCII, then code page 932", header + ascii + cp932Row, Encoding::Cp932},
+        {"UTF-8 far in", header + ascii + utf8Rows + ascii, Encoding::Utf8},
+        {"UTF-8 far in, then code page 932 farther", header + ascii + utf8Rows + ascii + cp932Row, Encoding::Cp932},
+        {"code page 932 early, UTF-8 later", header + cp932Row + ascii + utf8Rows, Encoding::Cp932},
+    };
+    for (const auto& c : cases) {
+        const auto detected = readCsvFoods(c.text, 46000);
+        ASSERT_TRUE(detected.faults.empty()) << c.what << ": " << detected.faults[0];
+        EXPECT_EQ(detected.encoding, c.found) << c.what;
+        const auto named = readCsvFoods(c.text, 46000, c.found);
+        EXPECT_TRUE(foodsOf(detected) == foodsOf(named)) << c.what;
+    }
+    const auto refused = readCsvFoods(header + ascii + utf8Rows + ascii + cp932Row, 46000, Encoding::Utf8);
+    ASSERT_EQ(refused.faults.size(), 1u);
+    EXPECT_EQ(refused.faults[0].rfind("line " + std::to_string(2 * asciiLines + 3) + ": ", 0), 0u) << refused.faults[0];
+    EXPECT_TRUE(refused.foods.empty());
+}
+
+// Names and memos in plain ASCII skip the converter: what they give is what it gives, the three control characters
+// that code page 932 moves about included.
+TEST(CsvImport, PlainTextIsStoredAsTheConverterStoresIt) {
+    for (const std::string name : {"milk", "Milk & Eggs 2", "a\tb", "ctl\x1a", "ctl\x1c", "del\x7f", "~\\^"}) {
+        const auto imported = readCsvFoods("name,memo\n\"" + name + "\"," + name + "\n", 46000, Encoding::Utf8);
+        ASSERT_TRUE(imported.faults.empty()) << name << ": " << imported.faults[0];
+        const auto foods = foodsOf(imported);
+        ASSERT_EQ(foods.size(), 1u);
+        std::string expected;
+        ASSERT_TRUE(kivak::text::utf8ToCp932Exactly(name, expected)) << name;
+        EXPECT_EQ(std::get<0>(foods[0]), expected) << name;
+        EXPECT_EQ(std::get<3>(foods[0]), expected) << name;
+    }
+}
+
+// The foods' room in the store: refused at the first row past it, naming it; a file that just fits is read.
+TEST(CsvImport, RefusesFoodsThatCouldOnlyMakeAStoreOverTheCap) {
+    // Each food: its record (21), three texts' length bytes and image indexes (9), "milk" (4), the purchase
+    // date's 8 bytes at the fewest and "-----" for no best-before date: 47 bytes.
+    std::string text = "name,purchase\n";
+    for (int i = 0; i < 10; ++i)
+        text += "milk,2026-12-01\n";
+    const struct {
+        uint64_t room;
+        bool taken;
+        const char* fault;
+    } cases[] = {
+        {470, true, nullptr},
+        {469, false, "line 11: the foods up to this line would make a store over the 469 bytes the fridge reads"},
+        {46, false, "line 2: "},
+    };
+    for (const auto& c : cases) {
+        const auto imported = readCsvFoods(text, 46000, Encoding::Detect, {c.room, 8});
+        EXPECT_EQ(imported.foods.size(), c.taken ? 10u : 0u) << c.room;
+        if (c.fault) {
+            ASSERT_EQ(imported.faults.size(), 1u) << c.room;
+            EXPECT_EQ(imported.faults[0].rfind(c.fault, 0), 0u) << imported.faults[0];
+        } else {
+            EXPECT_TRUE(imported.faults.empty()) << c.room << ": " << imported.faults[0];
+        }
+    }
 }
 
 TEST(Base64, ReadsOnlyWhatAnEncoderWrites) {

@@ -17,10 +17,11 @@ for options in "" --json; do
     unchanged "yes | import $options -"
 done
 # A row that never ends (a run of commas, one endless field) after a good header is refused as it arrives.
-for row in "yes , | tr -d '\\n'" "yes a | tr -d '\\n'"; do
+for row in "yes , | tr -d '\\n'=more than 10 fields in a row" "yes a | tr -d '\\n'=a field longer than 64 KiB"; do
+    reason=${row#*=} row=${row%%=*}
     { { echo name,purchase; eval "timeout 20 $row"; } | timeout 10 "$foods" --folder f import - >out 2>err; } &&
         fail "an endless row ($row) was taken"
-    grep -q "line 2: longer than any row" err || fail "an endless row ($row) was refused with $(cat err)"
+    grep -qF "line 2: $reason" err || fail "an endless row ($row) was refused with $(cat err)"
     unchanged "an endless row ($row)"
 done
 # A file over the import's cap is refused from its size, naming the cap.
