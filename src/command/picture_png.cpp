@@ -36,16 +36,30 @@ std::string encodePng(const Image& image) {
     return out;
 }
 
-Image decodePng(std::string_view bytes, int32_t width, int32_t height) {
+namespace {
+
+// Reads the header: a PNG of the given size, or a plain English reason.
+void beginReading(PngImage& png, std::string_view bytes, int32_t width, int32_t height) {
     if (bytes.size() < 8 || png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, 8) != 0)
         throw std::runtime_error("the picture is not a PNG");
-    PngImage png;
     if (!png_image_begin_read_from_memory(&png.image, bytes.data(), bytes.size()))
         throw std::runtime_error(std::string("the picture is not a readable PNG (") + png.image.message + ")");
     if (png.image.width != static_cast<png_uint_32>(width) || png.image.height != static_cast<png_uint_32>(height))
         throw std::runtime_error("the picture is " + std::to_string(png.image.width) + "x" +
                                  std::to_string(png.image.height) + ", not " + std::to_string(width) + "x" +
                                  std::to_string(height) + " as its list");
+}
+
+} // namespace
+
+void checkPngHeader(std::string_view bytes, int32_t width, int32_t height) {
+    PngImage png;
+    beginReading(png, bytes, width, height);
+}
+
+Image decodePng(std::string_view bytes, int32_t width, int32_t height) {
+    PngImage png;
+    beginReading(png, bytes, width, height);
     png.image.format = PNG_FORMAT_BGRA;
     Image image;
     image.width = width;

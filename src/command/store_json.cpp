@@ -9,6 +9,7 @@
 #include "core/files.h"
 #include "core/food_store_items.h"
 #include "core/foods.h"
+#include "core/imagelist_stream.h"
 #include "core/text.h"
 #include "csv.h"
 #include "food_rows.h"
@@ -31,6 +32,8 @@ constexpr int64_t kInt32Min = std::numeric_limits<int32_t>::min(), kInt32Max = s
 constexpr size_t kLongestStoredText = 255;
 constexpr size_t kMostColumns = 256;
 constexpr int64_t kLargestPictureSide = 256;
+// An image list counts its pictures in 16 bits.
+constexpr size_t kMostPictures = 32767;
 
 // A text as JSON: UTF-8 when it comes back to the same bytes, else {"cp932": "hex"} (bytes that are no character,
 // or one of the characters the code page holds twice, whose second form UTF-8 would turn into the first).
@@ -402,8 +405,17 @@ uint64_t storedSize(const Food& food) {
     return size;
 }
 
-ImageList iconListOf(json::Reader& in, const std::string& what, StoreSize& size) {
+// An icon list's pictures as PNG, decoded only once the whole export is read and the store it makes is known to
+// be one the fridge reads: an export of a few one-coloured pictures could otherwise ask for hundreds of megabytes
+// of pixels before its size is known.
+struct PendingPictures {
+    std::string what;
+    std::vector<std::string> pngs;
+};
+
+ImageList iconListOf(json::Reader& in, const std::string& what, StoreSize& size, PendingPictures& pending) {
     ImageList list;
+    pending.what = what;
     in.beginObject(what);
     std::string name;
     bool width = false, height = false, left = false, top = false, pictures = false;
@@ -423,27 +435,27 @@ ImageList iconListOf(json::Reader& in, const std::string& what, StoreSize& size)
         } else if (name == "pictures") {
             if (!width || !height) refuse(in, what + " gives its pictures before its width and height");
             in.beginArray(what + " pictures");
+            // The list's stream as it grows, picture by picture, in the store.
+            size.add(in, imageListStreamSize(list.width, list.height, 0));
             while (in.nextItem()) {
-                const std::string where = what + " picture " + std::to_string(list.images.size() + 1);
-                size.add(in, uint64_t{4} * static_cast<uint64_t>(list.width) * static_cast<uint64_t>(list.height));
+                const size_t count = pending.pngs.size();
+                const std::string where = what + " picture " + std::to_string(count + 1);
+                if (count == kMostPictures)
+                    refuse(in, what + " has more than " + std::to_string(kMostPictures) +
+                                   " pictures, which the store cannot hold");
+                size.add(in, imageListStreamSize(list.width, list.height, count + 1) -
+                                 imageListStreamSize(list.width, list.height, count));
                 const std::string text = in.string(where);
                 if (text.compare(0, kPngPrefix.size(), kPngPrefix) != 0)
                     refuse(in, where + " is not a PNG data address (data:image/png;base64,...)");
-                const std::optional<std::string> png = base64::decode(std::string_view(text).substr(kPngPrefix.size()));
+                std::optional<std::string> png = base64::decode(std::string_view(text).substr(kPngPrefix.size()));
                 if (!png) refuse(in, where + " is not base64 as an export writes it");
                 try {
-                    list.images.push_back(decodePng(*png, list.width, list.height));
+                    checkPngHeader(*png, list.width, list.height);
                 } catch (const std::runtime_error& e) {
                     refuse(in, where + ": " + e.what());
                 }
-                // An icon list keeps a transparent pixel as the mask's bit alone, without a colour.
-                const std::vector<uint32_t>& pixels = list.images.back().pixels;
-                for (size_t p = 0; p < pixels.size(); ++p)
-                    if (pixels[p] >> 24 == 0 && pixels[p] != 0)
-                        refuse(in, where + " has a transparent pixel with a colour at (" +
-                                       std::to_string(p % static_cast<size_t>(list.width)) + ", " +
-                                       std::to_string(p / static_cast<size_t>(list.width)) +
-                                       "), which an icon list does not keep; make its colour black");
+                pending.pngs.push_back(std::move(*png));
             }
             pictures = true;
         } else {
@@ -460,6 +472,28 @@ ImageList iconListOf(json::Reader& in, const std::string& what, StoreSize& size)
         refuse(in, what + " has a design position of 0, which the store cannot hold (it reads back as the "
                           "layout's own); give another number");
     return list;
+}
+
+void decodePictures(ImageList& list, PendingPictures& pending) {
+    list.images.reserve(pending.pngs.size());
+    for (size_t i = 0; i < pending.pngs.size(); ++i) {
+        const std::string where = pending.what + " picture " + std::to_string(i + 1);
+        try {
+            list.images.push_back(decodePng(pending.pngs[i], list.width, list.height));
+        } catch (const std::runtime_error& e) {
+            throw std::runtime_error(where + ": " + e.what());
+        }
+        std::string().swap(pending.pngs[i]);
+        // An icon list keeps a transparent pixel as the mask's bit alone, without a colour.
+        const std::vector<uint32_t>& pixels = list.images.back().pixels;
+        for (size_t p = 0; p < pixels.size(); ++p)
+            if (pixels[p] >> 24 == 0 && pixels[p] != 0)
+                throw std::runtime_error(where + " has a transparent pixel with a colour at (" +
+                                         std::to_string(p % static_cast<size_t>(list.width)) + ", " +
+                                         std::to_string(p / static_cast<size_t>(list.width)) +
+                                         "), which an icon list does not keep; make its colour black");
+    }
+    pending = PendingPictures();
 }
 
 ListGeometry geometryOf(json::Reader& in, const std::string& what) {
@@ -625,6 +659,7 @@ FridgeContents importJson(Source& source, DateValue today) {
     FridgeContents contents = FridgeContents::fromLayout();
     contents.sortColumn = -1;
     std::vector<PendingDates> pending;
+    PendingPictures largePictures, smallPictures;
     StoreSize size;
     bool version = false, foodsSeen = false, palette = false, icons = false, layout = false;
     while (in.nextMember(name)) {
@@ -652,10 +687,10 @@ FridgeContents importJson(Source& source, DateValue today) {
             bool large = false, small = false;
             while (in.nextMember(list)) {
                 if (list == "large") {
-                    contents.icons32 = iconListOf(in, "large icon list", size);
+                    contents.icons32 = iconListOf(in, "large icon list", size, largePictures);
                     large = true;
                 } else if (list == "small") {
-                    contents.icons16 = iconListOf(in, "small icon list", size);
+                    contents.icons16 = iconListOf(in, "small icon list", size, smallPictures);
                     small = true;
                 } else {
                     unknownMember(in, "icons", list);
@@ -693,6 +728,8 @@ FridgeContents importJson(Source& source, DateValue today) {
     require(in, icons, "the data", "icons");
     require(in, layout, "the data", "layout");
     writePendingDates(contents, pending, today);
+    decodePictures(contents.icons32, largePictures);
+    decodePictures(contents.icons16, smallPictures);
     return contents;
 }
 

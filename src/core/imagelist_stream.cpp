@@ -37,6 +37,22 @@ int32_t capacityFor(size_t count) {
     return static_cast<int32_t>(std::min<size_t>(capacity, std::max<size_t>(count, INT16_MAX)));
 }
 
+// The stream's bitmaps: every cell of the list's capacity, four to a row, a colour bitmap and a mask.
+struct StreamLayout {
+    int32_t capacity;
+    int64_t width, height;
+    size_t colourStride, maskStride;
+    StreamLayout(int32_t cx, int32_t cy, size_t count)
+        : capacity(capacityFor(count)), width(int64_t{kImagesPerRow} * cx),
+          height(int64_t{(capacity + kImagesPerRow - 1) / kImagesPerRow} * cy),
+          colourStride(dib::rowStride(static_cast<int32_t>(width), 32)),
+          maskStride(dib::rowStride(static_cast<int32_t>(width), 1)) {}
+    uint64_t colourBytes() const { return colourStride * static_cast<uint64_t>(height); }
+    uint64_t maskBytes() const { return maskStride * static_cast<uint64_t>(height); }
+    // The stream's header, and each bitmap's headers (the mask's with its two colours).
+    uint64_t size() const { return 28 + 54 + colourBytes() + 62 + maskBytes(); }
+};
+
 bool isTransparentInMask(uint32_t colour) {
     return ((colour >> 16 & 0xFF) + (colour >> 8 & 0xFF) + (colour & 0xFF)) >= 384;
 }
@@ -53,19 +69,16 @@ void appendImageListStream(std::string& out, const ImageList& list) {
                    image.pixels.size() == static_cast<size_t>(cx) * static_cast<size_t>(cy);
     enforce(writable, kWriteFailure);
 
-    const int32_t capacity = capacityFor(count);
-    const int32_t rows = (capacity + kImagesPerRow - 1) / kImagesPerRow;
-    const int64_t width = int64_t{kImagesPerRow} * cx;
-    const int64_t height = int64_t{rows} * cy;
-    const size_t colourStride = dib::rowStride(static_cast<int32_t>(width), 32);
-    const size_t maskStride = dib::rowStride(static_cast<int32_t>(width), 1);
+    const StreamLayout layout(cx, cy, count);
+    const int32_t capacity = layout.capacity;
+    const int64_t width = layout.width, height = layout.height;
+    const size_t colourStride = layout.colourStride, maskStride = layout.maskStride;
     // The food store counts the stream's length in 32 bits.
     enforce(height <= INT32_MAX && (colourStride + maskStride) * static_cast<uint64_t>(height) < INT32_MAX / 2,
             kWriteFailure);
-    const size_t colourBytes = colourStride * static_cast<size_t>(height);
-    const size_t maskBytes = maskStride * static_cast<size_t>(height);
+    const size_t colourBytes = layout.colourBytes(), maskBytes = layout.maskBytes();
 
-    out.reserve(out.size() + 28 + 54 + colourBytes + 62 + maskBytes);
+    out.reserve(out.size() + layout.size());
     out.append("IL");
     appendLittleEndian(out, kVersion);
     appendLittleEndian(out, static_cast<int16_t>(count));
@@ -110,6 +123,10 @@ void appendImageListStream(std::string& out, const ImageList& list) {
             }
         }
     }
+}
+
+uint64_t imageListStreamSize(int32_t cx, int32_t cy, size_t count) {
+    return StreamLayout(cx, cy, count).size();
 }
 
 void readImageListStream(std::string_view bytes, ImageList& list) {

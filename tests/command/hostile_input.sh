@@ -29,26 +29,35 @@ truncate -s 4G huge.json
 run 1 timeout 10 "$foods" --folder f import --json huge.json
 grep -qF "it is 4 GiB, over the 3.5 GiB this reads" err || fail "the huge file was refused with $(cat err)"
 # An import whose store the fridge could not read (over its 256 MiB): refused before it is read to its end.
-python3 - >big_pictures.json <<'PY'
+python3 - <<'PY'
 import base64, json, struct, zlib
 def chunk(kind, data):
     return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
 side = 256
 raw = (b"\0" + b"\x10\x20\x30\xff" * side) * side
-png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", side, side, 8, 6, 0, 0, 0)) + \
-    chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
-picture = "data:image/png;base64," + base64.b64encode(png).decode()
+def png(data):
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", side, side, 8, 6, 0, 0, 0)) + \
+        chunk(b"IDAT", data) + chunk(b"IEND", b"")
+def picture(data):
+    return "data:image/png;base64," + base64.b64encode(png(data)).decode()
 geometry = {"left": 0, "top": 0, "width": 10, "height": 10, "columns": []}
-json.dump({"format": "zumelto-foods export", "version": 1, "foods": [], "palette": [],
-           "icons": {"large": {"width": side, "height": side, "designLeft": 1, "designTop": 1,
-                               "pictures": [picture] * 1100},
-                     "small": {"width": 16, "height": 16, "designLeft": 1, "designTop": 1, "pictures": []}},
-           "layout": {"foods": geometry, "palette": geometry}}, __import__("sys").stdout)
+def export(pictures, out):
+    json.dump({"format": "zumelto-foods export", "version": 1, "foods": [], "palette": [],
+               "icons": {"large": {"width": side, "height": side, "designLeft": 1, "designTop": 1,
+                                   "pictures": pictures},
+                         "small": {"width": 16, "height": 16, "designLeft": 1, "designTop": 1, "pictures": []}},
+               "layout": {"foods": geometry, "palette": geometry}}, open(out, "w"))
+good = picture(zlib.compress(raw, 9))
+export([good] * 1100, "big_pictures.json")
+# Its first picture's pixels do not decode: a picture decoded before the store's size is known would say so.
+export([picture(b"not deflate at all")] + [good] * 1099, "big_pictures_first_broken.json")
 PY
-run 1 "$foods" --folder f import --json big_pictures.json
-grep -qF "the store would be larger than the 256 MiB the fridge reads" err || fail "the over-cap import said $(cat err)"
-unchanged "an import over the store's cap"
-[ "$(ls f)" = Foods.kvk ] || fail "the refused import left $(ls f)"
+for file in big_pictures big_pictures_first_broken; do
+    run 1 "$foods" --folder f import --json $file.json
+    grep -qF "the store would be larger than the 256 MiB the fridge reads" err || fail "$file: the over-cap import said $(cat err)"
+    unchanged "$file: an import over the store's cap"
+    [ "$(ls f)" = Foods.kvk ] || fail "$file: the refused import left $(ls f)"
+done
 
 # Receipts: a blank line in the middle ends nothing; a Japanese spreadsheet's code page 932 is read as such.
 # Dates given under the C locale are written as the store's own (year first), never mixed.

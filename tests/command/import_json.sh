@@ -27,6 +27,14 @@ case("long_name", set_(["foods", 0, "name"], "あ" * 128))
 case("not_held", set_(["foods", 1, "memo"], "café"))
 case("bad_date", lambda e: (e["foods"][0].pop("storedTexts"), e["foods"][0].update(purchase="2026-13-01")))
 case("broken_picture", set_(["icons", "small", "pictures", 0], "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAA"))
+def broken_pixels(export):
+    import base64, struct, zlib
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 16, 16, 8, 6, 0, 0, 0)) + \
+        chunk(b"IDAT", b"not deflate") + chunk(b"IEND", b"")
+    export["icons"]["small"]["pictures"][1] = "data:image/png;base64," + base64.b64encode(png).decode()
+case("broken_pixels", broken_pixels)  # a sound header: found once the pixels are decoded
 case("picture_size", lambda e: e["icons"]["small"]["pictures"].__setitem__(0, e["icons"]["large"]["pictures"][0]))
 case("negative_width", lambda e: e["icons"]["large"].update(width=-5, pictures=[]))
 case("not_an_export", set_(["format"], "something else"))
@@ -49,6 +57,7 @@ refusals=(
     not_held       'food 2 memo "café" holds a character that code page 932 cannot hold'
     bad_date       'food 1 purchase "2026-13-01" is not a date'
     broken_picture "small icon list picture 1: the picture is not a readable PNG"
+    broken_pixels  "small icon list picture 2: the picture is not a readable PNG"
     picture_size   "small icon list picture 1: the picture is 32x32, not 16x16"
     negative_width "large icon list width is outside 1 to 256"
     not_an_export  "this is not an export of zumelto-foods"

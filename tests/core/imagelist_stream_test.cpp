@@ -318,6 +318,27 @@ TEST(ImageListStream, DecodedPicturesStayASmallMultipleOfTheStream) {
     }
 }
 
+// What an import counts a list as before it decodes a picture: the size the stream then takes.
+TEST(ImageListStream, SizeIsKnownFromTheCountAndThePictureSize) {
+    const struct {
+        int32_t cx, cy;
+        size_t count;
+    } cases[] = {{16, 16, 0}, {16, 16, 5}, {16, 16, 6}, {32, 32, 9}, {1, 1, 3}, {7, 3, 13}, {256, 256, 21}};
+    for (const auto& c : cases) {
+        ImageList list;
+        list.width = c.cx;
+        list.height = c.cy;
+        Image image;
+        image.width = c.cx;
+        image.height = c.cy;
+        image.pixels.assign(static_cast<size_t>(c.cx) * static_cast<size_t>(c.cy), 0xFF102030u);
+        list.images.assign(c.count, image);
+        std::string out = "before";
+        appendImageListStream(out, list);
+        EXPECT_EQ(out.size() - 6, imageListStreamSize(c.cx, c.cy, c.count)) << c.cx << "x" << c.cy << " x" << c.count;
+    }
+}
+
 TEST(ImageListStream, RefusesToWriteWhatItCannotRepresent) {
     auto listOf = [](int32_t size, std::vector<Image> images) {
         ImageList l;
