@@ -436,6 +436,35 @@ template <class Read> void readThenSort(Read&& read, FridgeContents& contents) {
     runThenAlways([&] { read(sortedItemsRestored); }, sortRestoredFoods);
 }
 
+// Gives bytes already applied back to the system, a mebibyte at a time: the reader never looks back past an entry
+// it has applied.
+class PagesGivenBack {
+public:
+    explicit PagesGivenBack(char* data = nullptr) { reset(data); }
+    void reset(char* data) {
+        data_ = data;
+        // Whole pages only: the first one may hold what lies before the bytes.
+        released_ = data ? (page() - reinterpret_cast<uintptr_t>(data) % page()) % page() : 0;
+    }
+    void release(size_t position) {
+        if (!data_) return;
+        const size_t end =
+            (reinterpret_cast<uintptr_t>(data_) + position) / page() * page() - reinterpret_cast<uintptr_t>(data_);
+        if (position < released_ || end < released_ + kReleaseStep) return;
+        ::madvise(data_ + released_, end - released_, MADV_DONTNEED);
+        released_ = end;
+    }
+
+private:
+    static size_t page() {
+        static const size_t size = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+        return size;
+    }
+    static constexpr size_t kReleaseStep = size_t{1} << 20;
+    char* data_ = nullptr;
+    size_t released_ = 0;
+};
+
 // The store file's bytes in memory of their own pages, handed back as loading goes on, so that a large store is
 // never held whole beside the foods and icons it has become. (A mapping of the file itself would crash the
 // program should another one cut the file short meanwhile.)
@@ -456,6 +485,7 @@ public:
             if (data_) ::munmap(data_, capacity_);
             throw;
         }
+        given_.reset(data_);
     }
     StoreFileBytes(const StoreFileBytes&) = delete;
     StoreFileBytes& operator=(const StoreFileBytes&) = delete;
@@ -464,28 +494,28 @@ public:
     }
 
     std::string_view bytes() const { return {data_, size_}; }
-
-    // The reader never looks back past an entry it has applied, so the pages before `position` can go.
-    void release(size_t position) {
-        static const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-        const size_t end = position / page * page;
-        if (!data_ || end < released_ + kReleaseStep) return;
-        ::madvise(data_ + released_, end - released_, MADV_DONTNEED);
-        released_ = end;
-    }
+    void release(size_t position) { given_.release(position); }
 
 private:
-    static constexpr size_t kReleaseStep = size_t{1} << 20;
     char* data_ = nullptr;
     size_t capacity_ = 0;
     size_t size_ = 0;
-    size_t released_ = 0;
+    PagesGivenBack given_;
 };
 
 } // namespace
 
 void readFoodStore(std::string_view bytes, FridgeContents& contents) {
     readThenSort([&](bool& sortedItemsRestored) { readImages(bytes, contents, sortedItemsRestored, {}); }, contents);
+}
+
+void readFoodStoreGivingBack(std::string& bytes, FridgeContents& contents) {
+    readThenSort(
+        [&](bool& sortedItemsRestored) {
+            PagesGivenBack given(bytes.data());
+            readImages(bytes, contents, sortedItemsRestored, [&given](size_t at) { given.release(at); });
+        },
+        contents);
 }
 
 void readFoodStoreFile(const std::string& path, FridgeContents& contents) {

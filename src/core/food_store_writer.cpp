@@ -1,6 +1,9 @@
 #include "core/food_store.h"
 
 #include <algorithm>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "core/component_stream.h"
 #include "core/food_store_items.h"
@@ -159,18 +162,40 @@ void writePalette(ComponentWriter& w, const ListGeometry& view, const std::vecto
     w.integer("TabOrder", 1);
     w.endComponent();
 }
-} // namespace
 
-std::string writeFoodStore(const FridgeContents& contents) {
+// `letGo`, when given, is the same contents, each part of which is emptied once it is written.
+std::string writeStore(const FridgeContents& contents, FridgeContents* letGo) {
     ComponentWriter w;
     // One buffer for the whole store: the large values are written into it in place.
     w.bytes().reserve(4096 + itemBlockSize(contents.foods) + itemBlockSize(contents.palette) +
                       imageListStreamEstimate(contents.icons32) + imageListStreamEstimate(contents.icons16));
+    auto letGoOf = [](auto& part) {
+        std::remove_reference_t<decltype(part)>().swap(part);
+#ifdef __GLIBC__
+        // Pictures and texts are many small blocks, which the allocator keeps for itself once freed: the memory is
+        // given back to the system, or the bytes would be held beside them after all.
+        ::malloc_trim(0);
+#endif
+    };
     writeImageList(w, "ImageList2", contents.icons32, true);
+    if (letGo) letGoOf(letGo->icons32.images);
     writeImageList(w, "ImageList3", contents.icons16, false);
+    if (letGo) letGoOf(letGo->icons16.images);
     writeFoodList(w, contents.layout.foods, contents.foods);
+    if (letGo) letGoOf(letGo->foods);
     writePalette(w, contents.layout.palette, contents.palette);
+    if (letGo) letGoOf(letGo->palette);
     return std::move(w.bytes());
+}
+
+} // namespace
+
+std::string writeFoodStore(const FridgeContents& contents) {
+    return writeStore(contents, nullptr);
+}
+
+std::string writeFoodStore(FridgeContents&& contents) {
+    return writeStore(contents, &contents);
 }
 
 } // namespace kivak

@@ -100,6 +100,12 @@ public:
         return {};
     }
 
+    static uint64_t hashOfBytes(std::string_view bytes) {
+        uint64_t h = hashOf(bytes.size());
+        mix(h, bytes.data(), bytes.size());
+        return h;
+    }
+
 private:
     // Eight bytes at a time: pictures of a store near its cap are a quarter of a gigabyte.
     static void mix(uint64_t& h, const void* data, size_t size) {
@@ -146,23 +152,36 @@ private:
 } // namespace
 
 std::string FoodStoreFile::checkedBytes(FridgeContents contents, bool onlyFoods) {
-    std::string bytes = writeFoodStore(contents);
-    if (bytes.size() > kStoreFileLimit)
-        throw StoreCheckError("the store would be larger than the fridge reads", StoreCheckError::TooLarge,
-                              bytes.size());
     const Fingerprint given(contents);
+    const int sortColumn = contents.sortColumn;
+    // The contents go as they are written, and the bytes as they are read back: the store is never held twice
+    // beside its bytes.
+    std::string bytes = writeFoodStore(std::move(contents));
+    const size_t size = bytes.size();
+    if (size > kStoreFileLimit)
+        throw StoreCheckError("the store would be larger than the fridge reads", StoreCheckError::TooLarge, size);
+    const uint64_t written = Fingerprint::hashOfBytes(bytes);
     FridgeContents readBack = FridgeContents::fromLayout();
-    readBack.sortColumn = contents.sortColumn;
-    // The contents go before they are read back: never held twice beside the bytes.
-    contents = FridgeContents();
+    readBack.sortColumn = sortColumn;
     try {
-        readFoodStore(bytes, readBack);
+        // With only the foods to compare, the rest may be written otherwise the next time: the bytes are kept.
+        if (onlyFoods)
+            readFoodStore(bytes, readBack);
+        else
+            readFoodStoreGivingBack(bytes, readBack);
     } catch (const Error& e) {
-        throw StoreCheckError(e.what(), StoreCheckError::Unreadable, bytes.size());
+        throw StoreCheckError(e.what(), StoreCheckError::Unreadable, size);
     }
     if (std::string part = given.firstDifference(Fingerprint(readBack), onlyFoods); !part.empty())
-        throw StoreCheckError("the store would not read back as it was written", StoreCheckError::Changed, bytes.size(),
+        throw StoreCheckError("the store would not read back as it was written", StoreCheckError::Changed, size,
                               std::move(part));
+    if (onlyFoods) return bytes;
+    // Read back the same in every part, the contents write the same bytes again.
+    bytes = std::string();
+    bytes = writeFoodStore(std::move(readBack));
+    if (bytes.size() != size || Fingerprint::hashOfBytes(bytes) != written)
+        throw StoreCheckError("the store would not read back as it was written", StoreCheckError::Changed, size,
+                              "the store");
     return bytes;
 }
 

@@ -51,10 +51,12 @@ public:
 
     // The store's bytes for contents that came from outside, checked against everything the fridge's reader
     // enforces: within the size it reads (checked first), read back whole, and read back as the same contents,
-    // so that nothing is changed on the way. The contents are let go before the bytes are read back, so that
-    // they are never held twice. With `onlyFoods`, for foods added to a store as it was read, only
-    // the foods must read back the same: the rest is as the store had it, and the fridge would write it the same
-    // way on its next save. Throws StoreCheckError.
+    // so that nothing is changed on the way. The contents are let go part by part as they are written, and the
+    // bytes page by page as they are read back (the contents read back then write them again, checked to be the
+    // same), so that a store is never held whole beside its bytes. With `onlyFoods`, for foods added to a store
+    // as it was read, only the foods must read back the same: the rest is as the store had it, and the fridge
+    // would write it the same way on its next save; the bytes are then kept as they are read back. Throws
+    // StoreCheckError.
     static std::string checkedBytes(FridgeContents contents, bool onlyFoods = false);
 
 private:

@@ -5,6 +5,7 @@
 
 #include "core/component_stream.h"
 #include "core/imagelist_stream.h"
+#include "core/store_file.h"
 #include "core/text.h"
 #include "store_test_util.h"
 
@@ -209,6 +210,48 @@ TEST_F(FoodStore, RoundTripKeepsEverythingAndSortsTheFoodsByName) {
     readFoodStore(store + "trailing garbage", again);
     EXPECT_EQ(again, loaded);
     EXPECT_EQ(writeFoodStore(loaded), writeFoodStore(sortedByName(saved)));
+}
+
+// The ways of writing and reading that let memory go as they go give the same bytes and the same contents as the
+// plain ones, and the checked bytes of contents from outside are the plain bytes.
+TEST_F(FoodStore, LettingGoOnTheWayChangesNoByte) {
+    FridgeContents large = sample();
+    large.sortColumn = -1;
+    for (int i = 0; i < 60000; ++i)
+        large.foods.push_back(food("food " + std::to_string(i), "2025/06/02", 2, i % 2, std::string(i % 40, 'm')));
+    for (int i = 0; i < 300; ++i) {
+        large.icons32.images.push_back(solid(32, 0xFF000000u + static_cast<uint32_t>(i)));
+        large.icons16.images.push_back(solid(16, 0xFF000000u + static_cast<uint32_t>(i)));
+    }
+    FridgeContents extras = sample();
+    extras.sortColumn = -1;
+    extras.foods[0].stored = StoredExtras{3, 0xDEADBEEF, {"x", ""}};
+    extras.palette[1].stored = StoredExtras{-1, 7, {}};
+    FridgeContents empty = FridgeContents::fromLayout();
+    empty.sortColumn = -1;
+    const struct {
+        const char* name;
+        const FridgeContents& contents;
+    } cases[] = {{"a sample", extras}, {"several mebibytes", large}, {"nothing", empty}};
+    for (const auto& c : cases) {
+        const std::string bytes = writeFoodStore(c.contents);
+        FridgeContents given = c.contents;
+        EXPECT_TRUE(writeFoodStore(std::move(given)) == bytes) << c.name;
+        EXPECT_TRUE(given.foods.empty() && given.palette.empty() && given.icons32.images.empty() &&
+                    given.icons16.images.empty())
+            << c.name;
+
+        FridgeContents read = FridgeContents::fromLayout(), readGivingBack = FridgeContents::fromLayout();
+        read.sortColumn = readGivingBack.sortColumn = -1;
+        readFoodStore(bytes, read);
+        std::string copy = bytes;
+        readFoodStoreGivingBack(copy, readGivingBack);
+        EXPECT_TRUE(readGivingBack == read) << c.name;
+        EXPECT_TRUE(read == c.contents) << c.name;
+
+        for (bool onlyFoods : {false, true})
+            EXPECT_TRUE(FoodStoreFile::checkedBytes(c.contents, onlyFoods) == bytes) << c.name << " " << onlyFoods;
+    }
 }
 
 TEST_F(FoodStore, LoadingSortsOnceByTheCurrentSortColumn) {
