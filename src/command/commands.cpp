@@ -170,6 +170,7 @@ int importFoods(const Place& place, const Options& options) {
         contents = readStore(place.store);
         useStoreDateFormat(contents);
         room.shortestDate = shortestDateText();
+        room.taken = leastStoreSize(contents);
     } catch (const Failure&) {
         unreadable = std::current_exception();
     }

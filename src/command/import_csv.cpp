@@ -270,9 +270,8 @@ private:
             return true;
         }
         p.stored += leastStoredSize(food, room_.shortestDate);
-        if (p.stored > room_.bytes) {
-            faultAt(record_.line, "the foods up to this line would make a store over the " +
-                                      sizeForPeople(room_.bytes) +
+        if (room_.taken + p.stored > room_.cap) {
+            faultAt(record_.line, "the foods up to this line would make a store over the " + sizeForPeople(room_.cap) +
                                       " the fridge reads, and the fridge would start empty");
             return false;
         }

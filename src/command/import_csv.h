@@ -80,11 +80,13 @@ struct CsvImport {
     Encoding encoding = Encoding::Utf8;
 };
 
-// What the foods may take in the store: the cap of the store the fridge reads, and the fewest bytes a date text
-// takes in the format the store's dates are written in, so that an input that could only make a store over the
-// cap is refused as soon as that is certain rather than once it is read to its end.
+// What the foods may take in the store: the cap of the store the fridge reads, the fewest bytes the store takes
+// already, and the fewest bytes a date text takes in the format the store's dates are written in; so that an input
+// that could only make a store over the cap is refused as soon as that is certain rather than once it is read to
+// its end.
 struct StoreRoom {
-    uint64_t bytes = kStoreFileLimit;
+    uint64_t cap = kStoreFileLimit;
+    uint64_t taken = 0;
     size_t shortestDate = 0;
 };
 

@@ -6,7 +6,9 @@
 #include "core/error.h"
 #include "core/files.h"
 #include "core/food_store.h"
+#include "core/food_store_items.h"
 #include "core/foods.h"
+#include "core/imagelist_stream.h"
 #include "core/paths.h"
 #include "core/store_file.h"
 #include "core/text.h"
@@ -163,6 +165,41 @@ void writeStore(const std::string& path, FridgeContents contents, bool onlyFoods
         throw Failure("cannot write " + escaped(path) +
                       "; it is left as it was (the fridge says: " + escaped(utf8(e.what())) + ")");
     }
+}
+
+namespace {
+
+// Its record and the texts it holds, each as long as the store keeps it.
+template <class Item> uint64_t storedSizeOf(const Item& item) {
+    auto stored = [](const std::string& text) { return std::min<uint64_t>(text.size(), 255); };
+    uint64_t size = store_items::kRecordFixedSize + stored(store_items::Record<Item>::caption(item));
+    const auto named = store_items::Record<Item>::namedTexts(item);
+    for (size_t i = 0; i < store_items::Record<Item>::heldTexts(item); ++i)
+        size += store_items::kSubTextFixedSize + stored(*named[i]);
+    for (const std::string& text : item.stored->moreTexts)
+        size += store_items::kSubTextFixedSize + stored(text);
+    return size;
+}
+
+} // namespace
+
+uint64_t storedSize(const Food& food) {
+    return storedSizeOf(food);
+}
+
+uint64_t storedSize(const PaletteIcon& icon) {
+    return storedSizeOf(icon);
+}
+
+uint64_t leastStoreSize(const FridgeContents& contents) {
+    uint64_t size = 0;
+    for (const Food& food : contents.foods)
+        size += storedSize(food);
+    for (const PaletteIcon& icon : contents.palette)
+        size += storedSize(icon);
+    for (const ImageList* list : {&contents.icons32, &contents.icons16})
+        if (!list->images.empty()) size += imageListStreamSize(list->width, list->height, list->images.size());
+    return size;
 }
 
 std::string utf8(std::string_view cp932) {

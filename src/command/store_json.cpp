@@ -396,15 +396,6 @@ struct StoreSize {
     }
 };
 
-uint64_t storedSize(const Food& food) {
-    uint64_t size = store_items::kRecordFixedSize + food.name.size();
-    for (const std::string* text : {&food.purchaseText, &food.bestBeforeText, &food.memo})
-        size += store_items::kSubTextFixedSize + text->size();
-    for (const std::string& text : food.stored->moreTexts)
-        size += store_items::kSubTextFixedSize + text.size();
-    return size;
-}
-
 // An icon list's pictures as PNG, decoded only once the whole export is read and the store it makes is known to
 // be one the fridge reads: an export of a few one-coloured pictures could otherwise ask for hundreds of megabytes
 // of pixels before its size is known.
@@ -435,16 +426,16 @@ ImageList iconListOf(json::Reader& in, const std::string& what, StoreSize& size,
         } else if (name == "pictures") {
             if (!width || !height) refuse(in, what + " gives its pictures before its width and height");
             in.beginArray(what + " pictures");
-            // The list's stream as it grows, picture by picture, in the store.
-            size.add(in, imageListStreamSize(list.width, list.height, 0));
             while (in.nextItem()) {
                 const size_t count = pending.pngs.size();
                 const std::string where = what + " picture " + std::to_string(count + 1);
                 if (count == kMostPictures)
                     refuse(in, what + " has more than " + std::to_string(kMostPictures) +
                                    " pictures, which the store cannot hold");
+                // The list's stream as it grows, picture by picture, in the store (a list without pictures has
+                // none).
                 size.add(in, imageListStreamSize(list.width, list.height, count + 1) -
-                                 imageListStreamSize(list.width, list.height, count));
+                                 (count ? imageListStreamSize(list.width, list.height, count) : 0));
                 const std::string text = in.string(where);
                 if (text.compare(0, kPngPrefix.size(), kPngPrefix) != 0)
                     refuse(in, where + " is not a PNG data address (data:image/png;base64,...)");
@@ -678,7 +669,7 @@ FridgeContents importJson(Source& source, DateValue today) {
             in.beginArray("palette");
             while (in.nextItem()) {
                 contents.palette.push_back(paletteIconOf(in, contents.palette.size()));
-                size.add(in, store_items::kRecordFixedSize + contents.palette.back().caption.size());
+                size.add(in, storedSize(contents.palette.back()));
             }
             palette = true;
         } else if (name == "icons") {

@@ -190,22 +190,24 @@ TEST(CsvImport, RefusesFoodsThatCouldOnlyMakeAStoreOverTheCap) {
     for (int i = 0; i < 10; ++i)
         text += "milk,2026-12-01\n";
     const struct {
-        uint64_t room;
+        uint64_t cap, already; // the cap, and what the store takes before the foods
         bool taken;
         const char* fault;
     } cases[] = {
-        {470, true, nullptr},
-        {469, false, "line 11: the foods up to this line would make a store over the 469 bytes the fridge reads"},
-        {46, false, "line 2: "},
+        {470, 0, true, nullptr},
+        {469, 0, false, "line 11: the foods up to this line would make a store over the 469 bytes the fridge reads"},
+        {46, 0, false, "line 2: "},
+        {1000, 530, true, nullptr},
+        {1000, 531, false, "line 11: the foods up to this line would make a store over the 1000 bytes"},
     };
     for (const auto& c : cases) {
-        const auto imported = readCsvFoods(text, 46000, Encoding::Detect, {c.room, 8});
-        EXPECT_EQ(imported.foods.size(), c.taken ? 10u : 0u) << c.room;
+        const auto imported = readCsvFoods(text, 46000, Encoding::Detect, {c.cap, c.already, 8});
+        EXPECT_EQ(imported.foods.size(), c.taken ? 10u : 0u) << c.cap;
         if (c.fault) {
-            ASSERT_EQ(imported.faults.size(), 1u) << c.room;
+            ASSERT_EQ(imported.faults.size(), 1u) << c.cap;
             EXPECT_EQ(imported.faults[0].rfind(c.fault, 0), 0u) << imported.faults[0];
         } else {
-            EXPECT_TRUE(imported.faults.empty()) << c.room << ": " << imported.faults[0];
+            EXPECT_TRUE(imported.faults.empty()) << c.cap << ": " << imported.faults[0];
         }
     }
 }

@@ -24,6 +24,12 @@ for row in "yes , | tr -d '\\n'=more than 10 fields in a row" "yes a | tr -d '\\
     grep -qF "line 2: $reason" err || fail "an endless row ($row) was refused with $(cat err)"
     unchanged "an endless row ($row)"
 done
+# Rows that are all good foods, without end: refused once they could only make a store over the fridge's cap.
+{ { echo name,purchase,best-before,memo; timeout 60 yes 'milk,2026-12-01,2026-12-20,a memo'; } |
+    timeout 50 "$foods" --folder f import - >out 2>err; } && fail "endless good rows were taken"
+grep -qF "would make a store over the 256 MiB the fridge reads" err || fail "endless good rows were refused with $(cat err)"
+grep -q "nothing was imported" err || fail "endless good rows: the import did not say that nothing was imported"
+unchanged "endless good rows"
 # A file over the import's cap is refused from its size, naming the cap.
 truncate -s 4G huge.json
 run 1 timeout 10 "$foods" --folder f import --json huge.json
