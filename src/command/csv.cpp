@@ -1,7 +1,8 @@
 #include "csv.h"
 
 #include <algorithm>
-#include <array>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 
 namespace kivak::command::csv {
@@ -29,13 +30,22 @@ void appendRecord(std::string& out, const std::vector<std::string_view>& fields)
 
 namespace {
 
-bool endsField(char c) {
-    static const auto table = [] {
-        std::array<bool, 256> ends{};
-        ends[','] = ends['\r'] = ends['\n'] = true;
-        return ends;
-    }();
-    return table[static_cast<unsigned char>(c)];
+// Where the unquoted field from `i` ends: at a comma or a line end, or at the end of the text. Eight bytes at a
+// time, as a receipt of a million rows is mostly such fields.
+size_t fieldEnd(std::string_view text, size_t i) {
+    constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+    auto hasByte = [](uint64_t word, uint8_t byte) {
+        const uint64_t v = word ^ (kOnes * byte);
+        return ((v - kOnes) & ~v & kHigh) != 0;
+    };
+    for (; i + 8 <= text.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        if (hasByte(word, ',') || hasByte(word, '\n') || hasByte(word, '\r')) break;
+    }
+    while (i < text.size() && text[i] != ',' && text[i] != '\n' && text[i] != '\r')
+        ++i;
+    return i;
 }
 
 } // namespace
@@ -83,9 +93,7 @@ bool readRecord(std::string_view text, size_t& at, size_t& line, Record& record,
             if (i < text.size() && text[i] != ',' && text[i] != '\r' && text[i] != '\n')
                 throw fault(line, "text straight after a closing quote (a quote inside a field is written twice)");
         } else {
-            size_t stop = i;
-            while (stop < text.size() && !endsField(text[stop]))
-                ++stop;
+            const size_t stop = fieldEnd(text, i);
             if (stop - i > kLongestField) throw tooLong();
             field.append(text.substr(i, stop - i));
             i = stop;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
@@ -47,21 +48,20 @@ std::vector<int> columnsOf(const std::vector<std::string>& header) {
 // Whether code page 932 holds the bytes as the same characters of ASCII: every byte below 0x80 but the three
 // control characters it moves about (0x1A, 0x1C, 0x7F).
 bool isPlainAscii(std::string_view bytes) {
-    constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
-    auto hasByte = [](uint64_t word, uint8_t byte) {
-        const uint64_t v = word ^ (kOnes * byte);
-        return ((v - kOnes) & ~v & kHigh) != 0;
-    };
-    size_t i = 0;
-    for (; i + 8 <= bytes.size(); i += 8) {
-        uint64_t word;
-        std::memcpy(&word, bytes.data() + i, 8);
-        if ((word & kHigh) || hasByte(word, 0x1A) || hasByte(word, 0x1C) || hasByte(word, 0x7F)) return false;
+    if (bytes.size() < 64) {
+        // A name or a memo: byte by byte rather than a search for each of the three.
+        for (char c : bytes) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte >= 0x7F || byte == 0x1A || byte == 0x1C) return false;
+        }
+        return true;
     }
-    for (; i < bytes.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(bytes[i]);
-        if (byte >= 0x7F || byte == 0x1A || byte == 0x1C) return false;
-    }
+    unsigned char all = 0;
+    for (char c : bytes)
+        all |= static_cast<unsigned char>(c);
+    if (all & 0x80) return false;
+    for (char moved : {'\x1A', '\x1C', '\x7F'})
+        if (std::memchr(bytes.data(), moved, bytes.size())) return false;
     return true;
 }
 
@@ -300,14 +300,27 @@ size_t cutAfter(std::string_view raw) {
 
 namespace {
 
-// A packed food: both dates, the lengths of the name and the memo (each at most 255 bytes), then their bytes.
+// A packed food: both dates as whole days (or, for one that is not, where it is among the exact ones), the lengths
+// of the name and the memo (each at most 255 bytes), then their bytes.
 constexpr size_t kPackedBlock = size_t{2} << 20;
-constexpr size_t kPackedFixed = 2 * sizeof(DateValue) + 2;
+constexpr size_t kPackedFixed = 2 * sizeof(int32_t) + 2;
 
 } // namespace
 
+int32_t PackedFoods::pack(DateValue date) {
+    // Dates read from a file are whole days, or -1 for none; today, for an empty purchase date, may not be.
+    if (date == std::trunc(date) && date >= -1.0 && date <= INT32_MAX) return static_cast<int32_t>(date);
+    exact_.push_back(date);
+    return -2 - static_cast<int32_t>(exact_.size() - 1);
+}
+
+DateValue PackedFoods::unpack(int32_t packed) const {
+    return packed >= -1 ? static_cast<DateValue>(packed) : exact_[static_cast<size_t>(-2 - int64_t{packed})];
+}
+
 void PackedFoods::push_back(const FoodFields& food) {
     if (food.name.size() > 0xFF || food.memo.size() > 0xFF) throw std::length_error("a food's text is too long");
+    if (exact_.size() >= INT32_MAX - 2) throw std::length_error("too many foods");
     const size_t size = kPackedFixed + food.name.size() + food.memo.size();
     if (blocks_.empty() || blocks_.back().used + size > kPackedBlock) {
         // Whole huge pages where the system gives them: a page fault for every 4 KiB of millions of foods costs
@@ -320,10 +333,10 @@ void PackedFoods::push_back(const FoodFields& food) {
     }
     Block& block = blocks_.back();
     char* out = block.bytes.get() + block.used;
-    std::memcpy(out, &food.purchase, sizeof(DateValue));
-    std::memcpy(out + sizeof(DateValue), &food.bestBefore, sizeof(DateValue));
-    out[2 * sizeof(DateValue)] = static_cast<char>(food.name.size());
-    out[2 * sizeof(DateValue) + 1] = static_cast<char>(food.memo.size());
+    const int32_t dates[2] = {pack(food.purchase), pack(food.bestBefore)};
+    std::memcpy(out, dates, sizeof dates);
+    out[sizeof dates] = static_cast<char>(food.name.size());
+    out[sizeof dates + 1] = static_cast<char>(food.memo.size());
     std::memcpy(out + kPackedFixed, food.name.data(), food.name.size());
     std::memcpy(out + kPackedFixed + food.name.size(), food.memo.data(), food.memo.size());
     block.used += size;
@@ -333,26 +346,29 @@ void PackedFoods::push_back(const FoodFields& food) {
 void PackedFoods::cutBackTo(const Mark& mark) {
     blocks_.resize(mark.blocks);
     if (!blocks_.empty()) blocks_.back().used = mark.used;
+    exact_.resize(mark.exact);
     count_ = mark.count;
 }
 
 FoodFields PackedFoods::const_iterator::operator*() const {
-    const char* in = (*blocks_)[block_].bytes.get() + at_;
+    const char* in = foods_->blocks_[block_].bytes.get() + at_;
     FoodFields food;
-    std::memcpy(&food.purchase, in, sizeof(DateValue));
-    std::memcpy(&food.bestBefore, in + sizeof(DateValue), sizeof(DateValue));
-    const auto nameSize = static_cast<unsigned char>(in[2 * sizeof(DateValue)]);
-    const auto memoSize = static_cast<unsigned char>(in[2 * sizeof(DateValue) + 1]);
+    int32_t dates[2];
+    std::memcpy(dates, in, sizeof dates);
+    food.purchase = foods_->unpack(dates[0]);
+    food.bestBefore = foods_->unpack(dates[1]);
+    const auto nameSize = static_cast<unsigned char>(in[sizeof dates]);
+    const auto memoSize = static_cast<unsigned char>(in[sizeof dates + 1]);
     food.name.assign(in + kPackedFixed, nameSize);
     food.memo.assign(in + kPackedFixed + nameSize, memoSize);
     return food;
 }
 
 PackedFoods::const_iterator& PackedFoods::const_iterator::operator++() {
-    const Block& block = (*blocks_)[block_];
+    const Block& block = foods_->blocks_[block_];
     const char* in = block.bytes.get() + at_;
-    at_ += kPackedFixed + static_cast<unsigned char>(in[2 * sizeof(DateValue)]) +
-           static_cast<unsigned char>(in[2 * sizeof(DateValue) + 1]);
+    at_ += kPackedFixed + static_cast<unsigned char>(in[kPackedFixed - 2]) +
+           static_cast<unsigned char>(in[kPackedFixed - 1]);
     if (at_ == block.used) {
         ++block_;
         at_ = 0;

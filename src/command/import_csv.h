@@ -39,9 +39,9 @@ public:
 
     // Where the list stands, to be cut back to.
     struct Mark {
-        size_t count = 0, blocks = 0, used = 0;
+        size_t count = 0, blocks = 0, used = 0, exact = 0;
     };
-    Mark mark() const { return {count_, blocks_.size(), blocks_.empty() ? 0 : blocks_.back().used}; }
+    Mark mark() const { return {count_, blocks_.size(), blocks_.empty() ? 0 : blocks_.back().used, exact_.size()}; }
     void cutBackTo(const Mark& mark);
 
     // Each food in turn, unpacked.
@@ -58,16 +58,19 @@ public:
 
     private:
         friend class PackedFoods;
-        const_iterator(const std::vector<Block>* blocks, size_t block, size_t at)
-            : blocks_(blocks), block_(block), at_(at) {}
-        const std::vector<Block>* blocks_;
+        const_iterator(const PackedFoods* foods, size_t block, size_t at) : foods_(foods), block_(block), at_(at) {}
+        const PackedFoods* foods_;
         size_t block_, at_;
     };
-    const_iterator begin() const { return {&blocks_, 0, 0}; }
-    const_iterator end() const { return {&blocks_, blocks_.size(), 0}; }
+    const_iterator begin() const { return {this, 0, 0}; }
+    const_iterator end() const { return {this, blocks_.size(), 0}; }
 
 private:
+    int32_t pack(DateValue date);
+    DateValue unpack(int32_t packed) const;
+
     std::vector<Block> blocks_;
+    std::vector<DateValue> exact_; // the dates that are no whole day
     size_t count_ = 0;
 };
 
