@@ -161,7 +161,7 @@ struct Progress {
 class FoodReader {
 public:
     FoodReader(CsvImport& result, DateValue today, StoreRoom room)
-        : result_(result), today_(today), room_(room), purchase_("purchase date", false, today),
+        : result_(result), room_(room), purchase_("purchase date", false, today),
           bestBefore_("best-before date", true, today) {}
 
     Progress progress;
@@ -280,7 +280,6 @@ private:
     }
 
     CsvImport& result_;
-    DateValue today_;
     StoreRoom room_;
     DateColumn purchase_, bestBefore_;
     csv::Record record_;
@@ -323,12 +322,12 @@ void PackedFoods::push_back(const FoodFields& food) {
     if (exact_.size() >= INT32_MAX - 2) throw std::length_error("too many foods");
     const size_t size = kPackedFixed + food.name.size() + food.memo.size();
     if (blocks_.empty() || blocks_.back().used + size > kPackedBlock) {
-        // Whole huge pages where the system gives them: a page fault for every 4 KiB of millions of foods costs
-        // more than reading them.
+        // Whole huge pages where the system gives them, once there are more foods than a block holds: a page fault
+        // for every 4 KiB of millions of foods costs more than reading them, and a receipt of a few takes a few.
         Block block;
         block.bytes.reset(static_cast<char*>(std::aligned_alloc(kPackedBlock, kPackedBlock)));
         if (!block.bytes) throw std::bad_alloc();
-        ::madvise(block.bytes.get(), kPackedBlock, MADV_HUGEPAGE);
+        if (!blocks_.empty()) ::madvise(block.bytes.get(), kPackedBlock, MADV_HUGEPAGE);
         blocks_.push_back(std::move(block));
     }
     Block& block = blocks_.back();
