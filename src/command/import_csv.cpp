@@ -45,24 +45,12 @@ std::vector<int> columnsOf(const std::vector<std::string>& header) {
     return columns;
 }
 
-// Whether code page 932 holds the bytes as the same characters of ASCII: every byte below 0x80 but the three
-// control characters it moves about (0x1A, 0x1C, 0x7F).
+// Code page 932 holds every byte below 0x80 as the same character of ASCII.
 bool isPlainAscii(std::string_view bytes) {
-    if (bytes.size() < 64) {
-        // A name or a memo: byte by byte rather than a search for each of the three.
-        for (char c : bytes) {
-            const auto byte = static_cast<unsigned char>(c);
-            if (byte >= 0x7F || byte == 0x1A || byte == 0x1C) return false;
-        }
-        return true;
-    }
     unsigned char all = 0;
     for (char c : bytes)
         all |= static_cast<unsigned char>(c);
-    if (all & 0x80) return false;
-    for (char moved : {'\x1A', '\x1C', '\x7F'})
-        if (std::memchr(bytes.data(), moved, bytes.size())) return false;
-    return true;
+    return !(all & 0x80);
 }
 
 // The text in code page 932 within the entry dialog's limit, or a fault.

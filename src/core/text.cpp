@@ -53,6 +53,14 @@ UConverter* strictCp932() {
 // at the code points Microsoft's table gives them. Anything else stays as it is.
 char16_t microsoftSign(char16_t c) {
     switch (c) {
+    // ICU's table moves three control characters about, where code page 932 keeps every ASCII byte as it is:
+    // handed over as the characters ICU takes for those bytes.
+    case u'\u001A':
+        return u'\u001C';
+    case u'\u001C':
+        return u'\u007F';
+    case u'\u007F':
+        return u'\u001A';
     case u'\u301C': // WAVE DASH -> FULLWIDTH TILDE
         return u'\uFF5E';
     case u'\u2016': // DOUBLE VERTICAL LINE -> PARALLEL TO
@@ -117,6 +125,15 @@ void convertToUtf16(std::string_view bytes, std::u16string& out) {
     int32_t n = ucnv_toUChars(c, reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()), bytes.data(),
                               static_cast<int32_t>(bytes.size()), &status);
     out.resize(U_SUCCESS(status) ? static_cast<size_t>(n) : 0);
+    // Back from ICU's places for the three control characters it moves (see microsoftSign).
+    for (char16_t& ch : out) {
+        if (ch == u'\u001C')
+            ch = u'\u001A';
+        else if (ch == u'\u007F')
+            ch = u'\u001C';
+        else if (ch == u'\u001A')
+            ch = u'\u007F';
+    }
 }
 
 struct CollatorCloser {

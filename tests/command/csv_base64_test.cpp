@@ -167,8 +167,7 @@ TEST(CsvImport, TellsTheEncodingFromTheWholeFile) {
     EXPECT_TRUE(refused.foods.empty());
 }
 
-// Names and memos in plain ASCII skip the converter: what they give is what it gives, the three control characters
-// that code page 932 moves about included.
+// Names and memos in plain ASCII skip the converter: what they give is what it gives, control characters included.
 TEST(CsvImport, PlainTextIsStoredAsTheConverterStoresIt) {
     for (const std::string name : {"milk", "Milk & Eggs 2", "a\tb", "ctl\x1a", "ctl\x1c", "del\x7f", "~\\^"}) {
         const auto imported = readCsvFoods("name,memo\n\"" + name + "\"," + name + "\n", 46000, Encoding::Utf8);

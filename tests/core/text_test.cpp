@@ -28,8 +28,14 @@ TEST(Cp932, RoundTripsTheCharactersThatDifferBetweenTables) {
         const char* utf8;
         std::string cp932;
     } cases[] = {
-        {"ｱｲｺﾝ｡", "\xB1\xB2\xBA\xDD\xA1"},      {"～", "\x81\x60"}, {"－", "\x81\x7C"}, {"①", "\x87\x40"},
-        {"冷蔵庫", "\x97\xE2\x91\xA0\x8C\xC9"}, {"a=b", "a=b"},
+        {"ｱｲｺﾝ｡", "\xB1\xB2\xBA\xDD\xA1"},
+        {"～", "\x81\x60"},
+        {"－", "\x81\x7C"},
+        {"①", "\x87\x40"},
+        {"冷蔵庫", "\x97\xE2\x91\xA0\x8C\xC9"},
+        {"a=b", "a=b"},
+        // Control characters are their own bytes, also the three that ICU's table moves about.
+        {"\x1A\x1C\x7F\x01", "\x1A\x1C\x7F\x01"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(toCp932(c.utf8), c.cp932) << c.utf8;
