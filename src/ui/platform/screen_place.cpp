@@ -33,15 +33,23 @@ QPoint nearestWholePlace(const QRect& window, const QList<QRect>& availableAreas
 
 namespace {
 
-void moveWhole(QWidget* window) {
+QList<QRect> availableAreas() {
     QList<QRect> areas;
     for (const QScreen* screen : QGuiApplication::screens())
         areas.append(screen->availableGeometry());
-    const QPoint place = nearestWholePlace(window->frameGeometry(), areas);
+    return areas;
+}
+
+void moveWhole(QWidget* window) {
+    const QPoint place = nearestWholePlace(window->frameGeometry(), availableAreas());
     if (place != window->frameGeometry().topLeft()) window->move(place);
 }
 
 } // namespace
+
+bool wholeOnScreens(const QRect& window) {
+    return nearestWholePlace(window, availableAreas()) == window.topLeft();
+}
 
 void keepWholeOnScreens(QWidget* window) {
     moveWhole(window);
