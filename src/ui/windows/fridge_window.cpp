@@ -37,6 +37,8 @@ const QString kVersionMessage =
 
 // A thin Windows border is drawn in the window-frame colour, black by default.
 const QColor kBorderColour = Qt::black;
+// The start-up notices wait for the window to be up: they look for it this often.
+constexpr std::chrono::milliseconds kNoticeTick{100};
 
 // On Wayland the compositor alone places windows and never tells a program where they are.
 bool positionIsKnown() {
@@ -107,7 +109,7 @@ void FridgeWindow::buildWidgets() {
 
     noticeTimer_ = new QTimer(this);
     noticeTimer_->setObjectName(QStringLiteral("Timer1"));
-    noticeTimer_->setInterval(100);
+    noticeTimer_->setInterval(kNoticeTick);
     connect(noticeTimer_, &QTimer::timeout, this, [this] { guarded([this] { showStartupNotices(); }); });
     noticeTimer_->start();
 
@@ -121,6 +123,8 @@ void FridgeWindow::buildWidgets() {
 
 void FridgeWindow::foodsArrived() {
     foodsArrived_ = true;
+    // A large store comes in after the first tick: its notices are due now, not up to a tick later.
+    if (tickCameEarly_ && noticeTimer_->isActive() && isVisible()) noticeTimer_->start(0);
 }
 
 void FridgeWindow::openFoodList() {
@@ -143,7 +147,11 @@ void FridgeWindow::showVersion() {
 void FridgeWindow::showStartupNotices() {
     // The program reads the store once this window is shown; a tick that comes before the foods are in (or while
     // their reading's failure is being reported) simply waits for the next one.
-    if (!foodsArrived_ || !isVisible()) return;
+    if (!foodsArrived_ || !isVisible()) {
+        tickCameEarly_ = true;
+        noticeTimer_->setInterval(kNoticeTick);
+        return;
+    }
     noticeTimer_->stop();
     // One food at a time, the count read anew before each: a large list makes no pile of texts first.
     for (size_t row = 0; row < document_.foods().size(); ++row) {

@@ -67,6 +67,7 @@ private:
     bool compositorDrags_ = false; // this press's drag is the compositor's to carry
     bool compositorAsked_ = false; // and the compositor was asked to
     bool foodsArrived_ = false;
+    bool tickCameEarly_ = false; // a notice tick found the foods still being read
     bool mappedSinceShow_ = false;
     QPoint requestedPosition_;
     bool placementHonoured_ = true; // the window stands where the program put it
