@@ -40,9 +40,13 @@ QList<QRect> availableAreas() {
     return areas;
 }
 
+// The window's own area as the X server reports it, not its frame: Qt asks the window manager for the frame's
+// margins, and while the window manager rearranges its frames after a screen change the answer can be nonsense
+// (a 1x1 frame once put the fridge on the screen's last pixel). The window is undecorated anyway.
 void moveWhole(QWidget* window) {
-    const QPoint place = nearestWholePlace(window->frameGeometry(), availableAreas());
-    if (place != window->frameGeometry().topLeft()) window->move(place);
+    const QRect area = window->geometry();
+    const QPoint place = nearestWholePlace(area, availableAreas());
+    if (place != area.topLeft()) window->setGeometry(QRect(place, area.size()));
 }
 
 } // namespace

@@ -232,7 +232,7 @@ void FridgeWindow::moveEvent(QMoveEvent* event) {
     // openbox does) only did what the program would have done: that place is the fridge's, to be saved.
     if (!event->spontaneous())
         requestedPosition_ = pos();
-    else if (pos() != requestedPosition_ && wholeOnScreens(QRect(requestedPosition_, frameGeometry().size())))
+    else if (pos() != requestedPosition_ && wholeOnScreens(QRect(requestedPosition_, size())))
         placementHonoured_ = false;
     else
         requestedPosition_ = pos();
