@@ -4,7 +4,8 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 PACKAGES := g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libicu-dev libxcb1-dev libsm-dev \
     libgl-dev libpng-dev libgtest-dev libbenchmark-dev fonts-ipafont-gothic xvfb xauth xdotool x11-utils x11-apps \
-    openbox python3 locales time qt6-translations-l10n clang libclang-rt-14-dev desktop-file-utils appstream
+    x11-xserver-utils openbox python3 locales time qt6-translations-l10n clang libclang-rt-14-dev desktop-file-utils \
+    appstream
 # What `make test-desktops` needs beyond that: a compositor with XWayland, Qt's Wayland platform, a second window
 # manager, and the accessibility bus.
 DESKTOP_PACKAGES := weston xwayland qt6-wayland xfwm4 dbus at-spi2-core python3-pyatspi

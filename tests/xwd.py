@@ -4,6 +4,8 @@
     xwd.py fridge DUMP          "x y" where the fridge's white body first meets its black top edge
     xwd.py white DUMP           how many pixels are pure white (a list's empty panes are)
     xwd.py pointer DUMP X Y     whether the arrow cursor points at X,Y (fails if not)
+    xwd.py editing DUMP Y X0 X1 X2
+                                whether a selected row shows its in-place editor (fails if not)
 """
 import struct
 import sys
@@ -64,6 +66,13 @@ class Dump:
                     return True
         return False
 
+    def editing(self, y, x0, x1, x2):
+        """On the row through Y, the in-place editor's blank end (X0 to X1, right of a short name) is white where
+        the row's other cells (at X2) keep the selection colour: a selected row not being edited is the selection
+        colour all along, a row not selected is white all along."""
+        return (all(self.colour(x, y) == '#FFFFFF' for x in range(x0, x1 + 1))
+                and self.colour(x2, y) != '#FFFFFF')
+
 
 if __name__ == '__main__':
     command, dump = sys.argv[1], Dump(sys.argv[2])
@@ -77,5 +86,8 @@ if __name__ == '__main__':
     elif command == 'pointer':
         x, y = int(sys.argv[3]), int(sys.argv[4])
         dump.pointer(x, y) or sys.exit(f'no cursor at {x},{y}')
+    elif command == 'editing':
+        y, x0, x1, x2 = map(int, sys.argv[3:7])
+        dump.editing(y, x0, x1, x2) or sys.exit(f'no editor open on the selected row at y={y}')
     else:
         sys.exit(__doc__)

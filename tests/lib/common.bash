@@ -38,7 +38,7 @@ skip() {
 
 # The Debian package of each tool the tests use, for the skip's message.
 declare -A package_of=(
-    [Xvfb]=xvfb [xdotool]=xdotool [xwininfo]=x11-utils [xprop]=x11-utils [xwd]=x11-apps [openbox]=openbox
+    [Xvfb]=xvfb [xdotool]=xdotool [xwininfo]=x11-utils [xprop]=x11-utils [xwd]=x11-apps [openbox]=openbox [xmodmap]=x11-xserver-utils
     [xfwm4]=xfwm4 [weston]=weston [Xwayland]=xwayland [dbus-run-session]=dbus [python3]=python3
     [setpriv]=util-linux [localedef]=locales [useradd]=passwd [usermod]=passwd
 )

@@ -33,9 +33,7 @@ for case in "${cases[@]}"; do
     rm -f Foods.kvk Kivak.ini
     open_food_list LOCPATH="$work/locales" LC_TIME="$locale.UTF-8"
     click_at "$list" 20 20
-    eventually shown '^食品の追加$' || fail "$locale: the add button opened no dialog"
-    dialog=$(window_named '^食品の追加$')
-    sleep 0.3
+    dialog=$(focused_window '^食品の追加$') || fail "$locale: the add button opened no dialog with the keyboard"
     xdotool type --delay 80 "dated"
     # Tab enters the purchase picker on its first field.
     xdotool key Tab
@@ -51,6 +49,7 @@ for case in "${cases[@]}"; do
     sleep 0.3
     xdotool key Escape
     eventually gone '^食品の追加$' || fail "$locale: Escape did not close the dialog"
+    eventually active_is "$list" || fail "$locale: the food list did not get the keyboard back from the dialog"
     xdotool key alt+F4
     eventually gone '^食品リスト$' || fail "$locale: Alt+F4 did not close the food list"
     click_at "$fridge" 20 20 3

@@ -19,6 +19,7 @@ cp "$icons/bmp8.ico" milk.ico
 japanese_dates=()
 mkdir locales && localedef -i ja_JP -f UTF-8 locales/ja_JP.UTF-8 2>/dev/null &&
     japanese_dates=(LOCPATH="$work/locales" LC_TIME=ja_JP.UTF-8)
+keyboard_with 'ハム〜チーズ' '豆腐−2' '木綿−3' '青りんご'
 printf 'Left=600\r\nTop=400\r\n' >Kivak.ini
 env "${japanese_dates[@]}" ./kivak &
 pid=$!
@@ -45,8 +46,7 @@ eventually geometry_is "640 430 52 77" "$fridge" || fail "after the drag the fri
 # The version message through the menu's mnemonic; closing it gives the fridge the focus back.
 click_at "$fridge" 20 20 3
 xdotool key v
-eventually shown '^Zumelto$' || fail "no version message"
-version=$(window_named '^Zumelto$')
+version=$(focused_window '^Zumelto$') || fail "no version message with the keyboard"
 sleep 0.5
 screenshot version.png
 
@@ -72,8 +72,7 @@ palette_icon=(397 65)
 # Two palette icons through the icon file dialog, by typing each file's path.
 add_icon() {
     double_click_at "$list" 470 220
-    eventually shown '^ｱｲｺﾝの追加$' || fail "double-clicking the empty palette opened no file dialog"
-    sleep 0.3
+    focused_window '^ｱｲｺﾝの追加$' >/dev/null || fail "double-clicking the empty palette opened no file dialog"
     # In Japanese, in the program's font, its detail columns wide enough to read.
     [ -f file_dialog.png ] || {
         xdotool key ctrl+2 # the detail view
@@ -89,8 +88,7 @@ add_icon milk.ico
 
 # Two foods through the dialog, each confirmed with Enter; the dialog stays open for the next one.
 click_at "$list" "${add_button[@]}"
-eventually shown '^食品の追加$' || fail "the add button opened no dialog"
-sleep 0.3
+focused_window '^食品の追加$' >/dev/null || fail "the add button opened no dialog with the keyboard"
 xdotool type --delay 150 'ハム〜チーズ'
 xdotool key Return
 sleep 0.3
@@ -111,22 +109,22 @@ screenshot after_drop.png "$list"
 click_at "$list" 40 "$header_y"
 # A double click on a row edits it: its name becomes 木綿−3.
 double_click_at "$list" 40 "$(row_y 2)"
-eventually shown '^食品の編集$' || fail "double-clicking a food opened no edit dialog"
-sleep 0.3
+focused_window '^食品の編集$' >/dev/null || fail "double-clicking a food opened no edit dialog with the keyboard"
 xdotool key ctrl+a
 xdotool type --delay 150 '木綿−3'
 xdotool key Return
 eventually gone '^食品の編集$' || fail "Enter did not confirm the change"
-# In-place renames: F2 on apple, then a slow second click on the same row.
+eventually active_is "$list" || fail "the food list did not get the keyboard back from the edit dialog"
+# In-place renames: F2 on apple, then a slow second click on the same row; each types only once the editor shows.
 click_at "$list" 40 "$(row_y 0)"
 xdotool key F2
-sleep 0.3
+eventually editing_row "$list" "$(row_y 0)" || fail "F2 opened no editor on the selected food"
 xdotool key ctrl+a
 xdotool type --delay 150 'りんご'
 xdotool key Return
 sleep 1.2
 click_at "$list" 40 "$(row_y 0)"
-sleep 1
+eventually editing_row "$list" "$(row_y 0)" || fail "a slow second click opened no editor on the selected food"
 xdotool key ctrl+a
 xdotool type --delay 150 '青りんご'
 xdotool key Return
@@ -151,7 +149,7 @@ xdotool key alt+F4
 eventually gone '^食品リスト$' || fail "Alt+F4 did not close the food list"
 eventually active_is "$fridge" || fail "the fridge is not active after the food list closed"
 xdotool key ctrl+l
-eventually shown '^食品リスト$' || fail "Ctrl+L after closing the food list showed nothing"
+focused_window '^食品リスト$' >/dev/null || fail "Ctrl+L after closing the food list showed nothing with the keyboard"
 xdotool key alt+F4
 eventually gone '^食品リスト$' || fail "Alt+F4 did not close the food list again"
 

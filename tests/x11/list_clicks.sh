@@ -39,17 +39,18 @@ sleep 1.2
 xdotool type --delay 60 q
 sleep 0.3
 click_at "$list" "$name_x" "$(row_y 1)"
-sleep 1.2
+eventually editing_row "$list" "$(row_y 1)" || fail "a click on the only selected row's name opened no editor"
 xdotool key ctrl+a
 xdotool type --delay 60 dd
 xdotool key Return
 sleep 0.5
 # A double click on the only selected row opens the entry dialog and no editor.
 double_click_at "$list" "$name_x" "$(row_y 1)"
-eventually shown '^食品の編集$' || fail "a double click on the selected row opened no entry dialog"
+focused_window '^食品の編集$' >/dev/null || fail "a double click on the selected row opened no entry dialog"
 sleep 1.2
 xdotool key Escape
 eventually gone '^食品の編集$' || fail "Escape did not close the entry dialog"
+eventually active_is "$list" || fail "the food list did not get the keyboard back from the entry dialog"
 sleep 0.5
 # No editor took a typed "b": it reaches the list, whose search selects bb, and Delete deletes bb.
 xdotool type --delay 60 b

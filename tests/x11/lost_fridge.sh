@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A fridge that Kivak.ini puts off the screen, as after a monitor was unplugged or the resolution lowered, comes
-# back whole on an 800x600 screen under openbox; Kivak.ini keeps its values until the program saves, which
-# then writes the place it was brought to. Usage: lost_fridge.sh path/to/kivak
+# back whole on an 800x600 screen under openbox, and so does a running fridge whose screen shrinks under it;
+# Kivak.ini keeps its values until the program saves, which then writes the place it was brought to.
+# Usage: lost_fridge.sh path/to/kivak
 set -euo pipefail
 
 program=$(readlink -f "$1")
@@ -31,5 +32,38 @@ for case in "${cases[@]}"; do
     ends_cleanly "$case: after SIGTERM"
     cmp -s Kivak.ini <(printf 'Left=%s\r\nTop=%s\r\n' "$x" "$y") || fail "$case: saved $(tr '\r\n' '  ' <Kivak.ini)"
 done
+
+# ---- The screen shrinks under the running fridge, as when a lower resolution is chosen: on a fresh 1280x1024
+# server, a fridge whole near its bottom right corner is off an 800x600 screen once RandR has changed the size,
+# and comes back whole on it.
+stop_xvfb
+under_openbox 1280x1024x24
+screen_size() { xwininfo -root | awk '/Width:/{w=$NF} /Height:/{h=$NF} END{print w "x" h}'; }
+# The size is a mode of the server's one output; Xvfb keeps a mode made by one xrandr for the next since it does
+# not reset between clients.
+shrink_screen() { # shrink_screen WIDTH HEIGHT
+    local output
+    output=$(xrandr | awk '/ connected/{print $1; exit}')
+    [ -n "$output" ] &&
+        xrandr --newmode lower 40 "$1" $(($1 + 40)) $(($1 + 168)) $(($1 + 256)) "$2" $(($2 + 1)) $(($2 + 5)) $(($2 + 28)) &&
+        xrandr --addmode "$output" lower && xrandr --output "$output" --mode lower
+}
+printf 'Left=1200\r\nTop=900\r\n' >Kivak.ini
+./kivak &
+pid=$!
+eventually shown '^冷蔵庫$' || fail "shrinking: no fridge appeared"
+fridge=$(window_named '^冷蔵庫$')
+eventually geometry_is "1200 900 52 77" "$fridge" || fail "shrinking: before, the fridge is at '$(geometry_of "$fridge")'"
+command -v xrandr >/dev/null && shrink_screen 800 600 >/dev/null 2>&1 && [ "$(screen_size)" = 800x600 ] ||
+    skip "the cases on an 800x600 screen passed; this X server cannot change its screen size at run time (RandR)"
+eventually geometry_is "748 523 52 77" "$fridge" ||
+    fail "shrinking: on the 800x600 screen the fridge is at '$(geometry_of "$fridge")'"
+screenshot shrunk.png
+cmp -s Kivak.ini <(printf 'Left=1200\r\nTop=900\r\n') || fail "shrinking: Kivak.ini changed before saving"
+kill -TERM "$pid"
+ends_cleanly "shrinking: after SIGTERM"
+cmp -s Kivak.ini <(printf 'Left=748\r\nTop=523\r\n') || fail "shrinking: saved $(tr '\r\n' '  ' <Kivak.ini)"
+
 [ -z "${KIVAK_KEEP_SHOTS:-}" ] || cp -- *.png "$KIVAK_KEEP_SHOTS/"
-echo "PASS: a fridge saved off an 800x600 screen, or off its left and top edges, comes back whole"
+echo "PASS: a fridge saved off an 800x600 screen, or off its left and top edges, comes back whole, and so does one" \
+    "whose screen shrinks under it"

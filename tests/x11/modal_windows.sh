@@ -40,8 +40,7 @@ click_at "$fridge" 20 20 3
 sleep 0.5
 screenshot menu_ja.png
 xdotool key v
-eventually shown '^Zumelto$' || fail "no version message"
-box=$(window_named '^Zumelto$')
+box=$(focused_window '^Zumelto$') || fail "no version message with the keyboard"
 motif_hints_are_close_only "$box" "the version box"
 sleep 0.5
 screenshot version_ja.png "$box"
@@ -71,7 +70,7 @@ click_at "$fridge" 20 20 3
 eventually comes_back || fail "a right-click on the fridge did not bring the minimised food list back: $(where_is_list)"
 minimise_list
 xdotool windowactivate "$fridge" 2>/dev/null || true
-sleep 0.5
+eventually active_is "$fridge" || fail "the fridge did not get the keyboard"
 xdotool key ctrl+l
 eventually comes_back || fail "Ctrl+L on the fridge did not bring the minimised food list back"
 minimise_list
@@ -83,10 +82,8 @@ eventually comes_back || fail "a second start did not bring the minimised food l
 # ---- the entry dialog: Up on December goes round to January of the same year, Up on the 31st to the 1st
 sleep 0.5
 click_at "$list" 20 20
-eventually shown '^食品の追加$' || fail "the add button opened no dialog"
-dialog=$(window_named '^食品の追加$')
+dialog=$(focused_window '^食品の追加$') || fail "the add button opened no dialog with the keyboard"
 motif_hints_are_close_only "$dialog" "the entry dialog"
-sleep 0.3
 xdotool type --delay 80 'near'
 # To the purchase date (today's): its year, then month and day.
 xdotool key Tab
@@ -161,8 +158,7 @@ screenshot selected_row_unfocused.png "$list"
 
 # ---- the icon dialog previews the highlighted file
 click_at "$list" 124 20
-eventually shown '^ｱｲｺﾝの追加$' || fail "the icon button opened no file dialog"
-icon_dialog=$(window_named '^ｱｲｺﾝの追加$')
+icon_dialog=$(focused_window '^ｱｲｺﾝの追加$') || fail "the icon button opened no file dialog with the keyboard"
 motif_hints_are_close_only "$icon_dialog" "the icon dialog"
 sleep 0.5
 orange_pixels() {
@@ -191,6 +187,7 @@ xdotool key Escape
 sleep 0.5
 shown '^ｱｲｺﾝの追加$' && xdotool key Escape
 eventually gone '^ｱｲｺﾝの追加$' || fail "Escape did not close the icon dialog"
+eventually active_is "$list" || fail "the food list did not get the keyboard back from the icon dialog"
 
 xdotool key alt+F4
 eventually gone '^食品リスト$' || fail "Alt+F4 did not close the food list"

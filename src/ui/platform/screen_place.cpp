@@ -33,15 +33,27 @@ QPoint nearestWholePlace(const QRect& window, const QList<QRect>& availableAreas
 
 namespace {
 
-void moveWhole(QWidget* window) {
+QList<QRect> availableAreas() {
     QList<QRect> areas;
     for (const QScreen* screen : QGuiApplication::screens())
         areas.append(screen->availableGeometry());
-    const QPoint place = nearestWholePlace(window->frameGeometry(), areas);
-    if (place != window->frameGeometry().topLeft()) window->move(place);
+    return areas;
+}
+
+// The window's own area as the X server reports it, not its frame: Qt asks the window manager for the frame's
+// margins, and while the window manager rearranges its frames after a screen change the answer can be nonsense
+// (a 1x1 frame once put the fridge on the screen's last pixel). The window is undecorated anyway.
+void moveWhole(QWidget* window) {
+    const QRect area = window->geometry();
+    const QPoint place = nearestWholePlace(area, availableAreas());
+    if (place != area.topLeft()) window->setGeometry(QRect(place, area.size()));
 }
 
 } // namespace
+
+bool wholeOnScreens(const QRect& window) {
+    return nearestWholePlace(window, availableAreas()) == window.topLeft();
+}
 
 void keepWholeOnScreens(QWidget* window) {
     moveWhole(window);

@@ -14,7 +14,11 @@ namespace kivak::ui {
 // the window, its top-left corner is on that screen.
 QPoint nearestWholePlace(const QRect& window, const QList<QRect>& availableAreas);
 
-// Moves the window to that place now, and again whenever a screen comes, goes or changes its available area.
+// Whether the window, at that place and size, is whole on the screens as they are now.
+bool wholeOnScreens(const QRect& window);
+
+// Moves the undecorated window to that place now, and again whenever a screen comes, goes or changes its
+// available area.
 void keepWholeOnScreens(QWidget* window);
 
 } // namespace kivak::ui

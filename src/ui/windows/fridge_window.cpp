@@ -227,11 +227,15 @@ bool FridgeWindow::compositorCarriesDrags() const {
 void FridgeWindow::moveEvent(QMoveEvent* event) {
     // The program's own moves are what it asked for. A window manager that puts the fridge somewhere else
     // (Weston places such windows itself) reports a place the program did not choose and may not even match
-    // the screen: the settings then keep the place they gave.
+    // the screen: the settings then keep the place they gave. But where the place the program asked for is no
+    // longer whole on the screens (one went away or shrank), the window manager moving the fridge back (as
+    // openbox does) only did what the program would have done: that place is the fridge's, to be saved.
     if (!event->spontaneous())
         requestedPosition_ = pos();
-    else if (pos() != requestedPosition_)
+    else if (pos() != requestedPosition_ && wholeOnScreens(QRect(requestedPosition_, size())))
         placementHonoured_ = false;
+    else
+        requestedPosition_ = pos();
     // A position the program never knew must not replace the one it read.
     if (positionIsKnown() && placementHonoured_) document_.setPosition(pos());
     QWidget::moveEvent(event);
