@@ -230,14 +230,15 @@ void FridgeWindow::moveEvent(QMoveEvent* event) {
     // the screen: the settings then keep the place they gave. But where the place the program asked for is no
     // longer whole on the screens (one went away or shrank), the window manager moving the fridge back (as
     // openbox does) only did what the program would have done: that place is the fridge's, to be saved.
+    // A move while neither place is whole is the screens still settling: the program's own move follows.
     if (!event->spontaneous())
         requestedPosition_ = pos();
     else if (pos() != requestedPosition_ && wholeOnScreens(QRect(requestedPosition_, size())))
         placementHonoured_ = false;
-    else
+    else if (wholeOnScreens(geometry()))
         requestedPosition_ = pos();
     // A position the program never knew must not replace the one it read.
-    if (positionIsKnown() && placementHonoured_) document_.setPosition(pos());
+    if (positionIsKnown() && placementHonoured_ && pos() == requestedPosition_) document_.setPosition(pos());
     QWidget::moveEvent(event);
 }
 
