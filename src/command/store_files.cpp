@@ -167,30 +167,6 @@ void writeStore(const std::string& path, FridgeContents contents, bool onlyFoods
     }
 }
 
-namespace {
-
-// Its record and the texts it holds, each as long as the store keeps it.
-template <class Item> uint64_t storedSizeOf(const Item& item) {
-    auto stored = [](const std::string& text) { return std::min<uint64_t>(text.size(), 255); };
-    uint64_t size = store_items::kRecordFixedSize + stored(store_items::Record<Item>::caption(item));
-    const auto named = store_items::Record<Item>::namedTexts(item);
-    for (size_t i = 0; i < store_items::Record<Item>::heldTexts(item); ++i)
-        size += store_items::kSubTextFixedSize + stored(*named[i]);
-    for (const std::string& text : item.stored->moreTexts)
-        size += store_items::kSubTextFixedSize + stored(text);
-    return size;
-}
-
-} // namespace
-
-uint64_t storedSize(const Food& food) {
-    return storedSizeOf(food);
-}
-
-uint64_t storedSize(const PaletteIcon& icon) {
-    return storedSizeOf(icon);
-}
-
 uint64_t leastStoreSize(const FridgeContents& contents) {
     uint64_t size = 0;
     for (const Food& food : contents.foods)

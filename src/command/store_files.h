@@ -44,10 +44,8 @@ FridgeContents readStore(const std::string& path, bool* there = nullptr);
 void writeStore(const std::string& path, FridgeContents contents, bool onlyFoodsAdded,
                 const std::function<void()>& beforeWriting = {});
 
-// The fewest bytes an item takes in the store (its record and texts), and the whole store's contents: so that what
-// could only make a store over the fridge's cap is refused before it is built.
-uint64_t storedSize(const Food& food);
-uint64_t storedSize(const PaletteIcon& icon);
+// The fewest bytes the whole store's contents take (each item as kivak::storedSize counts it, and the image lists):
+// so that what could only make a store over the fridge's cap is refused before it is built.
 uint64_t leastStoreSize(const FridgeContents& contents);
 
 // Code page 932 -> UTF-8, straight through for plain ASCII.

@@ -7,6 +7,7 @@
 
 #include "base64.h"
 #include "core/files.h"
+#include "core/food_store.h"
 #include "core/food_store_items.h"
 #include "core/foods.h"
 #include "core/imagelist_stream.h"

@@ -12,6 +12,9 @@ std::string writeFoodStore(const FridgeContents& contents);
 // The same bytes, each part of the contents let go once it is written, so that a large store is never held whole
 // beside its bytes. The contents are left empty.
 std::string writeFoodStore(FridgeContents&& contents);
+// The bytes a food or a palette icon takes in the store: its record and the texts it holds, as they are written.
+size_t storedSize(const Food& food);
+size_t storedSize(const PaletteIcon& icon);
 // Applies the store's values to `contents` as they are read; on a failure throws the error (wrapped as the
 // reader wraps property failures) and leaves applied what was read before it. Once foods are restored they
 // are sorted by contents.sortColumn.

@@ -37,16 +37,20 @@ template <class Item, class Visit> void forEachStoredText(const Item& item, Visi
         visit(text);
 }
 
+template <class Item> size_t itemSize(const Item& item, size_t& textCount) {
+    size_t size = kRecordFixedSize + cutToShortString(storedCaption(item)).size();
+    forEachStoredText(item, [&](const std::string& text) {
+        size += kSubTextFixedSize + cutToShortString(text).size();
+        ++textCount;
+    });
+    return size;
+}
+
 template <class Item> size_t itemBlockSize(const std::vector<Item>& items, size_t& textCount) {
     size_t size = 8;
     textCount = 0;
-    for (const Item& item : items) {
-        size += kRecordFixedSize + cutToShortString(storedCaption(item)).size();
-        forEachStoredText(item, [&](const std::string& text) {
-            size += kSubTextFixedSize + cutToShortString(text).size();
-            ++textCount;
-        });
-    }
+    for (const Item& item : items)
+        size += itemSize(item, textCount);
     return size;
 }
 
@@ -189,6 +193,16 @@ std::string writeStore(const FridgeContents& contents, FridgeContents* letGo) {
 }
 
 } // namespace
+
+size_t storedSize(const Food& food) {
+    size_t textCount = 0;
+    return itemSize(food, textCount);
+}
+
+size_t storedSize(const PaletteIcon& icon) {
+    size_t textCount = 0;
+    return itemSize(icon, textCount);
+}
 
 std::string writeFoodStore(const FridgeContents& contents) {
     return writeStore(contents, nullptr);

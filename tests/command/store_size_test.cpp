@@ -40,13 +40,13 @@ TEST(StoreSize, EachItemAddsWhatItIsCountedAs) {
         for (const Food& food : foods) {
             FridgeContents more = base;
             more.foods.push_back(food);
-            EXPECT_EQ(kivak::writeFoodStore(more).size() - before, kivak::command::storedSize(food)) << food.name;
+            EXPECT_EQ(kivak::writeFoodStore(more).size() - before, kivak::storedSize(food)) << food.name;
         }
         for (const PaletteIcon& icon :
              {PaletteIcon{"fish", 0, -1, {}}, PaletteIcon{"egg", 1, 2, StoredExtras{0, 0, {"a"}}}}) {
             FridgeContents more = base;
             more.palette.push_back(icon);
-            EXPECT_EQ(kivak::writeFoodStore(more).size() - before, kivak::command::storedSize(icon)) << icon.caption;
+            EXPECT_EQ(kivak::writeFoodStore(more).size() - before, kivak::storedSize(icon)) << icon.caption;
         }
     }
 }
