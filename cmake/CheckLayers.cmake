@@ -1,7 +1,8 @@
 # cmake -DSOURCE_DIR=<source> -DLAYERS="text;model;..." -P CheckLayers.cmake
 #
 # Fails when a file of a core layer includes a header of a layer above it, of the ui or the command, or of Qt:
-# the libraries would still build while the header is only declarations, so the direction would creep back.
+# the libraries would still build while the header is only declarations, so the direction would creep back. The
+# layers below the system layer call no system: they include none of its headers.
 set(allowed "")
 set(failures "")
 foreach(layer ${LAYERS})
@@ -19,6 +20,11 @@ foreach(layer ${LAYERS})
                 endif()
             elseif(header MATCHES "^core/|^ui/|^command/|^Q|^qt|/Q[A-Za-z]+$")
                 set(bad TRUE)
+            elseif(header MATCHES "^(sys/.*|unistd|fcntl|malloc|dirent|poll|signal)\\.h$")
+                list(FIND allowed system index)
+                if(index LESS 0)
+                    set(bad TRUE)
+                endif()
             endif()
             if(bad)
                 file(RELATIVE_PATH shown ${SOURCE_DIR} ${file})

@@ -12,8 +12,9 @@ namespace kivak {
 // The exact bytes of the store for this state.
 std::string writeFoodStore(const FridgeContents& contents);
 // The same bytes, each part of the contents let go once it is written, so that a large store is never held whole
-// beside its bytes. The contents are left empty.
-std::string writeFoodStore(FridgeContents&& contents);
+// beside its bytes. The contents are left empty. `partLetGo`, when given, runs after each part is let go, for
+// the layer that owns the memory to give it back.
+std::string writeFoodStore(FridgeContents&& contents, const std::function<void()>& partLetGo = {});
 // The bytes a food or a palette icon takes in the store: its record and the texts it holds, as they are written.
 size_t storedSize(const Food& food);
 size_t storedSize(const PaletteIcon& icon);

@@ -1,9 +1,6 @@
 #include "core/formats/food_store.h"
 
 #include <algorithm>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 #include "core/formats/component_stream.h"
 #include "core/formats/food_store_items.h"
@@ -167,19 +164,17 @@ void writePalette(ComponentWriter& w, const ListGeometry& view, const std::vecto
     w.endComponent();
 }
 
-// `letGo`, when given, is the same contents, each part of which is emptied once it is written.
-std::string writeStore(const FridgeContents& contents, FridgeContents* letGo) {
+// `letGo`, when given, is the same contents, each part of which is emptied once it is written; `partLetGo` then
+// runs after each.
+std::string writeStore(const FridgeContents& contents, FridgeContents* letGo,
+                       const std::function<void()>& partLetGo = {}) {
     ComponentWriter w;
     // One buffer for the whole store: the large values are written into it in place.
     w.bytes().reserve(4096 + itemBlockSize(contents.foods) + itemBlockSize(contents.palette) +
                       imageListStreamEstimate(contents.icons32) + imageListStreamEstimate(contents.icons16));
-    auto letGoOf = [](auto& part) {
+    auto letGoOf = [&partLetGo](auto& part) {
         std::remove_reference_t<decltype(part)>().swap(part);
-#ifdef __GLIBC__
-        // Pictures and texts are many small blocks, which the allocator keeps for itself once freed: the memory is
-        // given back to the system, or the bytes would be held beside them after all.
-        ::malloc_trim(0);
-#endif
+        if (partLetGo) partLetGo();
     };
     writeImageList(w, "ImageList2", contents.icons32, true);
     if (letGo) letGoOf(letGo->icons32.images);
@@ -208,8 +203,8 @@ std::string writeFoodStore(const FridgeContents& contents) {
     return writeStore(contents, nullptr);
 }
 
-std::string writeFoodStore(FridgeContents&& contents) {
-    return writeStore(contents, &contents);
+std::string writeFoodStore(FridgeContents&& contents, const std::function<void()>& partLetGo) {
+    return writeStore(contents, &contents, partLetGo);
 }
 
 } // namespace kivak

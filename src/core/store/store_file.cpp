@@ -176,7 +176,7 @@ std::string FoodStoreFile::checkedBytes(FridgeContents contents, bool onlyFoods)
     const int sortColumn = contents.sortColumn;
     // The contents go as they are written, and the bytes as they are read back: the store is never held twice
     // beside its bytes.
-    std::string bytes = writeFoodStore(std::move(contents));
+    std::string bytes = writeFoodStore(std::move(contents), giveFreedMemoryBack);
     const size_t size = bytes.size();
     if (size > kStoreFileLimit)
         throw StoreCheckError("the store would be larger than the fridge reads", StoreCheckError::TooLarge, size);
@@ -198,7 +198,7 @@ std::string FoodStoreFile::checkedBytes(FridgeContents contents, bool onlyFoods)
     if (onlyFoods) return bytes;
     // Read back the same in every part, the contents write the same bytes again.
     bytes = std::string();
-    bytes = writeFoodStore(std::move(readBack));
+    bytes = writeFoodStore(std::move(readBack), giveFreedMemoryBack);
     if (bytes.size() != size || Fingerprint::hashOfBytes(bytes) != written)
         throw StoreCheckError("the store would not read back as it was written", StoreCheckError::Changed, size,
                               "the store");

@@ -1,6 +1,9 @@
 #include "core/system/store_bytes.h"
 
 #include <cstdint>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -26,6 +29,12 @@ void preferLargePages(void* begin, size_t size) {
     const uintptr_t first = (reinterpret_cast<uintptr_t>(begin) + kLargePage - 1) & ~(kLargePage - 1);
     const uintptr_t end = (reinterpret_cast<uintptr_t>(begin) + size) & ~(kLargePage - 1);
     if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+}
+
+void giveFreedMemoryBack() {
+#ifdef __GLIBC__
+    ::malloc_trim(0);
+#endif
 }
 
 void PagesGivenBack::reset(char* data) {

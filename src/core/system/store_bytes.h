@@ -11,6 +11,10 @@ namespace kivak {
 // time a large store takes to load; where the system offers it, large pages take a fault per 2 MB instead.
 void preferLargePages(void* begin, size_t size);
 
+// Pictures and texts are many small blocks, which the allocator keeps for itself once freed: this gives that
+// memory back to the system, or the bytes of a store written from them would be held beside them after all.
+void giveFreedMemoryBack();
+
 // Gives bytes already applied back to the system, a mebibyte at a time: the reader never looks back past an entry
 // it has applied.
 class PagesGivenBack {
