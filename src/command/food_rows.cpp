@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <string_view>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
+#include <vector>
 
 #include "core/model/foods.h"
 #include "csv.h"
@@ -16,24 +18,49 @@ namespace kivak::command {
 
 namespace {
 
-// Columns a terminal gives the text: two for wide and full-width characters, none for combining marks.
-size_t displayWidth(std::string_view text) {
-    size_t width = 0;
-    int32_t i = 0;
-    const auto length = static_cast<int32_t>(text.size());
-    while (i < length) {
-        UChar32 c;
-        U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), i, length, c);
-        if (c < 0) {
-            ++width;
-            continue;
+// Columns a terminal gives a text: two for wide and full-width characters, none for combining marks. ICU's
+// combining class goes through its normaliser, too slow to ask for every character of a long list, so each
+// character of the basic plane is asked about once per list; ASCII is one column a byte.
+class DisplayWidth {
+public:
+    size_t operator()(std::string_view text) {
+        size_t width = 0;
+        int32_t i = 0;
+        const auto length = static_cast<int32_t>(text.size());
+        const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+        while (i < length) {
+            if (bytes[i] < 0x80) {
+                ++width;
+                ++i;
+                continue;
+            }
+            UChar32 c;
+            U8_NEXT(bytes, i, length, c);
+            if (c < 0) {
+                ++width;
+                continue;
+            }
+            if (c >= 0x10000) {
+                width += columnsOf(c);
+                continue;
+            }
+            // 0 is "not asked yet", otherwise the columns plus one.
+            uint8_t& known = basicPlane_[static_cast<size_t>(c)];
+            if (known == 0) known = static_cast<uint8_t>(columnsOf(c) + 1);
+            width += known - 1u;
         }
-        if (u_getCombiningClass(c) != 0 || u_charType(c) == U_NON_SPACING_MARK) continue;
-        const auto eastAsian = u_getIntPropertyValue(c, UCHAR_EAST_ASIAN_WIDTH);
-        width += (eastAsian == U_EA_WIDE || eastAsian == U_EA_FULLWIDTH) ? 2 : 1;
+        return width;
     }
-    return width;
-}
+
+private:
+    static size_t columnsOf(UChar32 c) {
+        if (u_getCombiningClass(c) != 0 || u_charType(c) == U_NON_SPACING_MARK) return 0;
+        const auto eastAsian = u_getIntPropertyValue(c, UCHAR_EAST_ASIAN_WIDTH);
+        return (eastAsian == U_EA_WIDE || eastAsian == U_EA_FULLWIDTH) ? 2 : 1;
+    }
+
+    std::vector<uint8_t> basicPlane_ = std::vector<uint8_t>(0x10000);
+};
 
 // A line break or an escape sequence inside a memo would break the columns or the terminal.
 std::string oneLine(const std::string& text) {
@@ -117,6 +144,7 @@ size_t printRows(const FoodRows& rows, Format format, const std::function<bool(c
         const bool lines = format == Format::Lines;
         const size_t columns = lines ? 3 : 6;
         size_t widths[6];
+        DisplayWidth displayWidth;
         for (size_t c = 0; c < 6; ++c)
             widths[c] = lines ? 0 : std::string_view(headings[c]).size();
         auto fieldsOf = [lines](const FoodRow& r) {
