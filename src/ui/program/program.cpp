@@ -184,11 +184,11 @@ bool Program::saveOrRescue() {
         document_->saveAll();
         saved = true;
     } catch (const std::exception& failure) {
-        tell(std::string("保存できませんでした: ") + fromCp932(failure.what()).toStdString());
+        tell(std::string("保存できませんでした: ") + fromCp932Bytes(failure.what()).toStdString());
         try {
             tell("保存する内容を " + document_->rescue() + " に書き出しました｡");
         } catch (const std::exception& rescueFailure) {
-            tell(std::string("書き出せませんでした: ") + fromCp932(rescueFailure.what()).toStdString());
+            tell(std::string("書き出せませんでした: ") + fromCp932Bytes(rescueFailure.what()).toStdString());
         }
     }
     return saved;

@@ -25,7 +25,7 @@ DateEdit::DateEdit(QWidget* parent) : QDateEdit(parent) {
     const std::string format = shortDateFormat();
     setDisplayFormat(qtDisplayFormat(format));
     for (const DateFormatPart& part : parseShortDateFormat(format))
-        if (part.kind == DateFormatPart::Literal) separators_ += fromCp932(part.text).remove(QLatin1Char(' '));
+        if (part.kind == DateFormatPart::Literal) separators_ += fromCp932Bytes(part.text).remove(QLatin1Char(' '));
     setDateRange(kFirstDate, kLastDate);
     // Up on December or on the month's last day goes round to the field's first value, and Down on its first to
     // its last, within the field, as a desktop date picker steps.
@@ -132,7 +132,7 @@ QString DateEdit::qtDisplayFormat(std::string_view format) {
     for (const DateFormatPart& part : parseShortDateFormat(format)) {
         switch (part.kind) {
         case DateFormatPart::Literal: {
-            QString text = fromCp932(part.text);
+            QString text = fromCp932Bytes(part.text);
             text.replace(QLatin1Char('\''), QStringLiteral("''"));
             out += QLatin1Char('\'') + text + QLatin1Char('\'');
             break;

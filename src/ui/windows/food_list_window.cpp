@@ -13,13 +13,13 @@
 
 #include "ui/document/fridge_document.h"
 #include "ui/models/food_models.h"
-#include "ui/models/food_views.h"
 #include "ui/platform/app_services.h"
 #include "ui/platform/blocked_input.h"
 #include "ui/platform/icon_loader.h"
 #include "ui/platform/look.h"
 #include "ui/platform/pixmaps.h"
 #include "ui/platform/window_manager.h"
+#include "ui/widgets/food_views.h"
 #include "ui/windows/food_entry_dialog.h"
 #include "ui/windows/icon_file_dialog.h"
 #include "ui_food_list_window.h"
@@ -234,7 +234,7 @@ void FoodListWindow::updateFoodButtons() {
 }
 
 void FoodListWindow::runFoodDialog(FoodEntryDialog* created) {
-    // Released as soon as its modal loop ends, so there is never more than one.
+    // Its one owner: released as soon as its modal loop ends, so there is never more than one.
     std::unique_ptr<FoodEntryDialog> dialog(created);
     emit entryDialogOpened();
     dialog->exec();
@@ -300,7 +300,7 @@ void FoodListWindow::addIcons() {
         for (const QString& path : files) {
             LoadedIcon icon = loadIconFile(QFile::encodeName(path).toStdString());
             document_.addIcon(std::move(icon.large), std::move(icon.small),
-                              foods::iconCaptionFromFileName(toCp932(QDir::toNativeSeparators(path))));
+                              foods::iconCaptionFromFileName(toCp932Bytes(QDir::toNativeSeparators(path))));
         }
     });
 }
@@ -313,7 +313,7 @@ void FoodListWindow::deleteSelectedIcons() {
         SuspendedUpdates suspendPalette(paletteView_);
         const foods::IconDeletion deletion = document_.deleteIcons(selected);
         for (const std::string& refusal : deletion.refusals)
-            dialogs().showMessage(fromCp932(refusal));
+            dialogs().showMessage(fromCp932Bytes(refusal));
         // The icons a food uses stay, and stay selected.
         QItemSelection stillSelected;
         for (size_t row : deletion.stillSelected) {

@@ -158,7 +158,7 @@ void FridgeWindow::showStartupNotices() {
         // The program is ending: nobody is left to read them.
         if (boxesHeldBack()) break;
         if (std::optional<std::string> notice = foods::startupNotice(document_.foods()[row]))
-            dialogs().showMessage(fromCp932(*notice));
+            dialogs().showMessage(fromCp932Bytes(*notice));
     }
     becomeActive();
 }
