@@ -7,6 +7,7 @@
 #include "core/formats/food_store_items.h"
 #include "core/formats/imagelist_stream.h"
 #include "core/model/foods.h"
+#include "core/store/store_check_error.h"
 #include "core/store/store_file.h"
 #include "core/system/files.h"
 #include "core/system/paths.h"
