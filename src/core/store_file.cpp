@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/backups.h"
 #include "core/clock.h"
 #include "core/files.h"
 #include "core/food_store.h"
@@ -35,6 +36,12 @@ void FoodStoreFile::write(std::string_view bytes, const std::function<void(const
         const std::string setAside = fileExists(path) ? moveAside(path, "damaged", now()) : std::string();
         unread_ = false;
         if (!setAside.empty() && setAsideAs) setAsideAs(setAside);
+    }
+    backupFailure_.clear();
+    try {
+        keepDailyCopy(path, now());
+    } catch (const Error& e) {
+        backupFailure_ = e.what();
     }
     writeWholeFile(path, bytes);
 }

@@ -81,13 +81,14 @@ for ((i = 0; i < ${#refusals[@]}; i += 2)); do
     [ "$(ls f)" = Foods.kvk ] || fail "${refusals[i]}: the import left $(ls f) behind"
 done
 # And the good one replaces the store, with a byte-order mark as Windows' editors save it; the store it replaced
-# is kept beside it.
+# is kept in backups/ beside it.
 printf '\xef\xbb\xbf' | cat - good.json >bom.json
 run 0 "$foods" --folder f import --json bom.json
 cmp -s f/Foods.kvk "$fixtures/foods_and_icons.kvk" || fail "the good export did not give back its store"
-kept=$(ls f | grep '^Foods\.kvk\.before-import-[0-9]\{8\}-[0-9]\{6\}$') || fail "the replaced store was not kept: $(ls f)"
-cmp -s "f/$kept" "$data/fridge/three_near_foods.kvk" || fail "the kept store is not the one replaced"
-grep -qF "the store it replaced is kept as f/$kept" err || fail "the import did not say where it kept the store: $(cat err)"
+kept=$(ls f/backups | grep '^Foods-replaced-[0-9]\{8\}-[0-9]\{6\}\.kvk$') || fail "the replaced store was not kept: $(ls -R f)"
+cmp -s "f/backups/$kept" "$data/fridge/three_near_foods.kvk" || fail "the kept store is not the one replaced"
+grep -qF "the store it replaced is kept as f/backups/$kept" err ||
+    fail "the import did not say where it kept the store: $(cat err)"
 
 # An edited best-before date counts, though the stored texts stand beside it; it is written as the store's
 # other dates are.

@@ -15,6 +15,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "core/backups.h"
 #include "core/files.h"
 #include "core/food_store.h"
 #include "core/paths.h"
@@ -179,7 +180,14 @@ TEST_F(StoreFile, FailedSavesLeaveTheOldFileWholeAndNoTemporary) {
         if (error == "(still root)") continue;
         EXPECT_EQ(error, c.message);
         EXPECT_EQ(slurp(path), oldBytes);
-        EXPECT_EQ(entries(), std::vector<std::string>{"Foods.kvk"});
+        // The day's copy of the store as it was may stand in backups/, and nothing else.
+        std::vector<std::string> left = entries();
+        std::erase(left, std::string(kBackupFolderName));
+        EXPECT_EQ(left, std::vector<std::string>{"Foods.kvk"});
+        if (fs::exists(directory + "/backups")) {
+            for (const auto& kept : fs::directory_iterator(directory + "/backups"))
+                EXPECT_EQ(slurp(kept.path().string()), oldBytes) << kept.path();
+        }
     }
     // The next attempt, with the trouble gone, succeeds.
     FoodStoreFile(path).save(larger);
@@ -220,8 +228,9 @@ TEST_F(StoreFile, SavingThroughSymbolicLinksKeepsThem) {
             for (const auto& [link, pointee] : c.links)
                 EXPECT_EQ(fs::read_symlink(link).string(), pointee);
             size_t files = 0;
+            // The day's copy of the old store goes into backups/ beside the file the link leads to.
             for (const auto& entry : fs::directory_iterator(data))
-                files += entry.is_symlink() ? 0 : 1;
+                files += entry.is_symlink() || entry.path().filename() == kBackupFolderName ? 0 : 1;
             EXPECT_EQ(files, c.target.ends_with("new.kvk") ? 2u : 1u) << "no temporary is left";
             EXPECT_EQ(entries(), (std::vector<std::string>{"Foods.kvk", "data"}));
             FridgeContents loaded = FridgeContents::fromLayout();

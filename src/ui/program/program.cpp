@@ -1,6 +1,7 @@
 #include "ui/program/program.h"
 
 #include <QApplication>
+#include <QThread>
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
@@ -10,6 +11,7 @@
 
 #include "core/files.h"
 #include "core/paths.h"
+#include "ui/document/autosaver.h"
 #include "ui/document/fridge_document.h"
 #include "ui/platform/app_services.h"
 #include "ui/platform/display.h"
@@ -75,6 +77,7 @@ Program::Program(std::function<std::string()> folder, std::unique_ptr<InstanceLo
 
 Program::~Program() {
     abruptExit_.reset();
+    autosaver_.reset();
     foodList_.reset();
     fridge_.reset();
     holdBackBoxesWhile({});
@@ -119,6 +122,8 @@ void Program::waitForFoods() {
         guarded([&] { std::rethrow_exception(failure); });
         reportingLoadFailure_ = false;
     }
+    // Made before the phase says Running, which another thread's ending reads.
+    autosaver_ = std::make_unique<Autosaver>(*document_);
     phase_ = Phase::Running;
     fridge_->foodsArrived();
 }
@@ -160,6 +165,7 @@ void Program::signalReceived(int signalNumber) {
         } catch (...) {
             dieOf(signalNumber);
         }
+        autosaver_ = std::make_unique<Autosaver>(*document_);
         phase_ = Phase::Running;
         endWithoutBoxes({});
         break;
@@ -178,10 +184,29 @@ bool Program::beginEnding() {
     return true;
 }
 
+bool Program::saveAllNow(bool reported) {
+    if (autosaver_) autosaver_->settle();
+    const bool saved = reported ? guarded([this] { document_->saveAll(); }) : (document_->saveAll(), true);
+    if (saved && autosaver_) autosaver_->allSaved();
+    return saved;
+}
+
 bool Program::saveOrRescue() {
+    const bool here = QThread::currentThread() == thread();
+    if (!here) {
+        std::string failure;
+        if (autosaver_->finishFromAnyThread(failure)) return true;
+        tell(std::string("保存できませんでした: ") + fromCp932(failure).toStdString());
+        try {
+            tell("保存する内容を " + autosaver_->rescueFailed() + " に書き出しました｡");
+        } catch (const std::exception& rescueFailure) {
+            tell(std::string("書き出せませんでした: ") + fromCp932(rescueFailure.what()).toStdString());
+        }
+        return false;
+    }
     bool saved = false;
     try {
-        document_->saveAll();
+        saveAllNow(false);
         saved = true;
     } catch (const std::exception& failure) {
         tell(std::string("保存できませんでした: ") + fromCp932(failure.what()).toStdString());
@@ -191,6 +216,7 @@ bool Program::saveOrRescue() {
             tell(std::string("書き出せませんでした: ") + fromCp932(rescueFailure.what()).toStdString());
         }
     }
+    if (autosaver_) autosaver_->stop();
     return saved;
 }
 
@@ -198,15 +224,16 @@ void Program::endFromMenu() {
     waitForFoods();
     if (phase_ != Phase::Running) return;
     // A failed save keeps the program and its fridge running, so the user can try again.
-    if (!guarded([this] { document_->saveAll(); })) return;
+    if (!saveAllNow(true)) return;
     if (!beginEnding()) return;
+    autosaver_->stop();
     endTheLoop();
 }
 
 bool Program::saveForSessionEnd() {
     waitForFoods();
     if (phase_ != Phase::Running) return true;
-    return guarded([this] { document_->saveAll(); });
+    return saveAllNow(true);
 }
 
 void Program::endWithoutBoxes(const std::string& why) {
