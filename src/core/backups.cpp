@@ -216,6 +216,8 @@ std::vector<Listed> listed(int folder, const NameParts& parts) {
         ::close(copy);
         return names;
     }
+    // The copy shares its place in the folder with every other: each listing starts from the top.
+    ::rewinddir(entries);
     while (const dirent* entry = ::readdir(entries)) {
         Parsed parsed;
         if (!parse(parts, entry->d_name, parsed)) continue;
@@ -286,8 +288,14 @@ std::string keepReplacedCopy(const std::string& storePath, DateValue when) {
     if (store.fd < 0) return {};
     const NameParts parts = partsOf(storePath);
     const Descriptor folder(openFolder(storePath, &storeStat));
-    const std::string base = parts.stem + "-replaced-" + timeStamp(when);
-    for (int number = 1; number < 1000; ++number) {
+    const std::string stamp = timeStamp(when);
+    const std::string base = parts.stem + "-replaced-" + stamp;
+    // After the copies of that second already there, so that their order stays that of the time they were kept.
+    int first = 1;
+    for (const Listed& copy : listed(folder.fd, parts))
+        if (copy.parsed.kind == KeptStore::Replaced && copy.parsed.when == stamp)
+            first = std::max(first, copy.parsed.number + 1);
+    for (int number = first; number < first + 1000; ++number) {
         const std::string name = (number == 1 ? base : base + "-" + std::to_string(number)) + parts.extension;
         const std::string shown = backupFolderOf(storePath) + "/" + name;
         if (!copyUnder(folder.fd, name, store.fd, storeStat, shown)) continue;
