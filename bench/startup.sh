@@ -172,3 +172,34 @@ for order in sorted random; do
     added "$order" "start-up notices due" 2 ms 250
     added "$order" "peak resident (VmHWM)" 3 kB $((3 * store_kb))
 done
+
+# Saving as you go on the large store: the fridge dragged (its place is written about a second later, off the
+# window's thread), then idle. Once written, nothing may wake it (no timer, no thread left), and its resident
+# memory stays what it was before the drag (autosave off: nothing changed, nothing written).
+cp kivak sorted/
+(
+    cd sorted
+    rm -f Kivak.ini
+    ./kivak &
+    pid=$!
+    for _ in $(seq 300); do xdotool search --all --onlyvisible --pid "$pid" --name '^冷蔵庫$' >/dev/null 2>&1 && break; sleep 0.05; done
+    sleep 3
+    r0=$(resident "$pid")
+    w0=$(wakeups "$pid")
+    sleep 5
+    w_off=$(($(wakeups "$pid") - w0))
+    xdotool mousemove 10 10 mousedown 1 mousemove 20 20 mousemove 40 30 mouseup 1
+    for _ in $(seq 100); do [ -s Kivak.ini ] && break; sleep 0.05; done
+    [ -s Kivak.ini ] || echo "the drag was not saved as you go"
+    sleep 1
+    w1=$(wakeups "$pid")
+    sleep 5
+    w_on=$(($(wakeups "$pid") - w1))
+    r1=$(resident "$pid")
+    kill -TERM "$pid"
+    wait "$pid" || true
+    echo "Large store, idle 5 s: $w_off wake-ups with nothing to save, $w_on once the drag was saved as you go" \
+        "$([ "$w_on" -eq 0 ] && echo '(no timer or thread left)' || echo '(SOMETHING WAKES IT UP)')"
+    printf "%-26s after the autosave %9.1f kB   before it %9.1f kB   %s\n" "resident when idle" "$r1" "$r0" \
+        "$(verdict "$r1" "$r0" 1.05)"
+)

@@ -1,6 +1,7 @@
 #include "ui/document/autosaver.h"
 
 #include <cstdio>
+#include <malloc.h>
 
 #include "core/error.h"
 #include "ui/platform/app_services.h"
@@ -77,7 +78,11 @@ void Autosaver::writeInWorker(FridgeDocument::Shape shape, uint64_t cycle) {
     if (!aside.empty()) setAside = QString::fromLocal8Bit(aside.data(), qsizetype(aside.size()));
     // What was written is let go here, off the window's thread; what failed is kept for an ending that cannot ask
     // the document's thread.
-    if (saved) snapshot.reset();
+    if (saved) {
+        snapshot.reset();
+        // The worker's own heap would keep the pictures' room to the end of the process otherwise.
+        ::malloc_trim(0);
+    }
     lock.lock();
     if (saved)
         handover_.failed.reset();
