@@ -16,6 +16,7 @@
 
 #include "core/clock.h"
 #include "core/text.h"
+#include "qt_bench_main.h"
 #include "sample_state.h"
 #include "ui/document/autosaver.h"
 #include "ui/document/fridge_document.h"
@@ -24,13 +25,6 @@
 using namespace kivak;
 
 namespace {
-
-class SilentDialogs : public ui::Dialogs {
-public:
-    void showMessage(const QString&) override {}
-    void showErrorDialog(const QString&, QWidget*) override {}
-    void showExceptionReport(const QString& text) override { qFatal("unexpected report: %s", qPrintable(text)); }
-};
 
 const FridgeContents& largeState() {
     static const FridgeContents state = sampleState(100000, 1000);
@@ -136,17 +130,5 @@ BENCHMARK(BM_FrameGapsAutosaveOff)->UseManualTime()->Iterations(10)->Unit(benchm
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    SilentDialogs dialogs;
-    ui::setDialogsForTests(&dialogs);
-    setClockForTests([] { return encodeDate(2025, 6, 15) + 0.5; });
-    setShortDateFormat("yyyy/mm/dd");
-    text::setCollationLocale("ja_JP");
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    ui::setDialogsForTests(nullptr);
-    return 0;
+    return runQtBenchmarks(argc, argv);
 }

@@ -18,6 +18,7 @@
 #include "core/paths.h"
 #include "core/store_file.h"
 #include "core/text.h"
+#include "qt_bench_main.h"
 #include "sample_state.h"
 #include "ui/document/fridge_document.h"
 #include "ui/platform/app_services.h"
@@ -26,13 +27,6 @@
 using namespace kivak;
 
 namespace {
-
-class SilentDialogs : public ui::Dialogs {
-public:
-    void showMessage(const QString&) override {}
-    void showErrorDialog(const QString&, QWidget*) override {}
-    void showExceptionReport(const QString& text) override { qFatal("unexpected report: %s", qPrintable(text)); }
-};
 
 // Construction (which loads the store and sorts it), the recompute on showing, the show and the first paint.
 void BM_OpenFoodList10k(benchmark::State& state) {
@@ -116,17 +110,5 @@ BENCHMARK(BM_DeleteHalf100k)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    SilentDialogs dialogs;
-    ui::setDialogsForTests(&dialogs);
-    setClockForTests([] { return encodeDate(2025, 6, 15) + 0.5; });
-    setShortDateFormat("yyyy/mm/dd");
-    text::setCollationLocale("ja_JP");
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    ui::setDialogsForTests(nullptr);
-    return 0;
+    return runQtBenchmarks(argc, argv);
 }

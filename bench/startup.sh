@@ -188,7 +188,13 @@ cp kivak sorted/
     w0=$(wakeups "$pid")
     sleep 5
     w_off=$(($(wakeups "$pid") - w0))
-    xdotool mousemove 10 10 mousedown 1 mousemove 20 20 mousemove 40 30 mouseup 1
+    eval "$(xdotool getwindowgeometry --shell "$(xdotool search --all --onlyvisible --pid "$pid" --name '^冷蔵庫$' | head -n 1)")"
+    xdotool mousemove $((X + 10)) $((Y + 30)) mousedown 1
+    for step in 1 2 3 4 5; do
+        xdotool mousemove $((X + 10 + 4 * step)) $((Y + 30 + 2 * step))
+        sleep 0.05
+    done
+    xdotool mouseup 1
     for _ in $(seq 100); do [ -s Kivak.ini ] && break; sleep 0.05; done
     [ -s Kivak.ini ] || echo "the drag was not saved as you go"
     sleep 1
