@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <malloc.h>
 
 #include "core/clock.h"
 #include "core/text.h"
@@ -42,18 +43,21 @@ void BM_AutosaveCopyOnWindowThread(benchmark::State& state) {
         document.takeSnapshot(*room, true, true);
         state.PauseTiming();
         room.reset();
+        ::malloc_trim(0);
         state.ResumeTiming();
     }
 }
 BENCHMARK(BM_AutosaveCopyOnWindowThread)->Unit(benchmark::kMillisecond);
 
-// The same copy without the room made beforehand: what a snapshot would cost the window otherwise.
+// The same copy without the room made beforehand: what a snapshot would cost the window otherwise, its memory
+// new to the process as it is after the last one was given back.
 void BM_PlainCopyOfTheContents(benchmark::State& state) {
     for (auto _ : state) {
         FridgeContents copy = largeState();
         benchmark::DoNotOptimize(copy.foods.data());
         state.PauseTiming();
         copy = FridgeContents();
+        ::malloc_trim(0);
         state.ResumeTiming();
     }
 }
