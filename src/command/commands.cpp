@@ -44,8 +44,11 @@ whole, for expiring also a date it cannot read).
 // the folder's owner stands for it, except in a shared sticky folder, where nobody may replace another's entry.
 void refuseGuests(const Place& place) {
     struct stat info {};
-    if (::stat(place.store.c_str(), &info) != 0) {
-        if (::stat(folderWrittenBy(place.store).c_str(), &info) != 0 || (info.st_mode & S_ISVTX)) return;
+    if (::stat(place.store.c_str(), &info) == 0) {
+        // A FIFO or a device is no one's store: reading it refuses, and nothing is written.
+        if (!S_ISREG(info.st_mode)) return;
+    } else if (::stat(folderWrittenBy(place.store).c_str(), &info) != 0 || (info.st_mode & S_ISVTX)) {
+        return;
     }
     if (info.st_uid == ::geteuid()) return;
     const std::string owner = userName(info.st_uid);

@@ -160,11 +160,17 @@ FolderLock::FolderLock(const std::vector<std::string>& folders, LockHolder as, c
 }
 
 void FolderLock::checkSaveInto(const std::string& file) const {
-    const std::string folder = folderWrittenBy(file);
+    std::vector<std::string> folders = foldersWrittenBy({file});
+    // A link that leads nowhere is set aside in its own folder, never written through.
     struct stat st {};
-    const bool same = ::stat(folder.c_str(), &st) == 0 &&
-                      std::find(folders_.begin(), folders_.end(), std::pair(st.st_dev, st.st_ino)) != folders_.end();
-    if (!same) throw FolderChangedError(message("ﾌｫﾙﾀﾞ %s は起動したときのﾌｫﾙﾀﾞではありません", text::toCp932(folder)));
+    if (::lstat(file.c_str(), &st) == 0 && ::stat(file.c_str(), &st) != 0) folders.resize(1);
+    for (const std::string& folder : folders) {
+        const bool same =
+            ::stat(folder.c_str(), &st) == 0 &&
+            std::find(folders_.begin(), folders_.end(), std::pair(st.st_dev, st.st_ino)) != folders_.end();
+        if (!same)
+            throw FolderChangedError(message("ﾌｫﾙﾀﾞ %s は起動したときのﾌｫﾙﾀﾞではありません", text::toCp932(folder)));
+    }
 }
 
 FolderLock::~FolderLock() {
