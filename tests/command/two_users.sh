@@ -125,6 +125,25 @@ cmp -s "$folder/Foods.kvk" imported.kvk || fail "the fridge wrote over the impor
 [ ! -e "$folder/Kivak.ini" ] || fail "the fridge wrote its settings into the folder made anew"
 rescued=$(ls -d "$home/.local/share/Zumelto/rescue/"*/ 2>/dev/null | tail -n 1)
 cmp -s "$rescued/Foods.kvk" "$data/fridge/three_near_foods.kvk" || fail "the fridge's list is not in the rescue folder"
+# The same through the menu's "終了(&X)": the box says why, a second one where the list went, and the fridge ends.
+# (No store, so that no start-up notice stands in the way.)
+new_folder remade-menu
+rm Foods.kvk
+start
+eventually fridge_shown || fail "no fridge appeared in the folder to be remade for the menu"
+cd "$root"
+rm -rf "$folder"
+mkdir "$folder" && chown zumelto-user: "$folder"
+eval "$(xdotool getwindowgeometry --shell "$fridge")"
+xdotool mousemove $((X + 20)) $((Y + 20)) click 3
+sleep 0.3
+xdotool key x
+answer_box Zumelto "saying the folder is not the fridge's"
+answer_box Zumelto "saying where the list went"
+ends_cleanly "through the menu in the folder made anew"
+[ -z "$(ls -A "$folder")" ] || fail "the fridge wrote into the folder made anew: $(ls -A "$folder")"
+rescued=$(ls -d "$home/.local/share/Zumelto/rescue/"*/ 2>/dev/null | tail -n 1)
+[ -s "$rescued/Foods.kvk" ] && grep -q '^Left=' "$rescued/Kivak.ini" || fail "the menu's exit did not rescue: $(ls -l "$rescued")"
 cd "$folder"
 
 # ---- Another user's FIFOs named Foods.kvk and Kivak.ini in a shared sticky folder, each with a reader waiting for
