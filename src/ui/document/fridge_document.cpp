@@ -27,9 +27,9 @@ template <class Change, class After> void changing(Change&& change, After&& afte
         throw;
     } catch (const FileReadError& e) {
         if (e.reason == FileReadError::NotAFile)
-            throw Error(e.what() + message("\nこれはﾌｧｲﾙではないので､読みも書き込みもしません｡"));
+            throw Error(e.what() + message("\nこれはﾌｧｲﾙではないので､読みも書き込みもしません"));
         if (e.reason == FileReadError::BrokenLink)
-            throw Error(e.what() + message("\nこのﾘﾝｸの先にはﾌｧｲﾙがないので､読みも書き込みもしません｡"));
+            throw Error(e.what() + message("\nこのﾘﾝｸの先にはﾌｧｲﾙがないので､読みも書き込みもしません"));
         throw;
     }
 }
