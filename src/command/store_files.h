@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/dates.h"
-#include "core/files.h"
-#include "core/model.h"
+#include "core/model/model.h"
+#include "core/system/files.h"
+#include "core/text/dates.h"
 
 namespace kivak::command {
 
