@@ -160,13 +160,15 @@ ends_with "with another user's links in place" 1
 ls "$home/.local/share/Zumelto/rescue/"*/Foods.kvk >/dev/null 2>&1 || fail "nothing was rescued"
 
 # ---- Kivak.ini linked to /dev/null, and a device node in its place: no file, so the fridge says so at its start
-# and never writes into it; the menu's exit moves it aside by its name and writes the settings as a file.
+# and never writes into it; the menu's exit moves it aside by its name, says where, and writes the settings as a
+# file.
 new_folder dev-null
 ln -s /dev/null Kivak.ini
 start
 answer_box Zumelto "for Kivak.ini linked to /dev/null"
 eventually fridge_shown || fail "no fridge with Kivak.ini linked to /dev/null"
 menu_key x
+answer_box Zumelto "saying where the link to /dev/null went"
 ends_cleanly "through the menu with Kivak.ini linked to /dev/null"
 [ "$(readlink Kivak.ini.damaged-*)" = /dev/null ] || fail "the link to /dev/null was not set aside: $(ls -l)"
 [ -c /dev/null ] || fail "/dev/null is no device any more"
@@ -180,6 +182,7 @@ pid=$!
 answer_box Zumelto "for a device node as Kivak.ini"
 eventually fridge_shown || fail "no fridge with a device node as Kivak.ini"
 menu_key x
+answer_box Zumelto "saying where the device node went"
 ends_cleanly "through the menu with a device node as Kivak.ini"
 [ -c Kivak.ini.damaged-* ] || fail "the device node was not set aside: $(ls -l)"
 [ -f Kivak.ini ] || fail "the settings were not written as a file: $(ls -l Kivak.ini)"

@@ -75,8 +75,10 @@ void FridgeDocument::writeSettingsFile(const SettingsList& settings) {
     if (saveCheck_) saveCheck_(path);
     if (settingsUnread_) {
         // Moved by its name, never opened: a FIFO or a device stays whole under its new name.
-        if (entryAt(path)) moveAside(path, "damaged", now());
+        const std::string setAside = entryAt(path) ? moveAside(path, "damaged", now()) : std::string();
         settingsUnread_ = false;
+        if (!setAside.empty())
+            emit settingsSetAside(QString::fromLocal8Bit(setAside.data(), qsizetype(setAside.size())));
     }
     writeWholeFile(path, settings.serialize());
 }

@@ -133,6 +133,8 @@ signals:
     void nameHistoryChanged();
     // The store that could not be read whole now has this name (native path).
     void storeSetAside(const QString& path);
+    // The settings file that was no file at the start (a FIFO, a device, a link to nowhere) now has this name.
+    void settingsSetAside(const QString& path);
     // The reading begun by startLoadingFoods is done: finishLoadingFoods will not wait.
     void storeRead();
 

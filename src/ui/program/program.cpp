@@ -63,6 +63,7 @@ Program::Program(std::function<std::string()> folder, std::unique_ptr<InstanceLo
     connect(signals_.get(), &TerminationSignals::received, this, &Program::signalReceived);
     // Said from whichever thread saves: the ending may run on another.
     connect(document_.get(), &FridgeDocument::storeSetAside, this, &Program::storeSetAside, Qt::DirectConnection);
+    connect(document_.get(), &FridgeDocument::settingsSetAside, this, &Program::settingsSetAside, Qt::DirectConnection);
     connect(document_.get(), &FridgeDocument::storeRead, this, &Program::waitForFoods);
     // Every save checks first that the folder is still the one locked at the start: one deleted and made anew
     // meanwhile may hold another's import, and this fridge's list then goes to the rescue folder instead.
@@ -150,6 +151,10 @@ void Program::openFoodList() {
 void Program::storeSetAside(const QString& path) {
     // Said from whichever thread saves, also while ending: the box then goes to the standard error stream.
     dialogs().showMessage(QStringLiteral("食品ﾌｧｲﾙを読み込めなかったので､元のﾌｧｲﾙを次の名前で残しました｡\n") + path);
+}
+
+void Program::settingsSetAside(const QString& path) {
+    dialogs().showMessage(QStringLiteral("設定ﾌｧｲﾙを読み込めなかったので､元のﾌｧｲﾙを次の名前で残しました｡\n") + path);
 }
 
 void Program::signalReceived(int signalNumber) {
