@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Nobody else can touch the user's fridge, and nothing on disk can hang it: another user squatting the lock's
 # names, one folder reached by a bind mount, a link or a new name, another user's links in a shared sticky
-# folder, Kivak.ini linked to /dev/null and a device node in its place (no files), a FIFO and a huge sparse .ico, a huge
-# sparse store, a killed save's leftovers, and a settings file with a UTF-8 byte-order mark.
+# folder, Kivak.ini linked to /dev/null and a device node in its place (no files), a FIFO and a huge sparse .ico,
+# a huge sparse store, a killed save's leftovers, and a settings file with a UTF-8 byte-order mark.
 # Two local users play the user and the other user; they are made here when missing (as root, as in CI).
 # Usage: nobody_else.sh path/to/kivak
 set -euo pipefail
