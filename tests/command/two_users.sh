@@ -101,7 +101,8 @@ imports as_root 1 "sudo -u zumelto-user zumelto-foods --folder $folder"
 timeout 20 "$foods" --folder "$folder" export --json >store.json || fail "export as root failed"
 status=0
 timeout 20 "$foods" --folder "$folder" import --json store.json 2>err || status=$?
-[ "$status" = 1 ] && grep -q "only they import into it" err || fail "root's import --json ended with $status: $(cat err)"
+[ "$status" = 1 ] && grep -q "only they import into it" err ||
+    fail "root's import --json ended with $status: $(cat err)"
 same_store "by root's import"
 [ "$(stat -c %U Foods.kvk)" = zumelto-user ] || fail "the store changed hands: $(ls -l Foods.kvk)"
 kill -TERM "$pid"
@@ -143,7 +144,8 @@ answer_box Zumelto "saying where the list went"
 ends_cleanly "through the menu in the folder made anew"
 [ -z "$(ls -A "$folder")" ] || fail "the fridge wrote into the folder made anew: $(ls -A "$folder")"
 rescued=$(ls -d "$home/.local/share/Zumelto/rescue/"*/ 2>/dev/null | tail -n 1)
-[ -s "$rescued/Foods.kvk" ] && grep -q '^Left=' "$rescued/Kivak.ini" || fail "the menu's exit did not rescue: $(ls -l "$rescued")"
+[ -s "$rescued/Foods.kvk" ] && grep -q '^Left=' "$rescued/Kivak.ini" ||
+    fail "the menu's exit did not rescue: $(ls -l "$rescued")"
 cd "$folder"
 
 # ---- Another user's FIFOs named Foods.kvk and Kivak.ini in a shared sticky folder, each with a reader waiting for
@@ -165,7 +167,8 @@ for command in list expiring export; do
 done
 status=0
 timeout 20 "${as_user[@]}" "$foods" --folder "$folder" check >out 2>err || status=$?
-[ "$status" = 3 ] && grep -q "Foods.kvk: it is not a regular file" err && grep -q "Kivak.ini: cannot be read: it is not a regular file" err ||
+[ "$status" = 3 ] && grep -q "Foods.kvk: it is not a regular file" err &&
+    grep -q "Kivak.ini: cannot be read: it is not a regular file" err ||
     fail "check of another user's FIFOs ended with $status: $(cat err)"
 imports as_user 3 "Foods.kvk: it is not a regular file"
 start
@@ -176,7 +179,7 @@ kill -TERM "$pid"
 ends_with "beside another user's FIFOs" 1
 [ -p Foods.kvk ] && [ -p Kivak.ini ] || fail "the FIFOs were replaced: $(ls -l)"
 for name in Foods.kvk Kivak.ini; do
-    [ ! -s "$root/$name.got" ] || fail "the fridge wrote into the FIFO $name: $(head -c 80 "$root/$name.got" | od -c | head -2)"
+    [ ! -s "$root/$name.got" ] || fail "the fridge wrote into the FIFO $name: $(head -c 80 "$root/$name.got" | od -c)"
 done
 rescued=$(ls -d "$home/.local/share/Zumelto/rescue/"*/ | tail -n 1)
 [ -s "$rescued/Foods.kvk" ] && [ -s "$rescued/Kivak.ini" ] || fail "nothing was rescued: $(ls -l "$rescued")"
