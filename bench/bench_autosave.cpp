@@ -15,8 +15,8 @@
 #include <chrono>
 #include <malloc.h>
 
-#include "core/clock.h"
-#include "core/text.h"
+#include "core/text/clock.h"
+#include "core/text/text.h"
 #include "qt_bench_main.h"
 #include "sample_state.h"
 #include "ui/document/autosaver.h"
@@ -70,7 +70,7 @@ void BM_AutosaveWriteOnWorker(benchmark::State& state) {
     ui::FridgeDocument::Snapshot snapshot;
     document.takeSnapshot(snapshot, true, true);
     for (auto _ : state) {
-        std::string setAside;
+        ui::FridgeDocument::SetAside setAside;
         // A new generation each time, as each autosave has.
         document.takeSnapshot(snapshot, true, true);
         document.writeSnapshot(snapshot, setAside);

@@ -5,9 +5,9 @@
 
 #include <QApplication>
 
-#include "core/clock.h"
-#include "core/dates.h"
-#include "core/text.h"
+#include "core/text/clock.h"
+#include "core/text/dates.h"
+#include "core/text/text.h"
 #include "ui/platform/app_services.h"
 
 namespace kivak {

@@ -3,10 +3,10 @@
 // as a user types them, dates around a fixed today, some icons.
 #include <random>
 
-#include "core/dates.h"
-#include "core/foods.h"
-#include "core/model.h"
-#include "core/text.h"
+#include "core/model/foods.h"
+#include "core/model/model.h"
+#include "core/text/dates.h"
+#include "core/text/text.h"
 
 namespace kivak {
 

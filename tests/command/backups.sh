@@ -6,30 +6,37 @@
 # Usage: backups.sh path/to/zumelto-foods [path/to/kivak]
 source "$(dirname "$0")/../xvfb_session.sh"
 source "$(dirname "$0")/command_checks.bash"
-need_tools setpriv
-need_root "running the command as an unprivileged user in a group"
+need_tools setpriv useradd usermod
+need_root "making a user and running the command as them in a group"
 fridge_fixture=$data/fridge/three_near_foods.kvk
 
-# A fridge folder of user 65534, whose store is 0600 in group 100 (the user a member); the umask (022) would give
-# a new file more.
-umask 022
+# A user of their own, with a home for the lock (found in the password database).
+user=zumelto-keeper
+id -u "$user" >/dev/null 2>&1 || useradd --system --no-create-home --shell /usr/sbin/nologin "$user"
+uid=$(id -u "$user")
 chmod 755 .
+mkdir -m 700 home
+chown "$user" home
+usermod --home "$work/home" "$user"
+# Their fridge folder, whose store is 0600 in group 100 (the user a member); the umask (022) would give a new
+# file more.
+umask 022
 mkdir -m 755 f
 cp "$fridge_fixture" f/Foods.kvk
-chown -R 65534:100 f
+chown -R "$uid:100" f
 chmod 600 f/Foods.kvk
-as_user() { setpriv --reuid=65534 --regid=65534 --groups=100 "$@"; }
+as_user() { env -u XDG_RUNTIME_DIR HOME="$work/home" setpriv --reuid="$uid" --regid="$uid" --groups=100 "$@"; }
 run 0 "$foods" --folder f export --json
 mv out fridge.json
 run 0 as_user "$foods" --folder f import --json fridge.json
 run 0 as_user "$foods" --folder f import --json fridge.json
 # Mode, owner and group of each copy and of the folder: the store's, and no more open than it.
 stat_of() { stat -c '%a %u %g' "$1"; }
-[ "$(stat_of f/backups)" = "700 65534 100" ] || fail "the backup folder is $(stat_of f/backups)"
+[ "$(stat_of f/backups)" = "700 $uid 100" ] || fail "the backup folder is $(stat_of f/backups)"
 day=$(date +%F)
 [ -f "f/backups/Foods-$day.kvk" ] || fail "no copy of the day: $(ls -la f/backups)"
 for copy in f/backups/*; do
-    [ "$(stat_of "$copy")" = "600 65534 100" ] || fail "$copy is $(stat_of "$copy"), the store 600 65534 100"
+    [ "$(stat_of "$copy")" = "600 $uid 100" ] || fail "$copy is $(stat_of "$copy"), the store 600 $uid 100"
 done
 cmp -s "f/backups/Foods-$day.kvk" "$fridge_fixture" || fail "the day's copy is not the store as the day found it"
 replaced=$(ls f/backups | grep -c '^Foods-replaced-[0-9]\{8\}-[0-9]\{6\}\(-[0-9]*\)\?\.kvk$') || true
@@ -47,7 +54,7 @@ run 0 as_user "$foods" --folder f backups
 head -n 1 out | grep -q "  day  .*  Foods-$day.kvk$" || fail "backups listed first $(head -n 1 out)"
 run 0 as_user "$foods" --folder f restore "Foods-$day.kvk"
 cmp -s f/Foods.kvk "$fridge_fixture" || fail "the restored store is not the kept one"
-[ "$(stat_of f/Foods.kvk)" = "600 65534 100" ] || fail "the restored store is $(stat_of f/Foods.kvk)"
+[ "$(stat_of f/Foods.kvk)" = "600 $uid 100" ] || fail "the restored store is $(stat_of f/Foods.kvk)"
 grep -q "the store it replaced is kept as f/backups/Foods-replaced-" err || fail "restore said $(cat err)"
 replaced=$(ls f/backups | grep -c '^Foods-replaced-') || true
 [ "$replaced" = 10 ] || fail "the restore left $replaced replaced stores"
@@ -55,11 +62,11 @@ replaced=$(ls f/backups | grep -c '^Foods-replaced-') || true
 # Names that are not kept stores are refused, and nothing changes.
 cp f/Foods.kvk before.kvk
 for name in ../Foods.kvk Foods.kvk notes.txt "Foods-1999-01-01.kvk"; do
-    run 1 "$foods" --folder f restore "$name"
+    run 1 as_user "$foods" --folder f restore "$name"
     grep -q "nothing was restored" err || fail "restore $name said $(cat err)"
     cmp -s f/Foods.kvk before.kvk || fail "restore $name changed the store"
 done
-run 2 "$foods" --folder f restore
+run 2 as_user "$foods" --folder f restore
 
 # While a fridge runs on the folder, restore is refused and touches nothing.
 [ -n "$program" ] || skip "the program is not built (configured without the ui)"

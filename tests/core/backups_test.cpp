@@ -1,16 +1,16 @@
 // The stores kept in backups/ beside the store: one per day before its first write, the last seven days; the
 // replaced ones, the last ten; each with the store's mode; never through a link or into a folder others can write.
-#include "core/backups.h"
+#include "core/system/backups.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/clock.h"
-#include "core/error.h"
-#include "core/files.h"
-#include "core/store_file.h"
+#include "core/store/store_file.h"
+#include "core/system/files.h"
+#include "core/text/clock.h"
+#include "core/text/error.h"
 #include "scratch.h"
 
 using namespace kivak;

@@ -7,7 +7,7 @@
 #include <QTest>
 #include <chrono>
 
-#include "core/food_store.h"
+#include "core/formats/food_store.h"
 #include "food_list_fixture.h"
 #include "ui/document/autosaver.h"
 #include "ui/document/fridge_document.h"
@@ -83,7 +83,7 @@ TEST_F(AutosaverTest, AnOlderSnapshotNeverReplacesWhatALaterSaveWrote) {
     document.takeSnapshot(older, true, true);
     add("new");
     document.saveAll();
-    std::string setAside;
+    ui::FridgeDocument::SetAside setAside;
     document.writeSnapshot(older, setAside);
     // Read back in name order.
     EXPECT_EQ(storedNames(), (std::vector<std::string>{"new", "old"}));

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <malloc.h>
 
-#include "core/error.h"
+#include "core/text/error.h"
 #include "ui/platform/app_services.h"
 
 namespace kivak::ui {
@@ -67,15 +67,14 @@ void Autosaver::writeInWorker(FridgeDocument::Shape shape, uint64_t cycle) {
     lock.unlock();
 
     bool saved = false;
-    QString failure, setAside;
-    std::string aside;
+    QString failure;
+    FridgeDocument::SetAside setAside;
     try {
-        document_.writeSnapshot(*snapshot, aside);
+        document_.writeSnapshot(*snapshot, setAside);
         saved = true;
     } catch (const std::exception& e) {
         failure = fromCp932(e.what());
     }
-    if (!aside.empty()) setAside = QString::fromLocal8Bit(aside.data(), qsizetype(aside.size()));
     // What was written is let go here, off the window's thread; what failed is kept for an ending that cannot ask
     // the document's thread.
     if (saved) {
@@ -119,10 +118,10 @@ void Autosaver::timeIsUp() {
     handover_.changed.notify_all();
 }
 
-void Autosaver::finished(bool saved, const QString& failure, const QString& setAside) {
+void Autosaver::finished(bool saved, const QString& failure, const FridgeDocument::SetAside& setAside) {
     if (worker_.joinable()) worker_.join();
     inFlight_ = false;
-    if (!setAside.isEmpty()) emit document_.storeSetAside(setAside);
+    document_.tellSetAside(setAside);
     if (saved) {
         failureTold_ = false;
     } else {
@@ -175,9 +174,9 @@ bool Autosaver::finishFromAnyThread(std::string& failure) {
     std::unique_lock<std::mutex> lock(handover_.mutex);
     handover_.changed.wait(lock, [this] { return !handover_.writing; });
     if (!handover_.failed) return true;
-    std::string aside;
+    FridgeDocument::SetAside setAside;
     try {
-        document_.writeSnapshot(*handover_.failed, aside);
+        document_.writeSnapshot(*handover_.failed, setAside);
         handover_.failed.reset();
         return true;
     } catch (const std::exception& e) {

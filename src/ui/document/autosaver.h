@@ -54,7 +54,7 @@ private:
     void changed(unsigned parts);
     void schedule();
     void timeIsUp();
-    void finished(bool saved, const QString& failure, const QString& setAside);
+    void finished(bool saved, const QString& failure, const FridgeDocument::SetAside& setAside);
     void writeInWorker(FridgeDocument::Shape shape, uint64_t cycle);
 
     FridgeDocument& document_;

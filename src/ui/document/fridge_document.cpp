@@ -2,14 +2,15 @@
 
 #include <exception>
 
-#include "core/afterwards.h"
-#include "core/clock.h"
-#include "core/error.h"
-#include "core/files.h"
-#include "core/food_store.h"
-#include "core/paths.h"
-#include "core/rescue.h"
-#include "core/settings.h"
+#include "core/formats/food_store.h"
+#include "core/formats/settings.h"
+#include "core/store/settings_file.h"
+#include "core/system/files.h"
+#include "core/system/paths.h"
+#include "core/system/rescue.h"
+#include "core/text/afterwards.h"
+#include "core/text/clock.h"
+#include "core/text/error.h"
 
 namespace kivak::ui {
 
@@ -18,6 +19,24 @@ namespace {
 // A view that heard "about to" hears the end too, however the change ends.
 template <class Change, class After> void changing(Change&& change, After&& after) {
     runThenAlways(std::forward<Change>(change), std::forward<After>(after));
+}
+
+// Rethrows the failure being handled; a FIFO, a device or a link that leads nowhere is told as what it is,
+// where "cannot open" alone would read as a damaged file.
+[[noreturn]] void rethrowSayingWhat() {
+    try {
+        throw;
+    } catch (const FileReadError& e) {
+        if (e.reason == FileReadError::NotAFile)
+            throw Error(e.what() + message("\nこれはﾌｧｲﾙではないので､読みも書き込みもしません"));
+        if (e.reason == FileReadError::BrokenLink)
+            throw Error(e.what() + message("\nこのﾘﾝｸの先にはﾌｧｲﾙがないので､読みも書き込みもしません"));
+        throw;
+    }
+}
+
+bool notAFile(const FileReadError& e) {
+    return e.reason == FileReadError::NotAFile || e.reason == FileReadError::BrokenLink;
 }
 
 } // namespace
@@ -45,18 +64,42 @@ FridgeDocument::~FridgeDocument() {
 
 bool FridgeDocument::readSettingsFile(SettingsList& settings) const {
     const std::string path = settingsPath();
-    if (!fileExists(path)) return false;
-    settings.loadFromFile(path);
+    // What is no file is never opened again; the next save sets it aside. Nothing at all is no settings yet.
+    if (settingsUnread_ || !entryAt(path)) return false;
+    loadSettingsFile(settings, path);
     return true;
 }
 
-void FridgeDocument::writeSettingsFile(const SettingsList& settings) const {
-    writeWholeFile(settingsPath(), settings.serialize());
+void FridgeDocument::writeSettingsFile(const SettingsList& settings, std::string& setAside) {
+    const std::string path = settingsPath();
+    if (saveCheck_) saveCheck_(path);
+    if (settingsUnread_) {
+        // Moved by its name, never opened: a FIFO or a device stays whole under its new name.
+        setAside = entryAt(path) ? moveAside(path, "damaged", now()) : std::string();
+        settingsUnread_ = false;
+    }
+    writeWholeFile(path, settings.serialize());
+}
+
+void FridgeDocument::tellSetAside(const SetAside& setAside) {
+    auto native = [](const std::string& path) { return QString::fromLocal8Bit(path.data(), qsizetype(path.size())); };
+    if (!setAside.settings.empty()) emit settingsSetAside(native(setAside.settings));
+    if (!setAside.store.empty()) emit storeSetAside(native(setAside.store));
+}
+
+void FridgeDocument::setSaveCheck(std::function<void(const std::string&)> check) {
+    saveCheck_ = check;
+    store_.checkBeforeWriting(std::move(check));
 }
 
 void FridgeDocument::loadSettings() {
     SettingsList settings;
-    if (!readSettingsFile(settings)) return;
+    try {
+        if (!readSettingsFile(settings)) return;
+    } catch (const FileReadError& e) {
+        settingsUnread_ = notAFile(e);
+        rethrowSayingWhat();
+    }
     history_.readFrom(settings);
     emit nameHistoryChanged();
     position_.setX(strToInt(settings.value("Left")));
@@ -78,21 +121,29 @@ SettingsList FridgeDocument::settingsToSave(QPoint position, const foods::NameHi
     // The file as it stands, so that a save keeps whatever else it holds.
     SettingsList settings;
     readSettingsFile(settings);
-    if (historyUnsaved) history.writeTo(settings);
+    // A settings file that was no file gave no names: those in memory are all there are.
+    if (historyUnsaved || settingsUnread_) history.writeTo(settings);
     putPosition(settings, position);
     return settings;
 }
 
 void FridgeDocument::saveSettings() {
     const uint64_t generation = ++generation_;
-    writing([&] {
-        writeSettingsFile(settingsToSave(position_, history_, historyUnsaved_));
-        settingsWritten_ = std::max(settingsWritten_, generation);
-    });
+    SetAside setAside;
+    runThenAlways(
+        [&] {
+            writing([&] {
+                writeSettingsFile(settingsToSave(position_, history_, historyUnsaved_), setAside.settings);
+                settingsWritten_ = std::max(settingsWritten_, generation);
+            });
+        },
+        [&] { tellSetAside(setAside); });
     historyUnsaved_ = false;
 }
 
 void FridgeDocument::loadNameHistory() {
+    // The names of a settings file that was no file are those in memory alone.
+    if (settingsUnread_) return;
     history_ = {};
     changing(
         [&] {
@@ -105,11 +156,16 @@ void FridgeDocument::loadNameHistory() {
 
 void FridgeDocument::saveNameHistory() {
     SettingsList settings;
-    writing([&] {
-        readSettingsFile(settings);
-        history_.writeTo(settings);
-        writeSettingsFile(settings);
-    });
+    SetAside setAside;
+    runThenAlways(
+        [&] {
+            writing([&] {
+                readSettingsFile(settings);
+                history_.writeTo(settings);
+                writeSettingsFile(settings, setAside.settings);
+            });
+        },
+        [&] { tellSetAside(setAside); });
     historyUnsaved_ = false;
     history_.readFrom(settings);
     emit nameHistoryChanged();
@@ -120,7 +176,15 @@ void FridgeDocument::saveNameHistory() {
 void FridgeDocument::loadFoods() {
     FridgeContents loaded = contents_;
     foodsLoaded_ = true;
-    changing([&] { store_.load(loaded); }, [&] { replaceContents(std::move(loaded)); });
+    changing(
+        [&] {
+            try {
+                store_.load(loaded);
+            } catch (...) {
+                rethrowSayingWhat();
+            }
+        },
+        [&] { replaceContents(std::move(loaded)); });
 }
 
 void FridgeDocument::startLoadingFoods() {
@@ -147,7 +211,12 @@ void FridgeDocument::finishLoadingFoods() {
     const std::unique_ptr<FoodsBeingRead> read = std::move(reading_);
     foodsLoaded_ = true;
     replaceContents(std::move(read->contents));
-    if (read->failure) std::rethrow_exception(read->failure);
+    if (!read->failure) return;
+    try {
+        std::rethrow_exception(read->failure);
+    } catch (...) {
+        rethrowSayingWhat();
+    }
 }
 
 void FridgeDocument::writeStore(const FridgeContents& contents, std::string& setAside) {
@@ -156,18 +225,15 @@ void FridgeDocument::writeStore(const FridgeContents& contents, std::string& set
 
 void FridgeDocument::saveFoods() {
     const uint64_t generation = ++generation_;
-    std::string setAside;
+    SetAside setAside;
     runThenAlways(
         [&] {
             writing([&] {
-                writeStore(contents_, setAside);
+                writeStore(contents_, setAside.store);
                 storeWritten_ = std::max(storeWritten_, generation);
             });
         },
-        [&] {
-            if (!setAside.empty())
-                emit storeSetAside(QString::fromLocal8Bit(setAside.data(), qsizetype(setAside.size())));
-        });
+        [&] { tellSetAside(setAside); });
 }
 
 std::string FridgeDocument::rescue(const FridgeContents& contents, QPoint position, const foods::NameHistory& history,
@@ -241,13 +307,14 @@ void FridgeDocument::takeSnapshot(Snapshot& into, bool store, bool settings) con
     into.historyUnsaved = historyUnsaved_;
 }
 
-void FridgeDocument::writeSnapshot(const Snapshot& snapshot, std::string& setAside) {
+void FridgeDocument::writeSnapshot(const Snapshot& snapshot, SetAside& setAside) {
     // Each file is tried whatever became of the other; the first failure is told.
     std::exception_ptr failure;
     writing([&] {
         if (snapshot.settings && snapshot.generation > settingsWritten_) {
             try {
-                writeSettingsFile(settingsToSave(snapshot.position, snapshot.history, snapshot.historyUnsaved));
+                writeSettingsFile(settingsToSave(snapshot.position, snapshot.history, snapshot.historyUnsaved),
+                                  setAside.settings);
                 settingsWritten_ = snapshot.generation;
             } catch (...) {
                 failure = std::current_exception();
@@ -255,7 +322,7 @@ void FridgeDocument::writeSnapshot(const Snapshot& snapshot, std::string& setAsi
         }
         if (snapshot.store && snapshot.generation > storeWritten_) {
             try {
-                writeStore(snapshot.contents, setAside);
+                writeStore(snapshot.contents, setAside.store);
                 storeWritten_ = snapshot.generation;
             } catch (...) {
                 if (!failure) failure = std::current_exception();

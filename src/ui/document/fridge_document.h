@@ -17,13 +17,13 @@
 #include <thread>
 #include <vector>
 
-#include "core/clock.h"
-#include "core/dates.h"
-#include "core/foods.h"
-#include "core/integers.h"
-#include "core/model.h"
-#include "core/paths.h"
-#include "core/store_file.h"
+#include "core/model/foods.h"
+#include "core/model/model.h"
+#include "core/store/store_file.h"
+#include "core/system/paths.h"
+#include "core/text/clock.h"
+#include "core/text/dates.h"
+#include "core/text/integers.h"
 
 namespace kivak {
 class SettingsList;
@@ -45,6 +45,9 @@ public:
 
     std::string settingsPath() const;
     std::string storePath() const { return store_.path(); }
+    // Called with each file's path before it is written or set aside, by every save; what it throws stops the
+    // save (the program checks that the folder is still the one it locked).
+    void setSaveCheck(std::function<void(const std::string&)> check);
 
     // Reads the settings file when there is one: the name history first, then Left and Top, each applied as
     // soon as it is read, so a bad Top leaves the new Left. Throws the read or conversion error.
@@ -105,10 +108,16 @@ public:
     // Copies what the parts asked for into the snapshot (this object's thread only).
     void takeSnapshot(Snapshot& into, bool store, bool settings) const;
     // Writes the snapshot through the same checked writes as saveAll, from any thread, one save at a time; a
-    // snapshot older than what a save has already written is not written. `setAside` hears the name of a store
-    // that could not be read whole and was moved aside first (set even when the write then fails). Throws the
+    // snapshot older than what a save has already written is not written. `setAside` hears the names of files
+    // that could not be read whole and were moved aside first (set even when the write then fails). Throws the
     // write error.
-    void writeSnapshot(const Snapshot& snapshot, std::string& setAside);
+    // The names a save gave files that could not be read at start-up, as it moved them aside first.
+    struct SetAside {
+        std::string settings, store;
+    };
+    void writeSnapshot(const Snapshot& snapshot, SetAside& setAside);
+    // Says where those files went (storeSetAside, settingsSetAside), on the thread that calls it.
+    void tellSetAside(const SetAside& setAside);
     // rescue() for a snapshot of both files, from any thread.
     std::string rescue(const Snapshot& snapshot) const;
     // Why the last store written kept no copy of the day's first store; empty when it did or needed none.
@@ -174,6 +183,8 @@ signals:
     void listLayoutChanged();
     // The store that could not be read whole now has this name (native path).
     void storeSetAside(const QString& path);
+    // The settings file that was no file at the start (a FIFO, a device, a link to nowhere) now has this name.
+    void settingsSetAside(const QString& path);
     // The reading begun by startLoadingFoods is done: finishLoadingFoods will not wait.
     void storeRead();
 
@@ -191,8 +202,8 @@ private:
     void writeStore(const FridgeContents& contents, std::string& setAside);
     // The settings file as it stands: false, and nothing read, when there is none.
     bool readSettingsFile(SettingsList& settings) const;
-    // The one writing of the settings file.
-    void writeSettingsFile(const SettingsList& settings) const;
+    // The one writing of the settings file; one that was no file at start-up is first set aside.
+    void writeSettingsFile(const SettingsList& settings, std::string& setAside);
 
     const std::function<std::string()> folder_;
     FridgeContents contents_ = FridgeContents::fromLayout();
@@ -200,6 +211,10 @@ private:
     foods::NameHistory history_;
     bool foodsLoaded_ = false;
     bool historyUnsaved_ = false;
+    // The settings file was a FIFO, a device, a folder or a link to nowhere: never read again, set aside at the
+    // next save.
+    bool settingsUnread_ = false;
+    std::function<void(const std::string&)> saveCheck_;
     FoodStoreFile store_;
     std::unique_ptr<FoodsBeingRead> reading_;
     std::thread reader_;
