@@ -86,6 +86,11 @@ seconds=$((typed - began + 1))
 [ "$writes" -ge 1 ] && [ "$writes" -le $((seconds + 2)) ] && [ "$writes" -le 10 ] ||
     fail "50 foods typed in $seconds s made $writes writes of the store"
 echo "50 foods typed in $seconds s: $writes writes of Foods.kvk before the ending's"
+# The day's first write that replaced a store kept it in backups/, with the store's mode.
+today=backups/Foods-$(date +%F).kvk
+[ -f "$today" ] && [ "$(stat -c %a "$today")" = "$(stat -c %a Foods.kvk)" ] || fail "no copy of the day: $(ls -la backups)"
+[ "$(./zumelto-foods --folder "$today" list --csv | cut -d, -f3 | grep -cx milk)" = 1 ] ||
+    fail "the day's copy is not the store as the first save found it"
 
 # ---- A write that fails is told once; the ending still rescues. As a user, since root writes anywhere.
 need_root "making the folder read-only for an unprivileged user"

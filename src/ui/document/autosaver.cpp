@@ -122,6 +122,15 @@ void Autosaver::finished(bool saved, const QString& failure, const FridgeDocumen
     if (worker_.joinable()) worker_.join();
     inFlight_ = false;
     document_.tellSetAside(setAside);
+    // The day's copy of the store is kept before its first write; that it could not be is said once per reason.
+    if (const std::string why = document_.backupFailure(); why != backupFailureTold_) {
+        backupFailureTold_ = why;
+        if (!why.empty())
+            std::fprintf(stderr, "Zumelto: %s\n",
+                         (QStringLiteral("今日の食品ﾌｧｲﾙの控えを残せませんでした: ") + fromCp932(why))
+                             .toLocal8Bit()
+                             .constData());
+    }
     if (saved) {
         failureTold_ = false;
     } else {

@@ -64,6 +64,7 @@ private:
     bool inFlight_ = false;
     bool failureTold_ = false;
     uint64_t cycle_ = 0; // one per write
+    std::string backupFailureTold_;
 
     // Between this thread, the worker and an ending on another thread.
     struct Handover {
