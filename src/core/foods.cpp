@@ -200,13 +200,15 @@ void insertByName(std::vector<Food>& foods, std::vector<Food> added) {
     insertInOrder(foods, std::move(added), NameColumn);
 }
 
-std::vector<size_t> insertInOrder(std::vector<Food>& foods, std::vector<Food> added, int column) {
+std::vector<size_t> insertInOrder(std::vector<Food>& foods, std::vector<Food>&& added, int column) {
     std::vector<size_t> rows(added.size());
     if (added.empty()) return rows;
     if (column < NameColumn || column > MemoColumn) {
         std::iota(rows.begin(), rows.end(), foods.size());
+        foods.reserve(foods.size() + added.size());
         for (Food& food : added)
             foods.push_back(std::move(food));
+        added.clear();
         return rows;
     }
     std::vector<std::string_view> texts;
@@ -238,6 +240,7 @@ std::vector<size_t> insertInOrder(std::vector<Food>& foods, std::vector<Food> ad
             foods[--to] = std::move(foods[--from]);
         foods[--to] = std::move(added[order[k]]);
     }
+    added.clear();
     return rows;
 }
 

@@ -58,8 +58,9 @@ void recomputeAll(std::vector<Food>& foods);
 // keep their order.
 void insertByName(std::vector<Food>& foods, std::vector<Food> added);
 // insertByName by any column of the food list. Returns the row each added food has afterwards, in their given order;
-// a column the list does not have puts them at the end.
-std::vector<size_t> insertInOrder(std::vector<Food>& foods, std::vector<Food> added, int column);
+// a column the list does not have puts them at the end. Nothing is taken from `added` before every key is made, so
+// a failure leaves both lists as they were.
+std::vector<size_t> insertInOrder(std::vector<Food>& foods, std::vector<Food>&& added, int column);
 
 // Removes the elements at the rows (ascending, duplicate-free, below the size) in one pass: every kept element
 // moves at most once.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Undo and redo in the food list with the real keys and pointer under openbox: Ctrl+A, Delete, Ctrl+Z brings back
 # every food; an icon deleted and brought back, a drop of a palette icon taken back and done again, a food deleted
-# and brought back through the list's menu opened with the menu key, and the menu from Shift+F10. Each state is
+# and brought back through the list's menu opened with the menu key, one deleted through the menu of a right-click,
+# and the menu from Shift+F10. Each state is
 # waited for on the screen; the store after the end must then hold every food with its texts and its picture.
 # Usage: undo.sh path/to/kivak (zumelto-foods beside it writes the store to start from)
 set -euo pipefail
@@ -99,6 +100,15 @@ eventually menu_painted menu.png || fail "the menu was never painted"
 xdotool key u
 eventually shows 6 3 || fail "元に戻す in the menu did not bring f1 back"
 eventually menu_gone || fail "the menu stayed open after 元に戻す"
+# A right-click on f2 selects it and opens the menu; 削除 deletes it, Ctrl+Z brings it back.
+click_at "$list" 60 "$(row_y 1)" 3
+eventually menu_shown || fail "a right-click on a food opened no menu"
+eventually menu_painted menu_right_click.png || fail "the menu from a right-click was never painted"
+xdotool key d
+eventually shows 5 3 || fail "削除 in the menu did not delete the food under the pointer"
+eventually menu_gone || fail "the menu stayed open after 削除"
+xdotool key ctrl+z
+eventually shows 6 3 || fail "Ctrl+Z did not bring back the food deleted through the menu"
 # Shift+F10 opens the same menu; Escape closes it and changes nothing.
 eventually active_is "$list" || fail "the food list is not active after the menu"
 xdotool key shift+F10
@@ -127,4 +137,4 @@ assert [(f['name'], f['icon']) for f in dropped] == [('green', 0)], dropped
 PY
 [ -z "${KIVAK_KEEP_SHOTS:-}" ] || cp -- *.png "$KIVAK_KEEP_SHOTS/"
 echo "PASS: Ctrl+A, Delete, Ctrl+Z, an icon deleted and back, a drop undone and redone (Ctrl+Y, Ctrl+Shift+Z)," \
-    "元に戻す through the menu key's menu, Shift+F10's menu; every food kept its texts and picture"
+    "元に戻す through the menu key's menu, 削除 through a right-click's, Shift+F10's menu; every food kept its texts and picture"

@@ -173,7 +173,8 @@ private:
     // Puts foods in at the rows they will have (ascending), with their numbers.
     void putFoods(const std::vector<size_t>& rows, std::vector<Food> foods, const std::vector<FoodId>& ids);
     // Puts foods in where the column's order has them; `rows` and `ids` come back in the order of their new rows.
-    void insertFoodsInOrder(std::vector<Food> foods, std::vector<FoodId>& ids, int column, std::vector<size_t>& rows);
+    // A failure leaves the foods with the caller.
+    void insertFoodsInOrder(std::vector<Food>& foods, std::vector<FoodId>& ids, int column, std::vector<size_t>& rows);
     void push(Step* step);
 
     void allFoodsChanged();

@@ -61,7 +61,7 @@ public:
         if (order_ == document_.order_) {
             document_.putFoods(rows_, std::move(held_), ids_);
         } else if (column >= foods::NameColumn && column <= foods::MemoColumn) {
-            document_.insertFoodsInOrder(std::move(held_), ids_, column, rows_);
+            document_.insertFoodsInOrder(held_, ids_, column, rows_);
         } else {
             // A list in no order of a column takes them back at their rows, as far as it reaches.
             for (size_t k = 0; k < rows_.size(); ++k)
@@ -389,10 +389,13 @@ void FridgeDocument::putFoods(const std::vector<size_t>& rows, std::vector<Food>
         emit foodsReplaced();
 }
 
-void FridgeDocument::insertFoodsInOrder(std::vector<Food> foods, std::vector<FoodId>& ids, int column,
+void FridgeDocument::insertFoodsInOrder(std::vector<Food>& foods, std::vector<FoodId>& ids, int column,
                                         std::vector<size_t>& rows) {
+    std::vector<size_t> placed;
     emit foodsAboutToBeReplaced();
-    const std::vector<size_t> placed = foods::insertInOrder(contents_.foods, std::move(foods), column);
+    // A view that heard "about to" hears the end too, however the change ends.
+    runThenAlways([&] { placed = foods::insertInOrder(contents_.foods, std::move(foods), column); },
+                  [&] { emit foodsReplaced(); });
     // The numbers follow their foods; the step keeps both in the order of their new rows.
     std::vector<size_t> byRow(placed.size());
     std::iota(byRow.begin(), byRow.end(), size_t{0});
@@ -405,11 +408,16 @@ void FridgeDocument::insertFoodsInOrder(std::vector<Food> foods, std::vector<Foo
     }
     ids = std::move(sortedIds);
     putAtRows(foodIds_, rows, ids);
-    emit foodsReplaced();
 }
 
 void FridgeDocument::push(Step* step) {
-    undoStack_.push(step);
+    // The stack owns a step once its first run is done; a run that fails leaves it with nobody.
+    try {
+        undoStack_.push(step);
+    } catch (...) {
+        delete step;
+        throw;
+    }
 }
 
 // ---- operations
