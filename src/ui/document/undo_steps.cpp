@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <numeric>
 
-#include "core/afterwards.h"
+#include "core/text/afterwards.h"
 #include "ui/document/fridge_document.h"
 
 namespace kivak::ui {

@@ -12,7 +12,7 @@
 #include <QTreeView>
 #include <algorithm>
 
-#include "core/afterwards.h"
+#include "core/text/afterwards.h"
 #include "ui/document/fridge_document.h"
 #include "ui/models/food_models.h"
 #include "ui/models/food_views.h"
