@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QToolButton>
 #include <QTreeView>
 #include <functional>
@@ -140,9 +141,11 @@ TEST_F(UndoTest, EveryChangeComesBackExactlyAndGoesAgain) {
         open(fiveFoods());
         const FridgeContents before = document->contents();
         const std::vector<uint32_t> coloursBefore = shownFoodColours();
+        QSignalSpy changes(document.get(), &ui::FridgeDocument::changed);
         c.change();
         const FridgeContents after = document->contents();
         ASSERT_NE(after, before);
+        EXPECT_EQ(changes.count(), 1);
 
         undoKey();
         EXPECT_EQ(document->contents(), before);
@@ -157,6 +160,7 @@ TEST_F(UndoTest, EveryChangeComesBackExactlyAndGoesAgain) {
         EXPECT_EQ(document->contents(), before);
         key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         EXPECT_EQ(document->contents(), after);
+        EXPECT_EQ(changes.count(), 5); // the change, and each undo and redo
         EXPECT_TRUE(recorder.boxes.empty());
     }
 }
@@ -217,6 +221,20 @@ TEST_F(UndoTest, AnIconDeletionUndoneAfterASortGivesEveryFoodItsPicture) {
               (std::vector<uint32_t>{pictures[2], pictures[4], pictures[1], pictures[3], pictures[0]}));
     EXPECT_EQ(paletteCaptions(), (std::vector<std::string>{"icon0", "icon1", "icon2", "icon3", "icon4"}));
     list->sortByColumn(foods::NameColumn);
+    EXPECT_EQ(document->contents(), fiveFoods());
+}
+
+TEST_F(UndoTest, WhatChangesNothingIsNoStep) {
+    open(fiveFoods());
+    QSignalSpy changes(document.get(), &ui::FridgeDocument::changed);
+    select(paletteView(), {0, 2}); // both in use
+    QTest::keyClick(paletteView(), Qt::Key_Delete);
+    EXPECT_EQ(recorder.boxes.size(), 2u);
+    document->renameFood(0, cp932("a"));
+    document->deleteFoods({7});
+    document->dropIcons({});
+    EXPECT_FALSE(document->undoStack().canUndo());
+    EXPECT_EQ(changes.count(), 0);
     EXPECT_EQ(document->contents(), fiveFoods());
 }
 

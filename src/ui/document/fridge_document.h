@@ -129,7 +129,7 @@ signals:
     // After an undo or a redo: the rows of the foods and the palette icons that came back or changed, ascending,
     // which the window selects.
     void stepShown(const std::vector<size_t>& foodRows, const std::vector<size_t>& iconRows);
-    // Rows are positions in foods() and palette().
+    // Rows are positions in foods() and palette(). Appended rows are new, at the end or where an undo puts them back.
     void foodsAboutToBeAppended(int first, int last);
     void foodsAppended();
     void foodsAboutToBeReplaced();

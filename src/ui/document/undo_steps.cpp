@@ -29,6 +29,8 @@ protected:
 
 private:
     void finish(const Shown& shown) {
+        // A first run that found nothing to do (every icon refused) leaves the stack, and nothing changed.
+        if (isObsolete()) return;
         emit document_.changed();
         // The first run is the person's own change: the window keeps its selection as it left it then.
         if (ran_) emit document_.stepShown(shown.foods, shown.icons);
