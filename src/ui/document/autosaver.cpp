@@ -15,6 +15,7 @@ Autosaver::Autosaver(FridgeDocument& document, std::chrono::milliseconds delay, 
     connect(&timer_, &QTimer::timeout, this, &Autosaver::timeIsUp);
     auto store = [this] { changed(Store); };
     auto settings = [this] { changed(Settings); };
+    connect(&document_, &FridgeDocument::changed, this, store);
     connect(&document_, &FridgeDocument::foodsAppended, this, store);
     connect(&document_, &FridgeDocument::foodsReplaced, this, store);
     connect(&document_, &FridgeDocument::foodsReordered, this, store);
