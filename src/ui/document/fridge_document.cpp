@@ -208,7 +208,7 @@ void FridgeDocument::sortFoods(int column) {
     contents_.sortColumn = column;
     emit foodsAboutToBeReordered();
     std::vector<size_t> oldRows;
-    changing([&] { oldRows = foods::sortByColumn(contents_.foods, column); }, [&] { emit foodsReordered(oldRows); });
+    changing([&] { oldRows = sortKeys_.sort(contents_.foods, column); }, [&] { emit foodsReordered(oldRows); });
 }
 
 void FridgeDocument::recomputeStatuses() {

@@ -20,6 +20,7 @@
 #include "core/integers.h"
 #include "core/model.h"
 #include "core/paths.h"
+#include "core/sort_cache.h"
 #include "core/store_file.h"
 
 namespace kivak {
@@ -148,6 +149,7 @@ private:
     FridgeContents contents_ = FridgeContents::fromLayout();
     QPoint position_{0, 0};
     foods::NameHistory history_;
+    foods::SortCache sortKeys_; // the foods' keys, kept between header clicks
     bool foodsLoaded_ = false;
     bool historyUnsaved_ = false;
     FoodStoreFile store_;
