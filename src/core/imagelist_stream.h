@@ -8,7 +8,8 @@
 
 namespace kivak {
 
-// Appends the stream to `out` in place, 32 bits per pixel so soft edges survive; throws
+// Appends the stream to `out` in place, 32 bits per pixel so soft edges survive: a pixel under half opacity is
+// masked and black with its own alpha, as Windows' drawing by the mask wants it; throws
 // "ストリームへの ImageList データの書き込みに失敗しました", `out` then left as it was.
 void appendImageListStream(std::string& out, const ImageList& list);
 // The length of the stream appendImageListStream writes for `count` pictures of cx by cy pixels.
