@@ -1,5 +1,6 @@
 // The food list window with many foods, offscreen: opening it with 10,000 foods from the store until its first
-// paint (budget 150 ms), and a header click and a delete of half the foods through the window with 100,000.
+// paint (budget 150 ms), and a header click and a delete of half the foods through the window with 100,000. A
+// click on the name or memo header, its keys kept from the click before, has 50 ms (ICU's order took 134-138).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -102,6 +103,29 @@ void BM_HeaderClick100k(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_HeaderClick100k)->Unit(benchmark::kMillisecond);
+
+// The first header click after the store is read, when no food has its key yet.
+void BM_FirstHeaderClick100k(benchmark::State& state) {
+    QTemporaryDir dir;
+    const FridgeContents contents = sampleState(100000, 30);
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            ui::FridgeDocument document(dir.path().toStdString() + "/");
+            ui::FoodListWindow list(document);
+            document.replaceContents(contents);
+            list.show();
+            QCoreApplication::processEvents();
+            state.ResumeTiming();
+            list.sortByColumn(1);
+            QCoreApplication::processEvents();
+            state.PauseTiming();
+            document.replaceContents(FridgeContents::fromLayout());
+        }
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstHeaderClick100k)->Unit(benchmark::kMillisecond);
 
 // Deleting every other food of 100,000 through the window.
 void BM_DeleteHalf100k(benchmark::State& state) {

@@ -186,7 +186,7 @@ void readImageListStream(std::string_view bytes, ImageList& list) {
                     pixel = transparent ? 0 : pixel | 0xFF000000;
                 else if (transparent)
                     // A masked pixel under half opacity is a shadow's: black of its own alpha.
-                    pixel = (pixel >> 24) < kHalfOpaque ? pixel & 0xFF000000 : 0;
+                    pixel = (pixel >> 24) < kHalfOpaque ? asImageListStreamKeepsIt(pixel) : 0;
                 else if ((pixel >> 24) == 0)
                     pixel = 0;
             }

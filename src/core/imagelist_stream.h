@@ -12,6 +12,10 @@ namespace kivak {
 // masked and black with its own alpha, as Windows' drawing by the mask wants it; throws
 // "ストリームへの ImageList データの書き込みに失敗しました", `out` then left as it was.
 void appendImageListStream(std::string& out, const ImageList& list);
+// A pixel as the stream keeps it: under half opacity black of its own alpha, any other as it is.
+constexpr uint32_t asImageListStreamKeepsIt(uint32_t argb) {
+    return (argb >> 24) < 128 ? argb & 0xFF000000u : argb;
+}
 // The length of the stream appendImageListStream writes for `count` pictures of cx by cy pixels.
 uint64_t imageListStreamSize(int32_t cx, int32_t cy, size_t count);
 // Replaces the list's images and size by the stream's; throws

@@ -86,27 +86,51 @@ void decode(std::string_view text, std::vector<uint32_t>& out) {
     }
 }
 
-struct Levels {
-    std::string primary, diacritic, caseWeights, special;
-    std::array<std::string, 4> extra;
+// One level of a key as it is made: written without a check per byte, into room made for the whole text.
+class Level {
+public:
+    void reset(size_t room) {
+        if (bytes_.size() < room) bytes_.resize(room);
+        size_ = 0;
+    }
+    void push(uint8_t b) { bytes_[size_++] = static_cast<char>(b); }
+    bool empty() const { return size_ == 0; }
+    size_t size() const { return size_; }
+    void addToLast(uint8_t b) { bytes_[size_ - 1] = static_cast<char>(bytes_[size_ - 1] + b); }
+    std::string_view view() const { return {bytes_.data(), size_}; }
+    void dropTrailing(auto isDefault) {
+        while (size_ > 0 && isDefault(static_cast<uint8_t>(bytes_[size_ - 1])))
+            --size_;
+    }
 
-    void clear() {
-        primary.clear();
-        diacritic.clear();
-        caseWeights.clear();
-        special.clear();
-        for (std::string& e : extra)
-            e.clear();
+private:
+    std::string bytes_;
+    size_t size_ = 0;
+};
+
+struct Levels {
+    Level primary, diacritic, caseWeights, special;
+    std::array<Level, 4> extra;
+
+    // Each character gives at most two weights (an expansion), three primary bytes (the user-defined area) or
+    // four special ones.
+    void reset(size_t characters) {
+        primary.reset(4 * characters);
+        diacritic.reset(2 * characters);
+        caseWeights.reset(2 * characters);
+        special.reset(4 * characters);
+        for (Level& e : extra)
+            e.reset(characters);
     }
 
     void appendNormal(Weights w) {
-        primary += static_cast<char>(w.script);
-        primary += static_cast<char>(w.primary);
+        primary.push(w.script);
+        primary.push(w.primary);
         if (isPrivateUse(w.script))
-            primary += static_cast<char>(w.diacritic);
+            primary.push(w.diacritic);
         else
-            diacritic += static_cast<char>(w.diacritic);
-        caseWeights += static_cast<char>(w.caseWeight);
+            diacritic.push(w.diacritic);
+        caseWeights.push(w.caseWeight);
     }
 };
 
@@ -139,10 +163,10 @@ bool appendEastAsian(const std::vector<uint32_t>& chars, size_t at, Weights w, L
         }
         if (!found) return false;
     }
-    levels.extra[0] += static_cast<char>(0xC4 | (caseWeight & kFullSize));
-    levels.extra[1] += static_cast<char>(extra1);
-    levels.extra[2] += static_cast<char>(0xC4 | (caseWeight & kHiragana));
-    levels.extra[3] += static_cast<char>(0xC4 | (caseWeight & kFullWidth));
+    levels.extra[0].push(static_cast<uint8_t>(0xC4 | (caseWeight & kFullSize)));
+    levels.extra[1].push(extra1);
+    levels.extra[2].push(static_cast<uint8_t>(0xC4 | (caseWeight & kHiragana)));
+    levels.extra[3].push(static_cast<uint8_t>(0xC4 | (caseWeight & kFullWidth)));
     levels.appendNormal({kKana, w.primary, w.diacritic, 2});
     return true;
 }
@@ -156,9 +180,9 @@ void appendLevels(const std::vector<uint32_t>& chars, Levels& levels) {
         case kNonspaceMark:
             // A separate voiced mark adds its weight to the character before it.
             if (levels.diacritic.empty())
-                levels.diacritic += static_cast<char>(w.diacritic);
+                levels.diacritic.push(w.diacritic);
             else
-                levels.diacritic.back() = static_cast<char>(levels.diacritic.back() + w.diacritic);
+                levels.diacritic.addToLast(w.diacritic);
             break;
         case kExpansion:
             for (size_t k = 0; k < w.diacritic; ++k)
@@ -167,14 +191,17 @@ void appendLevels(const std::vector<uint32_t>& chars, Levels& levels) {
         case kPunctuation: {
             // The word sort: a hyphen or an apostrophe counts only by where it stands, after everything else.
             const auto position = static_cast<uint16_t>(-static_cast<int>(levels.primary.size() / 2) - 1);
-            levels.special += static_cast<char>(position >> 8);
-            levels.special += static_cast<char>(position & 0xFF);
-            levels.special += static_cast<char>(w.primary);
-            levels.special += static_cast<char>(w.caseWeight | (w.diacritic << 3));
+            levels.special.push(static_cast<uint8_t>(position >> 8));
+            levels.special.push(static_cast<uint8_t>(position & 0xFF));
+            levels.special.push(w.primary);
+            levels.special.push(static_cast<uint8_t>(w.caseWeight | (w.diacritic << 3)));
             break;
         }
         case kEastAsiaSpecial:
-            if (!appendEastAsian(chars, i, w, levels)) levels.primary += "\xFF\xFF";
+            if (!appendEastAsian(chars, i, w, levels)) {
+                levels.primary.push(0xFF);
+                levels.primary.push(0xFF);
+            }
             break;
         default:
             levels.appendNormal(w);
@@ -182,59 +209,67 @@ void appendLevels(const std::vector<uint32_t>& chars, Levels& levels) {
     }
 }
 
-void dropTrailing(std::string& level, auto isDefault) {
-    size_t n = level.size();
-    while (n > 0 && isDefault(static_cast<uint8_t>(level[n - 1])))
-        --n;
-    level.resize(n);
-}
-
 struct Scratch {
     std::vector<uint32_t> chars;
     Levels levels;
 };
 
-Scratch& scratch() {
-    thread_local Scratch s;
-    return s;
+// Two of them, for the two texts of a comparison.
+Scratch& scratch(size_t which) {
+    thread_local std::array<Scratch, 2> s;
+    return s[which];
+}
+
+void makeLevels(std::string_view cp932, Scratch& s) {
+    decode(cp932, s.chars);
+    s.levels.reset(s.chars.size());
+    appendLevels(s.chars, s.levels);
+}
+
+void appendKey(Levels& levels, std::string& key) {
+    levels.diacritic.dropTrailing([](uint8_t b) { return b <= 2; });
+    levels.caseWeights.dropTrailing([](uint8_t b) { return b <= 2; });
+    key += levels.primary.view();
+    key += '\x01';
+    key += levels.diacritic.view();
+    key += '\x01';
+    key += levels.caseWeights.view();
+    key += '\x01';
+    if (!levels.extra[2].empty()) {
+        static constexpr char kEnds[] = {'\xFF', '\x02', '\xFF', '\xFF'};
+        for (size_t i = 0; i < 4; ++i) {
+            levels.extra[i].dropTrailing([i](uint8_t b) { return b == kExtraIgnored[i]; });
+            key += levels.extra[i].view();
+            key += kEnds[i];
+        }
+    }
+    key += '\x01';
+    key += levels.special.view();
 }
 
 } // namespace
 
 void appendWindowsSortKey(std::string_view cp932, std::string& key) {
-    Scratch& s = scratch();
-    decode(cp932, s.chars);
-    Levels& levels = s.levels;
-    levels.clear();
-    appendLevels(s.chars, levels);
-    dropTrailing(levels.diacritic, [](uint8_t b) { return b <= 2; });
-    dropTrailing(levels.caseWeights, [](uint8_t b) { return b <= 2; });
-    key += levels.primary;
-    key += '\x01';
-    key += levels.diacritic;
-    key += '\x01';
-    key += levels.caseWeights;
-    key += '\x01';
-    if (!levels.extra[2].empty()) {
-        static constexpr char kEnds[] = {'\xFF', '\x02', '\xFF', '\xFF'};
-        for (size_t i = 0; i < 4; ++i) {
-            dropTrailing(levels.extra[i], [i](uint8_t b) { return b == kExtraIgnored[i]; });
-            key += levels.extra[i];
-            key += kEnds[i];
-        }
-    }
-    key += '\x01';
-    key += levels.special;
+    Scratch& s = scratch(0);
+    makeLevels(cp932, s);
+    appendKey(s.levels, key);
 }
 
 int compareWindows(std::string_view a, std::string_view b) {
     if (a == b) return 0;
-    thread_local std::string first, second;
-    first.clear();
-    second.clear();
-    appendWindowsSortKey(a, first);
-    appendWindowsSortKey(b, second);
-    const int order = first.compare(second);
+    Scratch &first = scratch(0), &second = scratch(1);
+    makeLevels(a, first);
+    makeLevels(b, second);
+    // Most texts differ in their letters: where neither's letters run out first, that decides.
+    const std::string_view x = first.levels.primary.view(), y = second.levels.primary.view();
+    const auto [atX, atY] = std::mismatch(x.begin(), x.end(), y.begin(), y.end());
+    if (atX != x.end() && atY != y.end()) return static_cast<uint8_t>(*atX) < static_cast<uint8_t>(*atY) ? -1 : 1;
+    thread_local std::string firstKey, secondKey;
+    firstKey.clear();
+    secondKey.clear();
+    appendKey(first.levels, firstKey);
+    appendKey(second.levels, secondKey);
+    const int order = firstKey.compare(secondKey);
     return order < 0 ? -1 : order > 0 ? 1 : 0;
 }
 
