@@ -10,12 +10,12 @@
 #include <random>
 #include <unicode/ucol.h>
 
-#include "core/clock.h"
-#include "core/dates.h"
-#include "core/foods.h"
-#include "core/permute.h"
-#include "core/text.h"
-#include "core/windows_collation.h"
+#include "core/model/foods.h"
+#include "core/model/permute.h"
+#include "core/text/clock.h"
+#include "core/text/dates.h"
+#include "core/text/text.h"
+#include "core/text/windows_collation.h"
 
 using namespace kivak;
 

@@ -1,10 +1,10 @@
-#include "core/sort_cache.h"
+#include "core/model/sort_cache.h"
 
 #include <gtest/gtest.h>
 #include <random>
 
-#include "core/foods.h"
-#include "core/text.h"
+#include "core/model/foods.h"
+#include "core/text/text.h"
 
 using namespace kivak;
 using namespace kivak::foods;

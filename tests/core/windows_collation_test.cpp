@@ -1,4 +1,4 @@
-#include "core/windows_collation.h"
+#include "core/text/windows_collation.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/text.h"
+#include "core/text/text.h"
 
 using namespace kivak::text;
 

@@ -2,7 +2,7 @@
 """Windows' Japanese (0x411) sort weights of every code page 932 character, read from the platform itself.
 
 Runs where Wine and MinGW-w64 are installed (never in CI):
-    tools/collation/generate.py table     writes src/core/windows_collation_table.inc
+    tools/collation/generate.py table     writes src/core/text/windows_collation_table.inc
     tools/collation/generate.py fixture   writes tests/data/collation/names_in_windows_order.txt
     tools/collation/generate.py check DIR writes DIR/pairs.txt, a larger table of pairs and Wine's verdicts,
                                           for the core test that reads KIVAK_COLLATION_PAIRS
@@ -19,7 +19,7 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
-TABLE = os.path.join(ROOT, "src/core/windows_collation_table.inc")
+TABLE = os.path.join(ROOT, "src/core/text/windows_collation_table.inc")
 NAMES = os.path.join(HERE, "names.txt")
 FIXTURE = os.path.join(ROOT, "tests/data/collation/names_in_windows_order.txt")
 

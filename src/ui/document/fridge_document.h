@@ -14,14 +14,14 @@
 #include <thread>
 #include <vector>
 
-#include "core/clock.h"
-#include "core/dates.h"
-#include "core/foods.h"
-#include "core/integers.h"
-#include "core/model.h"
-#include "core/paths.h"
-#include "core/sort_cache.h"
-#include "core/store_file.h"
+#include "core/model/foods.h"
+#include "core/model/model.h"
+#include "core/model/sort_cache.h"
+#include "core/store/store_file.h"
+#include "core/system/paths.h"
+#include "core/text/clock.h"
+#include "core/text/dates.h"
+#include "core/text/integers.h"
 
 namespace kivak {
 class SettingsList;
@@ -43,6 +43,9 @@ public:
 
     std::string settingsPath() const;
     std::string storePath() const { return store_.path(); }
+    // Called with each file's path before it is written or set aside, by every save; what it throws stops the
+    // save (the program checks that the folder is still the one it locked).
+    void setSaveCheck(std::function<void(const std::string&)> check);
 
     // Reads the settings file when there is one: the name history first, then Left and Top, each applied as
     // soon as it is read, so a bad Top leaves the new Left. Throws the read or conversion error.
@@ -131,6 +134,8 @@ signals:
     void nameHistoryChanged();
     // The store that could not be read whole now has this name (native path).
     void storeSetAside(const QString& path);
+    // The settings file that was no file at the start (a FIFO, a device, a link to nowhere) now has this name.
+    void settingsSetAside(const QString& path);
     // The reading begun by startLoadingFoods is done: finishLoadingFoods will not wait.
     void storeRead();
 
@@ -141,8 +146,8 @@ private:
     void putPosition(SettingsList& settings) const;
     // The settings file as it stands: false, and nothing read, when there is none.
     bool readSettingsFile(SettingsList& settings) const;
-    // The one writing of the settings file.
-    void writeSettingsFile(const SettingsList& settings) const;
+    // The one writing of the settings file; one that was no file at start-up is first set aside.
+    void writeSettingsFile(const SettingsList& settings);
     SettingsList settingsToSave() const;
 
     const std::function<std::string()> folder_;
@@ -152,6 +157,10 @@ private:
     foods::SortCache sortKeys_; // the foods' keys, kept between header clicks
     bool foodsLoaded_ = false;
     bool historyUnsaved_ = false;
+    // The settings file was a FIFO, a device, a folder or a link to nowhere: never read again, set aside at the
+    // next save.
+    bool settingsUnread_ = false;
+    std::function<void(const std::string&)> saveCheck_;
     FoodStoreFile store_;
     std::unique_ptr<FoodsBeingRead> reading_;
     std::thread reader_;
