@@ -5,7 +5,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QItemSelection>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
@@ -126,6 +128,36 @@ void BM_FirstHeaderClick100k(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FirstHeaderClick100k)->Unit(benchmark::kMillisecond);
+
+// A click on a header as the pointer gives it, until the list has painted its rows anew: pressed and released on
+// the name and the purchase header by turns, with 100,000 foods.
+void BM_HeaderClickPainted100k(benchmark::State& state) {
+    QTemporaryDir dir;
+    {
+        ui::FridgeDocument document(dir.path().toStdString() + "/");
+        ui::FoodListWindow list(document);
+        document.replaceContents(sampleState(100000, 30));
+        list.show();
+        QCoreApplication::processEvents();
+        auto* tree = list.findChild<QTreeView*>("ListView1");
+        QHeaderView* header = tree->header();
+        int column = 0;
+        for (auto _ : state) {
+            column = column == 0 ? 1 : 0;
+            const QPointF at(header->sectionViewportPosition(column) + 10, header->height() / 2);
+            const QPointF global = header->viewport()->mapToGlobal(at);
+            QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, {});
+            QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, {});
+            QApplication::sendEvent(header->viewport(), &press);
+            QApplication::sendEvent(header->viewport(), &release);
+            tree->viewport()->repaint();
+            QCoreApplication::processEvents();
+            if (document.sortColumn() != column) state.SkipWithError("the click did not reach the header");
+        }
+        document.replaceContents(FridgeContents::fromLayout());
+    }
+}
+BENCHMARK(BM_HeaderClickPainted100k)->Unit(benchmark::kMillisecond);
 
 // Deleting every other food of 100,000 through the window.
 void BM_DeleteHalf100k(benchmark::State& state) {
