@@ -250,6 +250,10 @@ TEST(ImageListStream, ReadsEveryColourDepth) {
         {"32 bits with alpha",
          Dib{2, 2, 32, le(0x800000FFu, 0xFFFFFFFFu, 0xFFFF0000u, 0x0000FF00u)},
          {0xFFFF0000, 0, 0x800000FF, 0xFFFFFFFF}},
+        // As an older writer left a soft edge, unmasked and coloured: under half opacity it is a shadow's.
+        {"32 bits with alpha under half opacity",
+         Dib{2, 2, 32, le(0x400000FFu, 0xFFFFFFFFu, 0xFFFF0000u, 0x7F00FF00u)},
+         {0xFFFF0000, 0x7F000000, 0x40000000, 0xFFFFFFFF}},
         {"32 bits with masks",
          Dib{2,
              2,

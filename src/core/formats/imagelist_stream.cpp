@@ -184,11 +184,11 @@ void readImageListStream(std::string_view bytes, ImageList& list) {
                 uint32_t& pixel = row[x];
                 if (!alpha)
                     pixel = transparent ? 0 : pixel | 0xFF000000;
-                else if (transparent)
-                    // A masked pixel under half opacity is a shadow's: black of its own alpha.
-                    pixel = (pixel >> 24) < kHalfOpaque ? asImageListStreamKeepsIt(pixel) : 0;
-                else if ((pixel >> 24) == 0)
+                else if (transparent && (pixel >> 24) >= kHalfOpaque)
                     pixel = 0;
+                else
+                    // Under half opacity a shadow's, masked or not: black of its own alpha, as written.
+                    pixel = asImageListStreamKeepsIt(pixel);
             }
         }
     }

@@ -18,7 +18,7 @@ constexpr uint32_t asImageListStreamKeepsIt(uint32_t argb) {
 }
 // The length of the stream appendImageListStream writes for `count` pictures of cx by cy pixels.
 uint64_t imageListStreamSize(int32_t cx, int32_t cy, size_t count);
-// Replaces the list's images and size by the stream's; throws
+// Replaces the list's images and size by the stream's, pixels under half opacity as the stream keeps them; throws
 // "ストリームからの ImageList データの読み込みに失敗しました" on anything malformed (the list is then unchanged).
 void readImageListStream(std::string_view bytes, ImageList& list);
 
