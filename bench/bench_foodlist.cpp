@@ -1,14 +1,17 @@
 // The food list window with many foods, offscreen: opening it with 10,000 foods from the store until its first
-// paint (budget 150 ms), and a header click and a delete of half the foods through the window with 100,000. With
-// 100,000 foods too: Ctrl+A, Delete kept for undo (memory held by the history within 1.5 times the foods' own),
-// beside the same delete with no history kept; its undo (within 1 s); a Delete of one row and its Ctrl+Z, each
-// from the key to the repainted window (within 50 ms).
+// paint (budget 150 ms), and a header click and a delete of half the foods through the window with 100,000. A
+// click on the name or memo header, its keys kept from the click before, has 50 ms (ICU's order took 134-138).
+// With 100,000 foods too: Ctrl+A, Delete kept for undo (memory held by the history within 1.5 times the foods'
+// own), beside the same delete with no history kept; its undo (within 1 s); a Delete of one row and its Ctrl+Z,
+// each from the key to the repainted window (within 50 ms).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QItemSelection>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
@@ -81,6 +84,59 @@ void BM_HeaderClick100k(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_HeaderClick100k)->Unit(benchmark::kMillisecond);
+
+// The first header click after the store is read, when no food has its key yet.
+void BM_FirstHeaderClick100k(benchmark::State& state) {
+    QTemporaryDir dir;
+    const FridgeContents contents = sampleState(100000, 30);
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            ui::FridgeDocument document(dir.path().toStdString() + "/");
+            ui::FoodListWindow list(document);
+            document.replaceContents(contents);
+            list.show();
+            QCoreApplication::processEvents();
+            state.ResumeTiming();
+            list.sortByColumn(1);
+            QCoreApplication::processEvents();
+            state.PauseTiming();
+            document.replaceContents(FridgeContents::fromLayout());
+        }
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstHeaderClick100k)->Unit(benchmark::kMillisecond);
+
+// A click on a header as the pointer gives it, until the list has painted its rows anew: pressed and released on
+// the name and the purchase header by turns, with 100,000 foods.
+void BM_HeaderClickPainted100k(benchmark::State& state) {
+    QTemporaryDir dir;
+    {
+        ui::FridgeDocument document(dir.path().toStdString() + "/");
+        ui::FoodListWindow list(document);
+        document.replaceContents(sampleState(100000, 30));
+        list.show();
+        QCoreApplication::processEvents();
+        auto* tree = list.findChild<QTreeView*>("ListView1");
+        QHeaderView* header = tree->header();
+        int column = 0;
+        for (auto _ : state) {
+            column = column == 0 ? 1 : 0;
+            const QPointF at(header->sectionViewportPosition(column) + 10, header->height() / 2);
+            const QPointF global = header->viewport()->mapToGlobal(at);
+            QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, {});
+            QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, {});
+            QApplication::sendEvent(header->viewport(), &press);
+            QApplication::sendEvent(header->viewport(), &release);
+            tree->viewport()->repaint();
+            QCoreApplication::processEvents();
+            if (document.sortColumn() != column) state.SkipWithError("the click did not reach the header");
+        }
+        document.replaceContents(FridgeContents::fromLayout());
+    }
+}
+BENCHMARK(BM_HeaderClickPainted100k)->Unit(benchmark::kMillisecond);
 
 // Deleting every other food of 100,000 through the window.
 void BM_DeleteHalf100k(benchmark::State& state) {

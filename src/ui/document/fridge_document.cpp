@@ -360,7 +360,7 @@ void FridgeDocument::sortFoods(int column) {
     contents_.sortColumn = column;
     emit foodsAboutToBeReordered();
     std::vector<size_t> oldRows;
-    changing([&] { oldRows = foods::sortByColumn(contents_.foods, column); },
+    changing([&] { oldRows = sortKeys_.sort(contents_.foods, column); },
              [&] {
                  if (!oldRows.empty()) {
                      std::vector<FoodId> ids(oldRows.size());

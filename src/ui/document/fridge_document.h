@@ -20,6 +20,7 @@
 
 #include "core/model/foods.h"
 #include "core/model/model.h"
+#include "core/model/sort_cache.h"
 #include "core/store/store_file.h"
 #include "core/system/paths.h"
 #include "core/text/clock.h"
@@ -249,6 +250,7 @@ private:
     FridgeContents contents_ = FridgeContents::fromLayout();
     QPoint position_{0, 0};
     foods::NameHistory history_;
+    foods::SortCache sortKeys_; // the foods' keys, kept between header clicks
     bool foodsLoaded_ = false;
     bool historyUnsaved_ = false;
     // The settings file was a FIFO, a device, a folder or a link to nowhere: never read again, set aside at the
