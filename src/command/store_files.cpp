@@ -1,6 +1,8 @@
 #include "store_files.h"
 
+#include <cstdio>
 #include <sys/stat.h>
+#include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 #include "core/error.h"
@@ -195,6 +197,15 @@ std::string escaped(std::string_view text) {
         UChar32 c;
         U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), i, length, c);
         const bool control = c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0) || c == 0x2028 || c == 0x2029;
+        // Characters a terminal shows as nothing (or that turn the line around) would leave a message about
+        // them naming an empty or a different text.
+        const bool invisible = c >= 0xA0 && u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
+        if (invisible) {
+            char code[16];
+            std::snprintf(code, sizeof code, c > 0xFFFF ? "\\U%08x" : "\\u%04x", static_cast<unsigned>(c));
+            out += code;
+            continue;
+        }
         if (!control) {
             out.append(text.substr(static_cast<size_t>(start), static_cast<size_t>(i - start)));
             continue;
