@@ -170,6 +170,7 @@ int importFoods(const Place& place, const Options& options) {
         contents = readStore(place.store);
         useStoreDateFormat(contents);
         room.shortestDate = shortestDateText();
+        room.todayDate = dateToStr(now()).size();
         room.taken = leastStoreSize(contents);
     } catch (const Failure&) {
         unreadable = std::current_exception();
@@ -180,8 +181,9 @@ int importFoods(const Place& place, const Options& options) {
     if (!imported.faults.empty()) {
         for (const std::string& fault : imported.faults)
             std::cerr << "zumelto-foods: " << name << ", " << fault << "\n";
-        if (imported.faultsLeftOut)
-            std::cerr << "zumelto-foods: " << name << ": " << imported.faultsLeftOut << " more bad rows\n";
+        if (imported.notReadAfter)
+            std::cerr << "zumelto-foods: " << name << ": stopped after " << imported.faults.size()
+                      << " bad rows; the rows after line " << imported.notReadAfter << " were not looked at\n";
         throw Failure("nothing was imported: " + escaped(place.store) + " is as it was");
     }
     if (unreadable) std::rethrow_exception(unreadable);

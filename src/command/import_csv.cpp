@@ -117,11 +117,33 @@ private:
     DateValue lastValue_ = 0;
 };
 
-// The fewest bytes a food takes in the store: its record, and each text's length byte, bytes and image index.
-uint64_t leastStoredSize(const FoodFields& food, size_t shortestDate) {
-    const size_t bestBefore = food.bestBefore < 0 ? foods::kNoDate.size() : shortestDate;
+// The fewest bytes a food takes in the store: its record, and each text's length byte, bytes and image index. An
+// empty purchase date is today, whose text is known.
+uint64_t leastStoredSize(const FoodFields& food, const StoreRoom& room, DateValue today) {
+    const size_t purchase = food.purchase == today ? std::max(room.shortestDate, room.todayDate) : room.shortestDate;
+    const size_t bestBefore = food.bestBefore < 0 ? foods::kNoDate.size() : room.shortestDate;
     return store_items::kRecordFixedSize + food.name.size() + food.memo.size() + 3 * store_items::kSubTextFixedSize +
-           shortestDate + bestBefore;
+           purchase + bestBefore;
+}
+
+// Blank lines in a row, past which a file is taken for something else than foods: a file of nothing but line ends
+// would otherwise be read to the import's cap.
+constexpr size_t kMostBlankBytes = size_t{4} << 20;
+
+// The line ends at the start of the text, counted as the reader counts them (CR LF is one); a CR at its very end
+// may be the first half of a CR LF still to come, and is left.
+size_t leadingLineEnds(std::string_view text, bool ended, size_t& lines) {
+    size_t i = 0;
+    lines = 0;
+    while (i < text.size() && (text[i] == '\r' || text[i] == '\n')) {
+        if (text[i] == '\r') {
+            if (i + 1 == text.size() && !ended) break;
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        }
+        ++i;
+        ++lines;
+    }
+    return i;
 }
 
 // How much of the source is taken at a time.
@@ -140,27 +162,38 @@ struct Progress {
     std::vector<int> columns;
     size_t width = 0;
     bool afterBlank = false;
-    bool foodsEnded = false; // a CSV export's palette table has begun
+    size_t blankBytes = 0, blankFrom = 0; // the blank lines just read
+    bool foodsEnded = false;              // a CSV export's palette table has begun
     uint64_t stored = 0;
     PackedFoods::Mark foods;
-    size_t rows = 0, faults = 0, faultsLeftOut = 0;
+    size_t rows = 0, faults = 0;
 };
 
 class FoodReader {
 public:
     FoodReader(CsvImport& result, DateValue today, StoreRoom room)
-        : result_(result), room_(room), purchase_("purchase date", false, today),
+        : result_(result), room_(room), today_(today), purchase_("purchase date", false, today),
           bestBefore_("best-before date", true, today) {}
 
     Progress progress;
 
     void fault(std::string what) {
-        if (result_.faults.size() < kFaultsKept)
-            result_.faults.push_back(std::move(what));
-        else
-            ++result_.faultsLeftOut;
+        if (!faultsFull()) result_.faults.push_back(std::move(what));
     }
     void faultAt(size_t line, const std::string& what) { fault("line " + std::to_string(line) + ": " + what); }
+    // Once the faults to be named are in, the rest is not read: nothing is written either way.
+    bool faultsFull() const { return result_.faults.size() >= kFaultsKept; }
+
+    // Counts blank lines, which are passed over, and false once there are too many in a row.
+    bool passBlank(size_t line, size_t bytes) {
+        Progress& p = progress;
+        if (p.blankBytes == 0) p.blankFrom = line;
+        p.blankBytes += bytes;
+        if (p.blankBytes <= kMostBlankBytes) return true;
+        faultAt(p.blankFrom, "more than " + sizeForPeople(kMostBlankBytes) +
+                                 " of blank lines from here on (is this a CSV file of foods?)");
+        return false;
+    }
 
     // Takes apart the records that `progress.text` holds whole (all of them once the source has `ended`). False
     // once nothing more is to be read.
@@ -193,6 +226,14 @@ public:
                 at = start;
                 p.line = startLine;
                 break;
+            }
+            if (record_.blank()) {
+                if (!passBlank(startLine, at - start)) {
+                    more = false;
+                    break;
+                }
+            } else {
+                p.blankBytes = 0;
             }
             if (!(p.headerRead ? takeRow() : takeHeader())) {
                 more = false;
@@ -255,9 +296,13 @@ private:
                         entryText(field(Memo), "memo", food.memo, fault);
         if (!ok) {
             faultAt(record_.line, fault);
+            if (faultsFull()) {
+                result_.notReadAfter = p.line - 1;
+                return false;
+            }
             return true;
         }
-        p.stored += leastStoredSize(food, room_.shortestDate);
+        p.stored += leastStoredSize(food, room_, today_);
         if (room_.taken + p.stored > room_.cap) {
             faultAt(record_.line, "the foods up to this line would make a store over the " + sizeForPeople(room_.cap) +
                                       " the fridge reads, and the fridge would start empty");
@@ -269,6 +314,7 @@ private:
 
     CsvImport& result_;
     StoreRoom room_;
+    DateValue today_;
     DateColumn purchase_, bestBefore_;
     csv::Record record_;
 };
@@ -427,7 +473,6 @@ CsvImport readCsvFoods(Source& source, DateValue today, Encoding encoding, Store
             before = p;
             before->foods = result.foods.mark();
             before->faults = result.faults.size();
-            before->faultsLeftOut = result.faultsLeftOut;
             before->rows = result.rows;
         }
         if (before) since += piece;
@@ -451,7 +496,6 @@ CsvImport readCsvFoods(Source& source, DateValue today, Encoding encoding, Store
             p = std::move(*before);
             result.foods.cutBackTo(p.foods);
             result.faults.resize(p.faults);
-            result.faultsLeftOut = p.faultsLeftOut;
             result.rows = p.rows;
             before.reset();
             replay = std::move(since);
@@ -473,6 +517,13 @@ CsvImport readCsvFoods(Source& source, DateValue today, Encoding encoding, Store
         raw.erase(0, cut);
         replay = std::string();
         if (!p.sawContent) {
+            // Blank lines before the header go as they come.
+            size_t lines = 0;
+            if (const size_t ends = leadingLineEnds(p.text, ended, lines); ends > 0) {
+                if (!reader.passBlank(p.line, ends)) break;
+                p.text.erase(0, ends);
+                p.line += lines;
+            }
             if (const size_t first = p.text.find_first_not_of(" \t\r\n"); first != std::string::npos) {
                 if (p.text[first] == '{' || p.text[first] == '[') {
                     reader.fault("line 1: this looks like JSON, not a header line; an export of zumelto-foods is "
@@ -480,9 +531,10 @@ CsvImport readCsvFoods(Source& source, DateValue today, Encoding encoding, Store
                     break;
                 }
                 p.sawContent = true;
-            } else if (!ended) {
+            } else if (!ended && p.text.size() <= csv::kLongestField) {
                 continue;
             }
+            // Else blanks that are no line ends, longer than any field: the header line's fault.
         }
         if (p.foodsEnded) {
             // The rest is the export's other tables: read on only while it may yet show the file is no UTF-8.
@@ -493,6 +545,9 @@ CsvImport readCsvFoods(Source& source, DateValue today, Encoding encoding, Store
         if (!reader.takeRecords(ended) && (settled || !p.foodsEnded)) break;
         if (ended && p.text.empty()) break;
     }
+    if (result.notReadAfter && ended && raw.find_first_not_of(" \t\r\n") == std::string::npos &&
+        p.text.find_first_not_of(" \t\r\n") == std::string::npos)
+        result.notReadAfter = 0; // nothing was left to look at
     if (!result.faults.empty()) result.foods.clear();
     return result;
 }

@@ -20,7 +20,7 @@ class Source;
 // Detect: UTF-8 when the bytes are UTF-8, else code page 932 (as a Japanese spreadsheet saves a CSV file).
 enum class Encoding { Detect, Utf8, Cp932 };
 
-// The faults of a bad file that are kept to be named; the rest are counted.
+// The faults of a bad file that are named; once there are so many, the rest of the file is not read.
 inline constexpr size_t kFaultsKept = 20;
 
 // Foods as read, packed one after another in large blocks: a file of millions of rows takes little more than
@@ -78,7 +78,7 @@ struct CsvImport {
     PackedFoods foods;               // in the file's order, their texts in code page 932
     std::vector<std::string> faults; // "line 10: ...", the first kFaultsKept bad rows; nothing is to be written
                                      // when there is any
-    size_t faultsLeftOut = 0;        // bad rows after those
+    size_t notReadAfter = 0;         // the line after which reading stopped, those faults found; 0 when it did not
     size_t rows = 0;                 // rows of foods read, blank lines apart
     Encoding encoding = Encoding::Utf8;
 };
@@ -91,6 +91,7 @@ struct StoreRoom {
     uint64_t cap = kStoreFileLimit;
     uint64_t taken = 0;
     size_t shortestDate = 0;
+    size_t todayDate = 0; // the text of today, an empty purchase date, in that format
 };
 
 // Dates are read as ISO 8601 (2026-12-16), in the short date format by the program's rules, or year first; an
