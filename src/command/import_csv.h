@@ -54,13 +54,14 @@ public:
         using reference = FoodFields;
         FoodFields operator*() const;
         const_iterator& operator++();
-        bool operator==(const const_iterator& other) const = default;
+        bool operator==(const const_iterator& other) const { return block_ == other.block_ && at_ == other.at_; }
 
     private:
         friend class PackedFoods;
         const_iterator(const PackedFoods* foods, size_t block, size_t at) : foods_(foods), block_(block), at_(at) {}
         const PackedFoods* foods_;
         size_t block_, at_;
+        int32_t dates_[2] = {0, 0}; // the dates last given in full, which a food without its own shares
     };
     const_iterator begin() const { return {this, 0, 0}; }
     const_iterator end() const { return {this, blocks_.size(), 0}; }
@@ -72,6 +73,8 @@ private:
     std::vector<Block> blocks_;
     std::vector<DateValue> exact_; // the dates that are no whole day
     size_t count_ = 0;
+    int32_t lastDates_[2] = {0, 0}; // the dates the last block's foods share from its last food that gave them
+    bool lastDatesHere_ = false;
 };
 
 struct CsvImport {

@@ -211,6 +211,54 @@ TEST(CsvImport, RefusesFoodsThatCouldOnlyMakeAStoreOverTheCap) {
     }
 }
 
+// An empty purchase date is today, whose text the estimate counts (ten bytes here, where the shortest date is eight):
+// each food of "milk" takes 21 + 9 + 4 + 10 + 5 = 49 bytes.
+TEST(CsvImport, CountsTodaysTextForAnEmptyPurchaseDate) {
+    std::string text = "name\n";
+    for (int i = 0; i < 10; ++i)
+        text += "milk\n";
+    const double today = 46000.5;
+    EXPECT_TRUE(readCsvFoods(text, today, Encoding::Detect, {490, 0, 8, 10}).faults.empty());
+    const auto refused = readCsvFoods(text, today, Encoding::Detect, {489, 0, 8, 10});
+    ASSERT_EQ(refused.faults.size(), 1u);
+    EXPECT_EQ(refused.faults[0].rfind("line 11: the foods up to this line would make a store over", 0), 0u)
+        << refused.faults[0];
+}
+
+// Foods packed as read come back as they went in, over many blocks, whether they share their dates with the food
+// before or not (today's is no whole day), and after the list was cut back to a mark.
+TEST(CsvImport, PackedFoodsComeBackAsTheyWentIn) {
+    kivak::command::PackedFoods packed;
+    std::vector<kivak::FoodFields> given;
+    auto add = [&](size_t i) {
+        const double dates[] = {46000, 46001, 46000.25, -1};
+        kivak::FoodFields food{std::string(1 + i % 7, char('a' + i % 26)), dates[(i / 3) % 3], dates[(i / 5) % 4],
+                               i % 4 ? std::string() : std::string(i % 255, 'm')};
+        packed.push_back(food);
+        given.push_back(food);
+    };
+    for (size_t i = 0; i < 200000; ++i)
+        add(i);
+    const auto mark = packed.mark();
+    for (size_t i = 0; i < 1000; ++i)
+        add(i + 7);
+    packed.cutBackTo(mark);
+    given.resize(mark.count);
+    for (size_t i = 0; i < 1000; ++i)
+        add(i + 11);
+    ASSERT_EQ(packed.size(), given.size());
+    size_t i = 0;
+    for (const kivak::FoodFields& food : packed) {
+        ASSERT_LT(i, given.size());
+        ASSERT_EQ(food.name, given[i].name) << i;
+        ASSERT_EQ(food.purchase, given[i].purchase) << i;
+        ASSERT_EQ(food.bestBefore, given[i].bestBefore) << i;
+        ASSERT_EQ(food.memo, given[i].memo) << i;
+        ++i;
+    }
+    EXPECT_EQ(i, given.size());
+}
+
 TEST(Base64, ReadsOnlyWhatAnEncoderWrites) {
     for (const std::string& bytes :
          std::vector<std::string>{"", "f", "fo", "foo", "foob", std::string("\0\xff\x10", 3)}) {
