@@ -170,8 +170,7 @@ int importFoods(const Place& place, const Options& options) {
     try {
         contents = readStore(place.store);
         useStoreDateFormat(contents);
-        room.shortestDate = shortestDateText();
-        room.todayDate = dateToStr(now()).size();
+        room.dates = dateTextLengths();
         room.taken = leastStoreSize(contents);
     } catch (const Failure&) {
         unreadable = std::current_exception();

@@ -117,14 +117,30 @@ private:
     DateValue lastValue_ = 0;
 };
 
-// The fewest bytes a food takes in the store: its record, and each text's length byte, bytes and image index. An
-// empty purchase date is today, whose text is known.
-uint64_t leastStoredSize(const FoodFields& food, const StoreRoom& room, DateValue today) {
-    const size_t purchase = food.purchase == today ? std::max(room.shortestDate, room.todayDate) : room.shortestDate;
-    const size_t bestBefore = food.bestBefore < 0 ? foods::kNoDate.size() : room.shortestDate;
+// The bytes a food takes in the store: its record, and each text's length byte, bytes and image index; the dates'
+// texts as the store writes them.
+uint64_t storedSizeOf(const FoodFields& food, size_t purchaseText, size_t bestBeforeText) {
     return store_items::kRecordFixedSize + food.name.size() + food.memo.size() + 3 * store_items::kSubTextFixedSize +
-           purchase + bestBefore;
+           purchaseText + bestBeforeText;
 }
+
+// A date column's text length, the last date's kept: a receipt's rows mostly share their dates.
+class DateTextLength {
+public:
+    size_t of(DateValue date, const DateTextLengths& lengths) {
+        if (!known_ || date != date_) {
+            date_ = date;
+            length_ = lengths.of(date);
+            known_ = true;
+        }
+        return length_;
+    }
+
+private:
+    bool known_ = false;
+    DateValue date_ = 0;
+    size_t length_ = 0;
+};
 
 // Blank lines in a row, past which a file is taken for something else than foods: a file of nothing but line ends
 // would otherwise be read to the import's cap.
@@ -172,7 +188,7 @@ struct Progress {
 class FoodReader {
 public:
     FoodReader(CsvImport& result, DateValue today, StoreRoom room)
-        : result_(result), room_(room), today_(today), purchase_("purchase date", false, today),
+        : result_(result), room_(room), purchase_("purchase date", false, today),
           bestBefore_("best-before date", true, today) {}
 
     Progress progress;
@@ -302,7 +318,9 @@ private:
             }
             return true;
         }
-        p.stored += leastStoredSize(food, room_, today_);
+        p.stored += storedSizeOf(food, purchaseText_.of(food.purchase, room_.dates),
+                                 food.bestBefore < 0 ? foods::kNoDate.size()
+                                                     : bestBeforeText_.of(food.bestBefore, room_.dates));
         if (room_.taken + p.stored > room_.cap) {
             faultAt(record_.line, "the foods up to this line would make a store over the " + sizeForPeople(room_.cap) +
                                       " the fridge reads, and the fridge would start empty");
@@ -314,7 +332,7 @@ private:
 
     CsvImport& result_;
     StoreRoom room_;
-    DateValue today_;
+    DateTextLength purchaseText_, bestBeforeText_;
     DateColumn purchase_, bestBefore_;
     csv::Record record_;
 };
@@ -579,12 +597,19 @@ CsvImport readCsvFoods(std::string_view text, DateValue today, Encoding encoding
     return readCsvFoods(source, today, encoding, room);
 }
 
-size_t shortestDateText() {
-    size_t shortest = std::string::npos;
-    for (int month = 1; month <= 12; ++month)
-        for (int day = 1; day <= 7; ++day)
-            shortest = std::min(shortest, dateToStr(encodeDate(2001, month, day)).size());
-    return shortest;
+DateTextLengths dateTextLengths() {
+    DateTextLengths lengths;
+    for (int month : {1, 10})
+        for (int day : {1, 10})
+            lengths.byDigits[(month >= 10) * 2 + (day >= 10)] =
+                static_cast<uint8_t>(std::min<size_t>(dateToStr(encodeDate(2001, month, day)).size(), 0xFF));
+    return lengths;
+}
+
+size_t DateTextLengths::of(DateValue date) const {
+    int year, month, day;
+    decodeDate(date, year, month, day);
+    return byDigits[(month >= 10) * 2 + (day >= 10)];
 }
 
 } // namespace kivak::command

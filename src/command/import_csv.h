@@ -86,15 +86,22 @@ struct CsvImport {
     Encoding encoding = Encoding::Utf8;
 };
 
+// The length of a date's text in a short date format, by whether its month and its day take two digits (a year
+// takes the same in every date the store holds, but for years past 9999); all zero counts no text.
+struct DateTextLengths {
+    uint8_t byDigits[4] = {0, 0, 0, 0}; // [month >= 10 ? 2 : 0 + day >= 10 ? 1 : 0]
+    size_t of(DateValue date) const;
+};
+// Those of the short date format in use.
+DateTextLengths dateTextLengths();
+
 // What the foods may take in the store: the cap of the store the fridge reads, the fewest bytes the store takes
-// already, and the fewest bytes a date text takes in the format the store's dates are written in; so that an input
-// that could only make a store over the cap is refused as soon as that is certain rather than once it is read to
-// its end.
+// already, and the lengths of the date texts in the format the store's dates are written in; so that an input that
+// could only make a store over the cap is refused as soon as that is certain rather than once it is read and built.
 struct StoreRoom {
     uint64_t cap = kStoreFileLimit;
     uint64_t taken = 0;
-    size_t shortestDate = 0;
-    size_t todayDate = 0; // the text of today, an empty purchase date, in that format
+    DateTextLengths dates;
 };
 
 // Dates are read as ISO 8601 (2026-12-16), in the short date format by the program's rules, or year first; an
@@ -106,9 +113,6 @@ struct StoreRoom {
 CsvImport readCsvFoods(Source& source, DateValue today, Encoding encoding = Encoding::Detect, StoreRoom room = {});
 CsvImport readCsvFoods(std::string_view text, DateValue today, Encoding encoding = Encoding::Detect,
                        StoreRoom room = {});
-
-// The fewest bytes a date text takes in the short date format in use.
-size_t shortestDateText();
 
 // Whether the bytes are valid UTF-8.
 bool isUtf8(std::string_view bytes);
