@@ -376,14 +376,17 @@ status computed, names and memos at most 255 bytes of code page 932, and each fo
 by name, as the fridge keeps its list. Dates are year-month-day (2026-12-16), year first with / or ., or
 in this machine's short date format; an empty purchase date is today, an empty best-before date (or
 -----) none. They are written in the format of the store's own dates (this machine's for an empty
-store). Blank lines are passed over; a CSV export's foods import as they stand.
+store). A text code page 932 cannot hold is refused, invisible characters (U+200B, U+FEFF, variation
+selectors) included; after twenty bad rows the rest is not read. Blank lines are passed over (more than
+4 MiB of them in a row is no file of foods); a CSV export's foods import as they stand.
 
   --encoding E  utf-8 or cp932 (Shift_JIS, as Japanese spreadsheets save CSV); without it, a file that
                 is not UTF-8 is read as code page 932
 
 With --json: replaces the store with a JSON export of zumelto-foods (a byte-order mark is fine). What the
-store cannot hold as given is refused, never changed; the store it replaces is kept beside it as
-Foods.kvk.before-import-YYYYMMDD-HHMMSS.
+store cannot hold as given is refused, never changed, and so is what the fridge would change once it shows
+it (a negative list or column size, a stored status other than -1 to 2); the store it replaces is kept as
+Foods.kvk.before-import-YYYYMMDD-HHMMSS beside it.
 
 Everything is checked before anything is written: a bad row is named with its line number, a store the
 fridge could not read (over its 256 MiB) is refused, and the store stays as it was. The store is written
