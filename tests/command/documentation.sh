@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The command's three descriptions say the same: `--help`, the manual page and the README's summary. Every
 # subcommand that the top-level help lists has its own help, a synopsis and an entry in the manual, and an example
-# in the README; the options of each subcommand's help are those its synopsis and entry name, and the README
+# in the README (in its section on the command, or where the README tells of what the subcommand deals with); the options of each subcommand's help are those its synopsis and entry name, and the README
 # uses no other; an option that takes one of a few values (as the command's own refusal of a wrong one lists
 # them) names every one of them in the help, in the manual's entry, and wherever the README mentions it.
 # Nothing here names a subcommand: a new one needs only its help, its manual entry and a README example.
@@ -91,13 +91,13 @@ for name in commands:
                 if not re.search(r"(?<![\w-])" + re.escape(value) + r"(?![\w-])", text):
                     faults.append(f"{name} {option} takes {value}, which {where} does not name")
 
-# ---- The README's summary of the command: its section, in units of a code line or a paragraph of prose.
+# ---- The README, where its section on the command sums it up and others show a subcommand where it belongs
+# (the kept stores beside the files): in units of a code line or a paragraph of prose.
 readme = open(readme_path, encoding="utf-8").read()
-section = re.search(r"^## [^\n]*zumelto-foods[^\n]*\n(.*?)(?=^## )", readme, re.M | re.S)
-if not section:
+if not re.search(r"^## [^\n]*zumelto-foods", readme, re.M):
     sys.exit("FAIL: the README has no section on zumelto-foods")
 units, in_code, paragraph = [], False, []
-for line in section.group(1).splitlines():
+for line in readme.splitlines():
     if line.startswith("```"):
         in_code = not in_code
         continue
@@ -117,7 +117,7 @@ for unit in units:
             examples.setdefault(name, []).append(used.group(3))
 for name in commands:
     if name not in examples:
-        faults.append(f"the README's summary has no example of {name}")
+        faults.append(f"the README has no example of {name} (a line 'zumelto-foods {name} ...')")
     for arguments in examples.get(name, []):
         for option in options(arguments) - GLOBAL - options(helps[name]):
             faults.append(f"the README uses '{name} {option}', which '{name} --help' does not have")

@@ -6,8 +6,10 @@
 #include <numeric>
 #include <optional>
 
+#include "core/model/permute.h"
 #include "core/text/error.h"
 #include "core/text/text.h"
+#include "core/text/windows_collation.h"
 
 namespace kivak::foods {
 
@@ -120,32 +122,11 @@ void recomputeAll(std::vector<Food>& foods) {
 
 std::vector<size_t> deleteFoods(std::vector<Food>& foods, std::vector<size_t> indexes) {
     indexes = normalizedSelection(std::move(indexes), foods.size());
-    if (indexes.empty()) return indexes;
-    // One compaction pass: every kept food moves at most once.
-    size_t write = indexes.front();
-    auto nextDeleted = indexes.begin();
-    for (size_t read = indexes.front(); read < foods.size(); ++read) {
-        if (nextDeleted != indexes.end() && *nextDeleted == read) {
-            ++nextDeleted;
-            continue;
-        }
-        if (write != read) foods[write] = std::move(foods[read]);
-        ++write;
-    }
-    foods.erase(foods.begin() + static_cast<std::ptrdiff_t>(write), foods.end());
+    eraseRows(foods, indexes);
     return indexes;
 }
 
 namespace {
-
-// A key's first eight bytes as one number, most significant first and zero-padded: numbers in the keys' byte
-// order, since a sort key holds no zero byte. Most comparisons end there, in a few instructions and no lookup.
-uint64_t keyPrefix(std::string_view key) {
-    uint64_t prefix = 0;
-    for (size_t i = 0; i < 8; ++i)
-        prefix = prefix << 8 | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
-    return prefix;
-}
 
 std::string_view afterPrefix(std::string_view key) {
     return key.size() > 8 ? key.substr(8) : std::string_view();
@@ -160,7 +141,7 @@ std::vector<size_t> sortedPositions(const text::SortKeys& keys) {
     };
     std::vector<Entry> entries(keys.size());
     for (size_t i = 0; i < entries.size(); ++i)
-        entries[i] = {keyPrefix(keys[i]), keys[i], i};
+        entries[i] = {text::sortKeyPrefix(keys[i]), keys[i], i};
     // Equal keys fall back on the position, which makes the fast unstable sort a stable one.
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
         if (a.prefix != b.prefix) return a.prefix < b.prefix;
@@ -190,42 +171,44 @@ std::vector<size_t> sortByColumn(std::vector<Food>& foods, int column) {
     }();
     if (!keyed) return {};
     std::vector<size_t> oldPositions = sortedPositions(*keyed);
-    // Moved into place cycle by cycle rather than into a second list, which would double the foods' memory
-    // for a moment.
-    std::vector<bool> placed(foods.size());
-    for (size_t start = 0; start < foods.size(); ++start) {
-        if (placed[start]) continue;
-        Food held = std::move(foods[start]);
-        size_t to = start;
-        for (size_t from = oldPositions[to]; from != start; to = from, from = oldPositions[to]) {
-            foods[to] = std::move(foods[from]);
-            placed[to] = true;
-        }
-        foods[to] = std::move(held);
-        placed[to] = true;
-    }
+    permute(foods, oldPositions);
     return oldPositions;
 }
 
 void insertByName(std::vector<Food>& foods, std::vector<Food> added) {
-    if (added.empty()) return;
-    std::vector<std::string_view> names;
-    names.reserve(added.size());
+    insertInOrder(foods, std::move(added), NameColumn);
+}
+
+std::vector<size_t> insertInOrder(std::vector<Food>& foods, std::vector<Food>&& added, int column) {
+    std::vector<size_t> rows(added.size());
+    if (added.empty()) return rows;
+    if (column < NameColumn || column > MemoColumn) {
+        std::iota(rows.begin(), rows.end(), foods.size());
+        foods.reserve(foods.size() + added.size());
+        for (Food& food : added)
+            foods.push_back(std::move(food));
+        added.clear();
+        return rows;
+    }
+    std::vector<std::string_view> texts;
+    texts.reserve(added.size());
     for (const Food& food : added)
-        names.push_back(food.name);
-    const text::SortKeys addedKeys(names);
+        texts.push_back(columnText(food, column));
+    const text::SortKeys addedKeys(texts);
     std::vector<size_t> order(added.size());
     std::iota(order.begin(), order.end(), size_t{0});
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return addedKeys[a] < addedKeys[b]; });
     // Where each added food goes among the list's foods, walking the list once and only up to the last added
-    // name: one key per food walked past.
+    // text: one key per food walked past.
     std::vector<size_t> places(order.size());
     size_t walked = 0;
-    std::string key = walked < foods.size() ? text::sortKey(foods[walked].name) : std::string();
+    std::string key = walked < foods.size() ? text::sortKey(columnText(foods[walked], column)) : std::string();
     for (size_t k = 0; k < order.size(); ++k) {
         while (walked < foods.size() && !(addedKeys[order[k]] < key))
-            if (++walked < foods.size()) key = text::sortKey(foods[walked].name);
+            if (++walked < foods.size()) key = text::sortKey(columnText(foods[walked], column));
         places[k] = walked;
+        // Every added food placed before it stands before it too.
+        rows[order[k]] = walked + k;
     }
     // Filled from the back in place: a second list would hold every food twice for a moment.
     size_t from = foods.size();
@@ -236,6 +219,8 @@ void insertByName(std::vector<Food>& foods, std::vector<Food> added) {
             foods[--to] = std::move(foods[--from]);
         foods[--to] = std::move(added[order[k]]);
     }
+    added.clear();
+    return rows;
 }
 
 std::string iconCaptionFromFileName(std::string_view path) {
@@ -294,6 +279,7 @@ IconDeletion deleteIcons(FridgeContents& contents, const std::vector<size_t>& se
         palette.erase(palette.begin() + static_cast<std::ptrdiff_t>(*position));
     }
     result.deletedAny = !deletable.empty();
+    result.deleted = deletable;
     if (result.deletedAny)
         for (size_t position = 0; position < palette.size(); ++position)
             palette[position].icon = static_cast<int32_t>(position);

@@ -1,6 +1,7 @@
 #include "ui/document/fridge_document.h"
 
 #include <exception>
+#include <numeric>
 
 #include "core/formats/food_store.h"
 #include "core/formats/settings.h"
@@ -19,6 +20,24 @@ namespace {
 // A view that heard "about to" hears the end too, however the change ends.
 template <class Change, class After> void changing(Change&& change, After&& after) {
     runThenAlways(std::forward<Change>(change), std::forward<After>(after));
+}
+
+// Rethrows the failure being handled; a FIFO, a device or a link that leads nowhere is told as what it is,
+// where "cannot open" alone would read as a damaged file.
+[[noreturn]] void rethrowSayingWhat() {
+    try {
+        throw;
+    } catch (const FileReadError& e) {
+        if (e.reason == FileReadError::NotAFile)
+            throw Error(e.what() + message("\nこれはﾌｧｲﾙではないので､読みも書き込みもしません"));
+        if (e.reason == FileReadError::BrokenLink)
+            throw Error(e.what() + message("\nこのﾘﾝｸの先にはﾌｧｲﾙがないので､読みも書き込みもしません"));
+        throw;
+    }
+}
+
+bool notAFile(const FileReadError& e) {
+    return e.reason == FileReadError::NotAFile || e.reason == FileReadError::BrokenLink;
 }
 
 } // namespace
@@ -46,44 +65,86 @@ FridgeDocument::~FridgeDocument() {
 
 bool FridgeDocument::readSettingsFile(SettingsList& settings) const {
     const std::string path = settingsPath();
-    if (!fileExists(path)) return false;
+    // What is no file is never opened again; the next save sets it aside. Nothing at all is no settings yet.
+    if (settingsUnread_ || !entryAt(path)) return false;
     loadSettingsFile(settings, path);
     return true;
 }
 
-void FridgeDocument::writeSettingsFile(const SettingsList& settings) const {
-    writeWholeFile(settingsPath(), settings.serialize());
+void FridgeDocument::writeSettingsFile(const SettingsList& settings, std::string& setAside) {
+    const std::string path = settingsPath();
+    if (saveCheck_) saveCheck_(path);
+    if (settingsUnread_) {
+        // Moved by its name, never opened: a FIFO or a device stays whole under its new name.
+        setAside = entryAt(path) ? moveAside(path, "damaged", now()) : std::string();
+        settingsUnread_ = false;
+    }
+    writeWholeFile(path, settings.serialize());
+}
+
+void FridgeDocument::tellSetAside(const SetAside& setAside) {
+    auto native = [](const std::string& path) { return QString::fromLocal8Bit(path.data(), qsizetype(path.size())); };
+    if (!setAside.settings.empty()) emit settingsSetAside(native(setAside.settings));
+    if (!setAside.store.empty()) emit storeSetAside(native(setAside.store));
+}
+
+void FridgeDocument::setSaveCheck(std::function<void(const std::string&)> check) {
+    saveCheck_ = check;
+    store_.checkBeforeWriting(std::move(check));
 }
 
 void FridgeDocument::loadSettings() {
     SettingsList settings;
-    if (!readSettingsFile(settings)) return;
+    try {
+        if (!readSettingsFile(settings)) return;
+    } catch (const FileReadError& e) {
+        settingsUnread_ = notAFile(e);
+        rethrowSayingWhat();
+    }
     history_.readFrom(settings);
     emit nameHistoryChanged();
     position_.setX(strToInt(settings.value("Left")));
     position_.setY(strToInt(settings.value("Top")));
 }
 
-void FridgeDocument::putPosition(SettingsList& settings) const {
-    settings.setValue("Left", std::to_string(position_.x()));
-    settings.setValue("Top", std::to_string(position_.y()));
+template <class Write> void FridgeDocument::writing(Write&& write) {
+    const std::lock_guard<std::mutex> oneAtATime(writingFiles_);
+    write();
 }
 
-SettingsList FridgeDocument::settingsToSave() const {
+void FridgeDocument::putPosition(SettingsList& settings, QPoint position) {
+    settings.setValue("Left", std::to_string(position.x()));
+    settings.setValue("Top", std::to_string(position.y()));
+}
+
+SettingsList FridgeDocument::settingsToSave(QPoint position, const foods::NameHistory& history,
+                                            bool historyUnsaved) const {
     // The file as it stands, so that a save keeps whatever else it holds.
     SettingsList settings;
     readSettingsFile(settings);
-    if (historyUnsaved_) history_.writeTo(settings);
-    putPosition(settings);
+    // A settings file that was no file gave no names: those in memory are all there are.
+    if (historyUnsaved || settingsUnread_) history.writeTo(settings);
+    putPosition(settings, position);
     return settings;
 }
 
 void FridgeDocument::saveSettings() {
-    writeSettingsFile(settingsToSave());
+    const uint64_t generation = ++generation_;
+    SetAside setAside;
+    runThenAlways(
+        [&] {
+            writing([&] {
+                writeSettingsFile(settingsToSave(position_, history_, historyUnsaved_), setAside.settings);
+                settingsWritten_ = std::max(settingsWritten_, generation);
+            });
+        },
+        [&] { tellSetAside(setAside); });
     historyUnsaved_ = false;
 }
 
 void FridgeDocument::loadNameHistory() {
+    // The names of a settings file that was no file are those in memory alone.
+    if (settingsUnread_) return;
     history_ = {};
     changing(
         [&] {
@@ -96,9 +157,16 @@ void FridgeDocument::loadNameHistory() {
 
 void FridgeDocument::saveNameHistory() {
     SettingsList settings;
-    readSettingsFile(settings);
-    history_.writeTo(settings);
-    writeSettingsFile(settings);
+    SetAside setAside;
+    runThenAlways(
+        [&] {
+            writing([&] {
+                readSettingsFile(settings);
+                history_.writeTo(settings);
+                writeSettingsFile(settings, setAside.settings);
+            });
+        },
+        [&] { tellSetAside(setAside); });
     historyUnsaved_ = false;
     history_.readFrom(settings);
     emit nameHistoryChanged();
@@ -109,7 +177,15 @@ void FridgeDocument::saveNameHistory() {
 void FridgeDocument::loadFoods() {
     FridgeContents loaded = contents_;
     foodsLoaded_ = true;
-    changing([&] { store_.load(loaded); }, [&] { replaceContents(std::move(loaded)); });
+    changing(
+        [&] {
+            try {
+                store_.load(loaded);
+            } catch (...) {
+                rethrowSayingWhat();
+            }
+        },
+        [&] { replaceContents(std::move(loaded)); });
 }
 
 void FridgeDocument::startLoadingFoods() {
@@ -136,32 +212,130 @@ void FridgeDocument::finishLoadingFoods() {
     const std::unique_ptr<FoodsBeingRead> read = std::move(reading_);
     foodsLoaded_ = true;
     replaceContents(std::move(read->contents));
-    if (read->failure) std::rethrow_exception(read->failure);
+    if (!read->failure) return;
+    try {
+        std::rethrow_exception(read->failure);
+    } catch (...) {
+        rethrowSayingWhat();
+    }
+}
+
+void FridgeDocument::writeStore(const FridgeContents& contents, std::string& setAside) {
+    store_.save(contents, [&setAside](const std::string& path) { setAside = path; });
 }
 
 void FridgeDocument::saveFoods() {
-    store_.save(contents_, [this](const std::string& setAside) {
-        emit storeSetAside(QString::fromLocal8Bit(setAside.data(), qsizetype(setAside.size())));
-    });
+    const uint64_t generation = ++generation_;
+    SetAside setAside;
+    runThenAlways(
+        [&] {
+            writing([&] {
+                writeStore(contents_, setAside.store);
+                storeWritten_ = std::max(storeWritten_, generation);
+            });
+        },
+        [&] { tellSetAside(setAside); });
 }
 
-std::string FridgeDocument::rescue() const {
-    std::string settings;
+std::string FridgeDocument::rescue(const FridgeContents& contents, QPoint position, const foods::NameHistory& history,
+                                   bool historyUnsaved) const {
+    return writeRescueCopy({{kSettingsFileName, rescueSettings(position, history, historyUnsaved)},
+                            {kFoodStoreFileName, writeFoodStore(contents)}},
+                           now());
+}
+
+std::string FridgeDocument::rescueSettings(QPoint position, const foods::NameHistory& history,
+                                           bool historyUnsaved) const {
     try {
-        settings = settingsToSave().serialize();
+        return settingsToSave(position, history, historyUnsaved).serialize();
     } catch (const Error&) {
         // A settings file that cannot be read: its other lines are beyond reach, the position is not.
         SettingsList fresh;
-        putPosition(fresh);
-        history_.writeTo(fresh);
-        settings = fresh.serialize();
+        putPosition(fresh, position);
+        history.writeTo(fresh);
+        return fresh.serialize();
     }
-    return writeRescueCopy({{kSettingsFileName, settings}, {kFoodStoreFileName, writeFoodStore(contents_)}}, now());
+}
+
+std::string FridgeDocument::rescue() const {
+    return rescue(contents_, position_, history_, historyUnsaved_);
+}
+
+std::string FridgeDocument::rescue(const Snapshot& snapshot) const {
+    if (snapshot.store && snapshot.settings)
+        return rescue(snapshot.contents, snapshot.position, snapshot.history, snapshot.historyUnsaved);
+    // Only the file that could not be written: the other one is where it belongs.
+    if (snapshot.store) return writeRescueCopy({{kFoodStoreFileName, writeFoodStore(snapshot.contents)}}, now());
+    return writeRescueCopy(
+        {{kSettingsFileName, rescueSettings(snapshot.position, snapshot.history, snapshot.historyUnsaved)}}, now());
 }
 
 void FridgeDocument::saveAll() {
     saveSettings();
     saveFoods();
+}
+
+FridgeDocument::Shape FridgeDocument::shape() const {
+    auto pixels = [](const ImageList& list) {
+        return list.images.empty() ? size_t{0} : list.images.front().pixels.size();
+    };
+    return {contents_.foods.size(),    contents_.palette.size(),        contents_.icons32.images.size(),
+            pixels(contents_.icons32), contents_.icons16.images.size(), pixels(contents_.icons16)};
+}
+
+std::unique_ptr<FridgeDocument::Snapshot> FridgeDocument::roomFor(const Shape& shape) {
+    auto room = std::make_unique<Snapshot>();
+    // A little more than now, so that the foods added meanwhile still fit.
+    room->contents.foods.resize(shape.foods + shape.foods / 64 + 16);
+    room->contents.palette.resize(shape.palette);
+    auto shapeList = [](ImageList& list, size_t count, size_t pixels) {
+        list.images.resize(count);
+        for (Image& image : list.images)
+            image.pixels.resize(pixels);
+    };
+    shapeList(room->contents.icons32, shape.icons32, shape.pixels32);
+    shapeList(room->contents.icons16, shape.icons16, shape.pixels16);
+    return room;
+}
+
+void FridgeDocument::takeSnapshot(Snapshot& into, bool store, bool settings) const {
+    into.generation = ++generation_;
+    into.store = store;
+    into.settings = settings;
+    if (store) into.contents = contents_;
+    into.position = position_;
+    into.history = history_;
+    into.historyUnsaved = historyUnsaved_;
+}
+
+void FridgeDocument::writeSnapshot(const Snapshot& snapshot, SetAside& setAside) {
+    // Each file is tried whatever became of the other; the first failure is told.
+    std::exception_ptr failure;
+    writing([&] {
+        if (snapshot.settings && snapshot.generation > settingsWritten_) {
+            try {
+                writeSettingsFile(settingsToSave(snapshot.position, snapshot.history, snapshot.historyUnsaved),
+                                  setAside.settings);
+                settingsWritten_ = snapshot.generation;
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        }
+        if (snapshot.store && snapshot.generation > storeWritten_) {
+            try {
+                writeStore(snapshot.contents, setAside.store);
+                storeWritten_ = snapshot.generation;
+            } catch (...) {
+                if (!failure) failure = std::current_exception();
+            }
+        }
+    });
+    if (failure) std::rethrow_exception(failure);
+}
+
+std::string FridgeDocument::backupFailure() const {
+    const std::lock_guard<std::mutex> oneAtATime(writingFiles_);
+    return store_.backupFailure();
 }
 
 // ---- operations
@@ -170,6 +344,10 @@ void FridgeDocument::replaceContents(FridgeContents contents) {
     emit foodsAboutToBeReplaced();
     emit iconsAboutToBeReplaced();
     contents_ = std::move(contents);
+    foodIds_.resize(contents_.foods.size());
+    std::iota(foodIds_.begin(), foodIds_.end(), FoodId{0});
+    nextFoodId_ = FoodId(foodIds_.size());
+    undoStack_.clear();
     emit iconsReplaced();
     emit foodsReplaced();
 }
@@ -178,88 +356,37 @@ void FridgeDocument::allFoodsChanged() {
     if (!contents_.foods.empty()) emit foodsChanged(0, int(contents_.foods.size()) - 1);
 }
 
-void FridgeDocument::addFood(int icon, FoodFields fields) {
-    const int row = int(contents_.foods.size());
-    // The texts are made before the row is announced, so a failure changes nothing.
-    std::vector<Food> added;
-    foods::addFood(added, icon, std::move(fields));
-    emit foodsAboutToBeAppended(row, row);
-    contents_.foods.push_back(std::move(added.front()));
-    emit foodsAppended();
-}
-
-void FridgeDocument::updateFood(size_t row, FoodFields fields) {
-    if (foods::updateFood(contents_.foods, row, std::move(fields))) emit foodsChanged(int(row), int(row));
-}
-
-void FridgeDocument::renameFood(size_t row, std::string name) {
-    if (row >= contents_.foods.size()) return;
-    contents_.foods[row].name = std::move(name);
-    emit foodsChanged(int(row), int(row));
-}
-
-void FridgeDocument::deleteFoods(const std::vector<size_t>& rows) {
-    if (foods::normalizedSelection(rows, contents_.foods.size()).empty()) return;
-    emit foodsAboutToBeReplaced();
-    foods::deleteFoods(contents_.foods, rows);
-    emit foodsReplaced();
-}
-
 void FridgeDocument::sortFoods(int column) {
     contents_.sortColumn = column;
     emit foodsAboutToBeReordered();
     std::vector<size_t> oldRows;
-    changing([&] { oldRows = foods::sortByColumn(contents_.foods, column); }, [&] { emit foodsReordered(oldRows); });
+    changing([&] { oldRows = sortKeys_.sort(contents_.foods, column); },
+             [&] {
+                 if (!oldRows.empty()) {
+                     std::vector<FoodId> ids(oldRows.size());
+                     for (size_t row = 0; row < oldRows.size(); ++row)
+                         ids[row] = foodIds_[oldRows[row]];
+                     foodIds_ = std::move(ids);
+                     ++order_;
+                 }
+                 emit foodsReordered(oldRows);
+                 if (!oldRows.empty()) emit changed();
+             });
 }
 
 void FridgeDocument::recomputeStatuses() {
-    changing([&] { foods::recomputeAll(contents_.foods); }, [&] { allFoodsChanged(); });
-}
-
-void FridgeDocument::addIcon(Image large, Image small, std::string caption) {
-    const int row = int(contents_.palette.size());
-    emit iconsAboutToBeAppended(row, row);
-    foods::addIcon(contents_, std::move(large), std::move(small), std::move(caption));
-    emit iconsAppended();
-}
-
-void FridgeDocument::renameIcon(size_t row, std::string caption) {
-    if (row >= contents_.palette.size()) return;
-    contents_.palette[row].caption = std::move(caption);
-    emit iconChanged(int(row));
-}
-
-foods::IconDeletion FridgeDocument::deleteIcons(const std::vector<size_t>& selected) {
-    bool changed = false;
-    foods::IconDeletion deletion;
-    changing(
-        [&] {
-            deletion = foods::deleteIcons(contents_, selected, [&] {
-                changed = true;
-                emit iconsAboutToBeReplaced();
-            });
-        },
-        [&] {
-            if (!changed) return;
-            emit iconsReplaced();
-            // The foods keep their pictures under new icon numbers.
-            allFoodsChanged();
-        });
-    return deletion;
-}
-
-void FridgeDocument::dropIcons(const std::vector<size_t>& selected) {
-    const size_t count = foods::normalizedSelection(selected, contents_.palette.size()).size();
-    if (count == 0) return;
-    const int first = int(contents_.foods.size());
-    emit foodsAboutToBeAppended(first, first + int(count) - 1);
-    foods::dropIcons(contents_, selected);
-    emit foodsAppended();
+    changing([&] { foods::recomputeAll(contents_.foods); },
+             [&] {
+                 allFoodsChanged();
+                 emit changed();
+             });
 }
 
 void FridgeDocument::setColumnWidth(int column, int width) {
     std::vector<ListColumn>& columns = contents_.layout.foods.columns;
-    if (column >= 0 && size_t(column) < columns.size()) columns[size_t(column)].width = width;
+    if (column < 0 || size_t(column) >= columns.size() || columns[size_t(column)].width == width) return;
+    columns[size_t(column)].width = width;
+    emit listLayoutChanged();
 }
 
 void FridgeDocument::setListBounds(const QRect& foods, const QRect& palette) {
@@ -269,8 +396,16 @@ void FridgeDocument::setListBounds(const QRect& foods, const QRect& palette) {
         into.width = bounds.width();
         into.height = bounds.height();
     };
+    const ListLayout before = contents_.layout;
     put(foods, contents_.layout.foods);
     put(palette, contents_.layout.palette);
+    if (!(contents_.layout == before)) emit listLayoutChanged();
+}
+
+void FridgeDocument::setPosition(QPoint position) {
+    if (position == position_) return;
+    position_ = position;
+    emit positionChanged();
 }
 
 void FridgeDocument::addToNameHistory(std::string name) {

@@ -1,6 +1,7 @@
 #include "ui/program/program.h"
 
 #include <QApplication>
+#include <QThread>
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
@@ -9,7 +10,9 @@
 #include <thread>
 
 #include "core/system/files.h"
+#include "core/system/folder_lock.h"
 #include "core/system/paths.h"
+#include "ui/document/autosaver.h"
 #include "ui/document/fridge_document.h"
 #include "ui/platform/app_services.h"
 #include "ui/platform/display.h"
@@ -62,7 +65,11 @@ Program::Program(std::function<std::string()> folder, std::unique_ptr<InstanceLo
     connect(signals_.get(), &TerminationSignals::received, this, &Program::signalReceived);
     // Said from whichever thread saves: the ending may run on another.
     connect(document_.get(), &FridgeDocument::storeSetAside, this, &Program::storeSetAside, Qt::DirectConnection);
+    connect(document_.get(), &FridgeDocument::settingsSetAside, this, &Program::settingsSetAside, Qt::DirectConnection);
     connect(document_.get(), &FridgeDocument::storeRead, this, &Program::waitForFoods);
+    // Every save checks first that the folder is still the one locked at the start: one deleted and made anew
+    // meanwhile may hold another's import, and this fridge's list then goes to the rescue folder instead.
+    document_->setSaveCheck([lock = lock_.get()](const std::string& file) { lock->checkSaveInto(file); });
 
     guarded([this] { document_->loadSettings(); });
     fridge_ = std::make_unique<FridgeWindow>(*document_);
@@ -75,6 +82,7 @@ Program::Program(std::function<std::string()> folder, std::unique_ptr<InstanceLo
 
 Program::~Program() {
     abruptExit_.reset();
+    autosaver_.reset();
     foodList_.reset();
     fridge_.reset();
     holdBackBoxesWhile({});
@@ -119,6 +127,8 @@ void Program::waitForFoods() {
         guarded([&] { std::rethrow_exception(failure); });
         reportingLoadFailure_ = false;
     }
+    // Made before the phase says Running, which another thread's ending reads.
+    autosaver_ = std::make_unique<Autosaver>(*document_);
     phase_ = Phase::Running;
     fridge_->foodsArrived();
 }
@@ -148,6 +158,10 @@ void Program::storeSetAside(const QString& path) {
     dialogs().showMessage(QStringLiteral("食品ﾌｧｲﾙを読み込めなかったので､元のﾌｧｲﾙを次の名前で残しました｡\n") + path);
 }
 
+void Program::settingsSetAside(const QString& path) {
+    dialogs().showMessage(QStringLiteral("設定ﾌｧｲﾙを読み込めなかったので､元のﾌｧｲﾙを次の名前で残しました｡\n") + path);
+}
+
 void Program::signalReceived(int signalNumber) {
     switch (phase_) {
     case Phase::StartingUp:
@@ -160,6 +174,7 @@ void Program::signalReceived(int signalNumber) {
         } catch (...) {
             dieOf(signalNumber);
         }
+        autosaver_ = std::make_unique<Autosaver>(*document_);
         phase_ = Phase::Running;
         endWithoutBoxes({});
         break;
@@ -178,10 +193,29 @@ bool Program::beginEnding() {
     return true;
 }
 
+bool Program::saveAllNow(bool reported) {
+    if (autosaver_) autosaver_->settle();
+    const bool saved = reported ? guarded([this] { document_->saveAll(); }) : (document_->saveAll(), true);
+    if (saved && autosaver_) autosaver_->allSaved();
+    return saved;
+}
+
 bool Program::saveOrRescue() {
+    const bool here = QThread::currentThread() == thread();
+    if (!here) {
+        std::string failure;
+        if (autosaver_->finishFromAnyThread(failure)) return true;
+        tell(std::string("保存できませんでした: ") + fromCp932Bytes(failure).toStdString());
+        try {
+            tell("保存する内容を " + autosaver_->rescueFailed() + " に書き出しました｡");
+        } catch (const std::exception& rescueFailure) {
+            tell(std::string("書き出せませんでした: ") + fromCp932Bytes(rescueFailure.what()).toStdString());
+        }
+        return false;
+    }
     bool saved = false;
     try {
-        document_->saveAll();
+        saveAllNow(false);
         saved = true;
     } catch (const std::exception& failure) {
         tell(std::string("保存できませんでした: ") + fromCp932Bytes(failure.what()).toStdString());
@@ -191,22 +225,44 @@ bool Program::saveOrRescue() {
             tell(std::string("書き出せませんでした: ") + fromCp932Bytes(rescueFailure.what()).toStdString());
         }
     }
+    if (autosaver_) autosaver_->stop();
     return saved;
 }
 
 void Program::endFromMenu() {
     waitForFoods();
     if (phase_ != Phase::Running) return;
-    // A failed save keeps the program and its fridge running, so the user can try again.
-    if (!guarded([this] { document_->saveAll(); })) return;
+    // A failed save keeps the program and its fridge running, so the user can try again; but no try can save
+    // into a folder that is no longer this fridge's, so what it holds then goes to the rescue folder, and it ends.
+    bool folderChanged = false;
+    // No autosave runs beside the ending's save or after it.
+    autosaver_->settle();
+    const bool saved = guarded([&] {
+        try {
+            document_->saveAll();
+        } catch (const FolderChangedError&) {
+            folderChanged = true;
+            throw;
+        }
+    });
+    if (saved) autosaver_->allSaved();
+    if (!saved && !folderChanged) return;
+    if (!saved) {
+        std::string rescued;
+        // Not even the rescue folder could be written: nothing is lost as long as the fridge runs.
+        if (!guarded([&] { rescued = document_->rescue(); })) return;
+        dialogs().showMessage(QStringLiteral("保存する内容を次のﾌｫﾙﾀﾞに書き出しました｡\n") +
+                              QString::fromLocal8Bit(rescued.data(), qsizetype(rescued.size())));
+    }
     if (!beginEnding()) return;
+    autosaver_->stop();
     endTheLoop();
 }
 
 bool Program::saveForSessionEnd() {
     waitForFoods();
     if (phase_ != Phase::Running) return true;
-    return guarded([this] { document_->saveAll(); });
+    return saveAllNow(true);
 }
 
 void Program::endWithoutBoxes(const std::string& why) {

@@ -219,9 +219,9 @@ TEST_F(FoodsTest, SortByEachColumnAscendingAndStable) {
         int column;
         std::vector<int> iconOrder;
     } cases[] = {
-        // Letters ignore their byte order ("B" before "a"); equal names keep their order; hiragana before
-        // katakana.
-        {NameColumn, {3, 5, 2, 1, 4}},
+        // Letters ignore their byte order ("B" before "a"); equal names keep their order; katakana before
+        // hiragana, as Windows sorts them.
+        {NameColumn, {3, 5, 2, 4, 1}},
         // Dates as texts: "1/5/2003" before "10/1/2002" before "9/30/2002".
         {PurchaseColumn, {5, 2, 4, 1, 3}},
         // "-----" takes the place the text comparison gives it, before the digits.
@@ -244,10 +244,10 @@ TEST_F(FoodsTest, SortByEachColumnAscendingAndStable) {
 }
 
 TEST_F(FoodsTest, AListAlreadyInOrderIsLeftAsItIsAndOneStepOutOfOrderIsSorted) {
-    // In order by the locale, not by bytes: "Banana" after "apple", hiragana before katakana, equal names.
+    // In order by the comparison, not by bytes: "Banana" after "apple", katakana before hiragana, equal names.
     const std::vector<Food> inOrder{entry("apple", "", "", "", 1), entry("apple", "", "", "", 2),
-                                    entry("Banana", "", "", "", 3), entry(sjis("りんご"), "", "", "", 4),
-                                    entry(sjis("リンゴ"), "", "", "", 5)};
+                                    entry("Banana", "", "", "", 3), entry(sjis("リンゴ"), "", "", "", 4),
+                                    entry(sjis("りんご"), "", "", "", 5)};
     std::vector<Food> foods = inOrder;
     EXPECT_TRUE(sortByColumn(foods, NameColumn).empty());
     EXPECT_EQ(foods, inOrder);
@@ -280,7 +280,7 @@ TEST_F(FoodsTest, InsertByNamePutsAddedFoodsWhereASortedListHoldsThem) {
         {"into a sorted list, equal names after the list's own",
          {"apple", "egg", sjis("りんご")},
          {sjis("リンゴ"), "egg", "Banana"},
-         {1, 12, 2, 11, 3, 10}},
+         {1, 12, 2, 11, 10, 3}},
         {"into an empty list, sorted among themselves and stable", {}, {"b", "a", "b", "A"}, {11, 13, 10, 12}},
         // A list sorted by another column keeps its order; each added food goes before the first that sorts
         // after it.
@@ -300,6 +300,39 @@ TEST_F(FoodsTest, InsertByNamePutsAddedFoodsWhereASortedListHoldsThem) {
             sortByColumn(sorted, NameColumn);
             EXPECT_EQ(sorted, list) << c.what << ": as the fridge sorts it when it loads the store";
         }
+    }
+}
+
+TEST_F(FoodsTest, InsertInOrderTellsWhereEachAddedFoodWentByAnyColumn) {
+    struct Case {
+        const char* what;
+        int column;
+        std::vector<std::string> purchases, added;
+        std::vector<int> iconOrder; // the list's foods are icons 1.., the added ones 10..
+        std::vector<size_t> rows;   // of the added ones, in their given order
+    } cases[] = {
+        {"by purchase text",
+         PurchaseColumn,
+         {"1/2/2025", "1/4/2025"},
+         {"1/5/2025", "1/1/2025", "1/3/2025"},
+         {11, 1, 12, 2, 10},
+         {4, 0, 2}},
+        {"a column the list does not have: at the end",
+         -1,
+         {"1/2/2025"},
+         {"1/1/2025", "1/0/2025"},
+         {1, 10, 11},
+         {1, 2}},
+    };
+    for (const Case& c : cases) {
+        std::vector<Food> list, added;
+        for (size_t i = 0; i < c.purchases.size(); ++i)
+            list.push_back(entry("f", c.purchases[i], "-----", "", int(i) + 1));
+        for (size_t i = 0; i < c.added.size(); ++i)
+            added.push_back(entry("f", c.added[i], "-----", "", int(i) + 10));
+        EXPECT_EQ(insertInOrder(list, std::move(added), c.column), c.rows) << c.what;
+        EXPECT_EQ(iconIndexes(list), c.iconOrder) << c.what;
+        EXPECT_TRUE(added.empty()) << c.what;
     }
 }
 
