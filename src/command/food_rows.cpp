@@ -139,7 +139,9 @@ size_t printRows(const FoodRows& rows, Format format, const std::function<bool(c
     FoodRow row;
     size_t printed = 0;
     if (format == Format::Aligned || format == Format::Lines) {
-        // Two passes: the widths first, so that nothing but the widths is held for a long list.
+        // The widths first, then the lines. The rows' escaped texts are kept from the first pass for the
+        // second, apart by NUL (which an escaped text never holds), so that each food is decoded once; that is
+        // no more than the output itself, and far less than the store read.
         static const char* const headings[] = {"STATUS", "BEST-BEFORE", "NAME", "PURCHASE", "MEMO", "ICON"};
         const bool lines = format == Format::Lines;
         const size_t columns = lines ? 3 : 6;
@@ -158,16 +160,23 @@ size_t printRows(const FoodRows& rows, Format format, const std::function<bool(c
                                             oneLine(r.memo),
                                             oneLine(r.icon)};
         };
+        std::string held;
         for (size_t i = 0; i < rows.size() && !lines; ++i) {
             rows.rowOf(i, row);
             if (keep && !keep(row)) continue;
             ++printed;
-            const auto fields = fieldsOf(row);
-            for (size_t c = 0; c < columns; ++c)
-                widths[c] = std::max(widths[c], displayWidth(fields[c]));
+            for (const std::string& field : fieldsOf(row)) {
+                held += field;
+                held += '\0';
+            }
+        }
+        for (size_t start = 0, c = 0; start < held.size(); c = (c + 1) % columns) {
+            const size_t end = held.find('\0', start);
+            widths[c] = std::max(widths[c], displayWidth(std::string_view(held).substr(start, end - start)));
+            start = end + 1;
         }
         if (printed == 0 && !lines) return 0;
-        auto appendLine = [&](const std::vector<std::string>& fields) {
+        auto appendLine = [&](const auto& fields) {
             for (size_t c = 0; c < columns; ++c) {
                 out.buffer += fields[c];
                 if (c + 1 == columns) break;
@@ -178,12 +187,24 @@ size_t printRows(const FoodRows& rows, Format format, const std::function<bool(c
             out.buffer += '\n';
             out.mayFlush();
         };
-        if (!lines) appendLine({headings, headings + 6});
-        for (size_t i = 0; i < rows.size(); ++i) {
-            rows.rowOf(i, row, lines);
-            if (keep && !keep(row)) continue;
-            appendLine(fieldsOf(row));
-            printed += lines;
+        if (!lines) appendLine(std::vector<std::string_view>{headings, headings + 6});
+        if (lines) {
+            for (size_t i = 0; i < rows.size(); ++i) {
+                rows.rowOf(i, row, true);
+                if (keep && !keep(row)) continue;
+                appendLine(fieldsOf(row));
+                ++printed;
+            }
+            return printed;
+        }
+        std::string_view fields[6];
+        for (size_t start = 0; start < held.size();) {
+            for (size_t c = 0; c < columns; ++c) {
+                const size_t end = held.find('\0', start);
+                fields[c] = std::string_view(held).substr(start, end - start);
+                start = end + 1;
+            }
+            appendLine(fields);
         }
         return printed;
     }
