@@ -66,9 +66,10 @@ need_root() {
     [ "$(id -u)" = 0 ] || skip "$1 needs root"
 }
 
-# Retries a check for up to ten seconds; X requests, compositors and processes are asynchronous.
+# Retries a check for up to thirty seconds; X requests, compositors and processes are asynchronous, and a
+# program starting beside a load of twice the machine's cores once took over ten. Only a failure waits that long.
 eventually() {
-    for _ in $(seq 100); do
+    for _ in $(seq 300); do
         "$@" && return 0
         sleep 0.1
     done
