@@ -33,6 +33,9 @@ public:
     void showExceptionReport(const QString& text) override { qFatal("unexpected report: %s", qPrintable(text)); }
 };
 
+// At noon on 15 June 2025, year first.
+const DateContext kDates{DateFormat("yyyy/mm/dd"), std::nullopt, [] { return encodeDate(2025, 6, 15) + 0.5; }};
+
 FridgeContents sampleState(size_t count, int icons) {
     static const char* const stems[] = {"りんご", "リンゴ", "ﾘﾝｺﾞ", "牛乳", "卵", "Egg", "豆腐", "納豆", "ﾁｰｽﾞ"};
     std::mt19937 random(7);
@@ -49,7 +52,8 @@ FridgeContents sampleState(size_t count, int icons) {
         const DateValue bestBefore = i % 5 == 0 ? -1.0 : today - 30 + double(random() % 90);
         foods::addFood(foods, icons ? int(random() % unsigned(icons + 1)) - 1 : -1,
                        {text::toCp932(stems[random() % std::size(stems)]) + std::to_string(random() % 1000),
-                        today - double(random() % 60), bestBefore, "memo"});
+                        today - double(random() % 60), bestBefore, "memo"},
+                       kDates);
     }
     return state;
 }
@@ -64,7 +68,7 @@ void BM_OpenFoodList10k(benchmark::State& state) {
         clock.start();
         qint64 elapsed = 0;
         {
-            ui::FridgeDocument document(folder);
+            ui::FridgeDocument document(folder, kDates);
             document.loadFoods();
             ui::FoodListWindow list(document);
             QTimer::singleShot(0, &list, [&] {
@@ -84,7 +88,7 @@ BENCHMARK(BM_OpenFoodList10k)->UseManualTime()->Unit(benchmark::kMillisecond);
 void BM_HeaderClick100k(benchmark::State& state) {
     QTemporaryDir dir;
     {
-        ui::FridgeDocument document(dir.path().toStdString() + "/");
+        ui::FridgeDocument document(dir.path().toStdString() + "/", kDates);
         ui::FoodListWindow list(document);
         document.replaceContents(sampleState(100000, 30));
         list.show();
@@ -107,7 +111,7 @@ BENCHMARK(BM_HeaderClick100k)->Unit(benchmark::kMillisecond);
 void BM_DeleteHalf100k(benchmark::State& state) {
     QTemporaryDir dir;
     {
-        ui::FridgeDocument document(dir.path().toStdString() + "/");
+        ui::FridgeDocument document(dir.path().toStdString() + "/", kDates);
         ui::FoodListWindow list(document);
         list.show();
         const FridgeContents full = sampleState(100000, 0);
@@ -141,8 +145,6 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     SilentDialogs dialogs;
     ui::setDialogsForTests(&dialogs);
-    setClockForTests([] { return encodeDate(2025, 6, 15) + 0.5; });
-    setShortDateFormat("yyyy/mm/dd");
     text::setCollationLocale("ja_JP");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

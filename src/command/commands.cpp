@@ -76,7 +76,7 @@ int listFoods(const Place& place, const Options& options) {
         const std::string status = row.status.empty() ? "none" : row.status;
         return std::find(options.statuses.begin(), options.statuses.end(), status) != options.statuses.end();
     };
-    printRows(FoodRows(contents, now()), format,
+    printRows(FoodRows(contents, readingDates(contents, now)), format,
               options.statuses.empty() ? std::function<bool(const FoodRow&)>() : keep);
     return 0;
 }
@@ -92,21 +92,23 @@ int listExpiring(const Place& place, const Options& options) {
         return row.status == statusWord(status::Near) || row.status == statusWord(status::Expired);
     };
     // A date it cannot read is no "nothing expiring": the store's whole list is read before anything is said.
-    const FoodRows strict(contents, now(), true);
+    const DateContext dates = readingDates(contents, now);
+    const FoodRows strict(contents, dates, true);
     FoodRow row;
     for (size_t i = 0; i < strict.size(); ++i)
         strict.rowOf(i, row, false);
-    return printRows(FoodRows(contents, now()), format, expiring) ? 1 : 0;
+    return printRows(FoodRows(contents, dates), format, expiring) ? 1 : 0;
 }
 
 int exportStore(const Place& place, const Options& options) {
     if (!options.has(JsonOption) && !options.has(CsvOption)) throw UsageError{"export needs --json or --csv", "export"};
     const FridgeContents contents = readStore(place.store);
     Output out;
+    const DateContext dates = readingDates(contents, now);
     if (options.has(JsonOption))
-        exportJson(contents, now(), out);
+        exportJson(contents, dates, out);
     else
-        exportCsv(contents, now(), out);
+        exportCsv(contents, dates, out);
     return 0;
 }
 
@@ -145,10 +147,14 @@ int importFoods(const Place& place, const Options& options) {
     const std::unique_ptr<FolderLock> lock = lockForImport(place);
     Source source(file);
     const std::string name = file == "-" ? "standard input" : escaped(file);
+    // The caller's locale, read once: the file's dates are read in its format, and new dates follow it where the
+    // store has none of its own to follow.
+    const std::optional<DateFormat> locale = DateFormat::chosenInLocale();
     if (options.has(JsonOption)) {
         FridgeContents contents;
+        std::optional<NewDates> written;
         try {
-            contents = importJson(source, now());
+            contents = importJson(source, now(), locale, &written);
         } catch (const std::runtime_error& e) {
             if (dynamic_cast<const Failure*>(&e)) throw;
             throw Failure(name + ": " + e.what() + "; nothing was written");
@@ -159,6 +165,7 @@ int importFoods(const Place& place, const Options& options) {
         std::cerr << "zumelto-foods: " << escaped(place.store) << " now holds the " << foods << " foods and " << icons
                   << " icons of " << name << "\n";
         if (!aside.empty()) std::cerr << "zumelto-foods: the store it replaced is kept as " << escaped(aside) << "\n";
+        if (written && written->chosenForNoLocale) std::cerr << noLocaleNotice(*written) << "\n";
         return 0;
     }
     // The store first, for the room its foods leave: an input that could only make a store over the fridge's cap
@@ -166,17 +173,17 @@ int importFoods(const Place& place, const Options& options) {
     FridgeContents contents;
     std::exception_ptr unreadable;
     StoreRoom room;
+    // New dates are written as the store's own are, whatever this caller's locale.
+    NewDates newDates{DateFormat::fallback()};
     try {
         contents = readStore(place.store);
-        useStoreDateFormat(contents);
-        room.shortestDate = shortestDateText();
+        newDates = newDatesFormat(contents, locale, yearOf(now()));
+        room.shortestDate = shortestDateText(newDates.format);
         room.taken = leastStoreSize(contents);
     } catch (const Failure&) {
         unreadable = std::current_exception();
     }
-    // The dates of the file are read in the caller's format.
-    setShortDateFormat({});
-    CsvImport imported = readCsvFoods(source, now(), options.encoding, room);
+    CsvImport imported = readCsvFoods(source, now(), locale.value_or(DateFormat::fallback()), options.encoding, room);
     if (!imported.faults.empty()) {
         for (const std::string& fault : imported.faults)
             std::cerr << "zumelto-foods: " << name << ", " << fault << "\n";
@@ -185,12 +192,11 @@ int importFoods(const Place& place, const Options& options) {
         throw Failure("nothing was imported: " + escaped(place.store) + " is as it was");
     }
     if (unreadable) std::rethrow_exception(unreadable);
-    // New dates are written as the store's own are, whatever this caller's locale.
-    useStoreDateFormat(contents);
+    const DateContext written{newDates.format, std::nullopt, now};
     std::vector<Food> added;
     added.reserve(imported.foods.size());
     for (FoodFields fields : imported.foods)
-        foods::addFood(added, -1, std::move(fields));
+        foods::addFood(added, -1, std::move(fields), written);
     imported.foods = {};
     const size_t count = added.size();
     contents.foods.reserve(contents.foods.size() + count);
@@ -199,6 +205,7 @@ int importFoods(const Place& place, const Options& options) {
     std::cerr << "zumelto-foods: read " << imported.rows << (imported.rows == 1 ? " row" : " rows") << ", added "
               << count << (count == 1 ? " food" : " foods") << " to " << escaped(place.store)
               << (imported.encoding == Encoding::Cp932 ? " (the file read as code page 932)" : "") << "\n";
+    if (newDates.chosenForNoLocale && count > 0) std::cerr << noLocaleNotice(newDates) << "\n";
     return 0;
 }
 
@@ -213,12 +220,15 @@ int checkFiles(const Place& place, const Options&) {
         } else {
             size_t unreadable = 0;
             std::string first;
+            // As the fridge reads them.
+            const DateContext dates = readingDates(contents, now);
+            const int thisYear = dates.thisYear();
             for (size_t i = 0; i < contents.foods.size(); ++i) {
                 const Food& food = contents.foods[i];
                 DateValue value;
-                const bool purchaseRead = tryStrToDate(food.purchaseText, value);
+                const bool purchaseRead = dates.tryRead(food.purchaseText, thisYear, value);
                 const bool bestBeforeRead =
-                    food.bestBeforeText == foods::kNoDate || tryStrToDate(food.bestBeforeText, value);
+                    food.bestBeforeText == foods::kNoDate || dates.tryRead(food.bestBeforeText, thisYear, value);
                 if (purchaseRead && bestBeforeRead) continue;
                 if (unreadable++ == 0)
                     first = "food " + std::to_string(i + 1) + " (" + shown(utf8(food.name)) +
@@ -229,7 +239,7 @@ int checkFiles(const Place& place, const Options&) {
             if (unreadable) {
                 whole = false;
                 std::cerr << store << ": " << unreadable << " foods have dates that the short date format "
-                          << shortDateFormatForMessages()
+                          << shortDateFormatForMessages(dates.format)
                           << " of this machine cannot read, so the fridge will report an error when it shows its "
                              "list; the first is "
                           << first << "\n";

@@ -27,14 +27,17 @@ struct FoodRow {
 // `strictDates`, throwing Unreadable for the first).
 class FoodRows {
 public:
-    FoodRows(const FridgeContents& contents, DateValue today, bool strictDates = false);
+    // Statuses as of the dates' clock, read once; date texts read as the dates read them.
+    FoodRows(const FridgeContents& contents, const DateContext& dates, bool strictDates = false);
     size_t size() const { return contents_.foods.size(); }
     // Fills `row` with the food at `index` (0-based, store order).
     void rowOf(size_t index, FoodRow& row, bool warn = true) const;
 
 private:
     const FridgeContents& contents_;
+    DateContext dates_;
     int64_t today_;
+    int thisYear_;
     bool strictDates_;
     // Palette captions by icon index, sorted: an index is looked up, never used to size anything.
     std::vector<std::pair<int32_t, std::string>> captions_;

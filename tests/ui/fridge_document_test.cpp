@@ -19,24 +19,20 @@ namespace {
 
 class DocumentTest : public TempDirTest {
 protected:
-    ui::FridgeDocument document{folder()};
+    ui::FridgeDocument document{folder(), DateContext{DateFormat("yyyy/mm/dd"), std::nullopt, now}};
     ui::FoodTableModel foodModel{document, nullptr};
     ui::PaletteModel paletteModel{document, nullptr};
     QAbstractItemModelTester foodTester{&foodModel, QAbstractItemModelTester::FailureReportingMode::Fatal};
     QAbstractItemModelTester paletteTester{&paletteModel, QAbstractItemModelTester::FailureReportingMode::Fatal};
-    std::string savedDateFormat;
     std::string savedDataHome;
 
     void SetUp() override {
         TempDirTest::SetUp();
-        savedDateFormat = shortDateFormat();
-        setShortDateFormat("yyyy/mm/dd");
         if (const char* home = std::getenv("XDG_DATA_HOME")) savedDataHome = home;
         ::setenv("XDG_DATA_HOME", filePath("data").toLocal8Bit().constData(), 1);
     }
     void TearDown() override {
         savedDataHome.empty() ? ::unsetenv("XDG_DATA_HOME") : ::setenv("XDG_DATA_HOME", savedDataHome.c_str(), 1);
-        setShortDateFormat(savedDateFormat);
         TempDirTest::TearDown();
     }
     void writeStore(const FridgeContents& contents) { writeFile("Foods.kvk", bytes(writeFoodStore(contents))); }

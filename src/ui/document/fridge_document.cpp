@@ -27,11 +27,12 @@ struct FridgeDocument::FoodsBeingRead {
     std::exception_ptr failure;
 };
 
-FridgeDocument::FridgeDocument(std::function<std::string()> folder, QObject* parent)
-    : QObject(parent), folder_(std::move(folder)), store_([folder = folder_] { return foodStorePath(folder()); }) {}
+FridgeDocument::FridgeDocument(std::function<std::string()> folder, DateContext dates, QObject* parent)
+    : QObject(parent), folder_(std::move(folder)), dates_(std::move(dates)),
+      store_([folder = folder_] { return foodStorePath(folder()); }) {}
 
-FridgeDocument::FridgeDocument(const std::string& folder, QObject* parent)
-    : FridgeDocument([folder] { return folder; }, parent) {}
+FridgeDocument::FridgeDocument(const std::string& folder, DateContext dates, QObject* parent)
+    : FridgeDocument([folder] { return folder; }, std::move(dates), parent) {}
 
 std::string FridgeDocument::settingsPath() const {
     return settingsFilePath(folder_());
@@ -155,7 +156,8 @@ std::string FridgeDocument::rescue() const {
         history_.writeTo(fresh);
         settings = fresh.serialize();
     }
-    return writeRescueCopy({{kSettingsFileName, settings}, {kFoodStoreFileName, writeFoodStore(contents_)}}, now());
+    return writeRescueCopy({{kSettingsFileName, settings}, {kFoodStoreFileName, writeFoodStore(contents_)}},
+                           dates_.now());
 }
 
 void FridgeDocument::saveAll() {
@@ -169,6 +171,8 @@ void FridgeDocument::replaceContents(FridgeContents contents) {
     emit foodsAboutToBeReplaced();
     emit iconsAboutToBeReplaced();
     contents_ = std::move(contents);
+    // A store written under another locale (a shell's LANG, an ssh session) keeps its dates readable here.
+    dates_.storeFormat = foods::otherDateFormat(contents_.foods, dates_.format, dates_.thisYear());
     emit iconsReplaced();
     emit foodsReplaced();
 }
@@ -181,14 +185,14 @@ void FridgeDocument::addFood(int icon, FoodFields fields) {
     const int row = int(contents_.foods.size());
     // The texts are made before the row is announced, so a failure changes nothing.
     std::vector<Food> added;
-    foods::addFood(added, icon, std::move(fields));
+    foods::addFood(added, icon, std::move(fields), dates_);
     emit foodsAboutToBeAppended(row, row);
     contents_.foods.push_back(std::move(added.front()));
     emit foodsAppended();
 }
 
 void FridgeDocument::updateFood(size_t row, FoodFields fields) {
-    if (foods::updateFood(contents_.foods, row, std::move(fields))) emit foodsChanged(int(row), int(row));
+    if (foods::updateFood(contents_.foods, row, std::move(fields), dates_)) emit foodsChanged(int(row), int(row));
 }
 
 void FridgeDocument::renameFood(size_t row, std::string name) {
@@ -212,7 +216,7 @@ void FridgeDocument::sortFoods(int column) {
 }
 
 void FridgeDocument::recomputeStatuses() {
-    changing([&] { foods::recomputeAll(contents_.foods); }, [&] { allFoodsChanged(); });
+    changing([&] { foods::recomputeAll(contents_.foods, dates_); }, [&] { allFoodsChanged(); });
 }
 
 void FridgeDocument::addIcon(Image large, Image small, std::string caption) {
@@ -252,7 +256,7 @@ void FridgeDocument::dropIcons(const std::vector<size_t>& selected) {
     if (count == 0) return;
     const int first = int(contents_.foods.size());
     emit foodsAboutToBeAppended(first, first + int(count) - 1);
-    foods::dropIcons(contents_, selected);
+    foods::dropIcons(contents_, selected, dates_);
     emit foodsAppended();
 }
 

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "core/clock.h"
 #include "core/foods.h"
 
 namespace Ui {
