@@ -356,8 +356,9 @@ best-before, memo; other columns are passed over) to the store, as the fridge's 
 status computed, names and memos at most 255 bytes of code page 932, and each food put among the others
 by name, as the fridge keeps its list. Dates are year-month-day (2026-12-16), year first with / or ., or
 in this machine's short date format; an empty purchase date is today, an empty best-before date (or
------) none. They are written in the format of the store's own dates (this machine's for an empty
-store). Blank lines are passed over; a CSV export's foods import as they stand.
+-----) none. They are written in the format of the store's own dates (this machine's for a store
+without dates; without a locale, year first as 2026/12/16, and it says so). Blank lines are passed
+over; a CSV export's foods import as they stand.
 
   --encoding E  utf-8 or cp932 (Shift_JIS, as Japanese spreadsheets save CSV); without it, a file that
                 is not UTF-8 is read as code page 932
