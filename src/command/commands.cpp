@@ -325,8 +325,9 @@ Without --json or --csv: aligned columns for a terminal.
 The foods whose best-before date is within N days from today, or past, one line each, fit for a
 notification:  牛乳  2026-12-22  near
 Without --days, the fridge's own rule: today, tomorrow and the day after are near. Foods without a
-best-before date never expire. The store's dates are read in this machine's short date format or year
-first (2026/12/16), so that it works from cron and systemd without a locale.
+best-before date never expire. The store's dates are read in this machine's short date format, the
+format of the store's own dates, or year first (2026/12/16), so that it works from cron and systemd
+without a locale.
 
 Exit status 0 when there are none, 1 when there are some, 2 wrong usage, 3 when the store or one of its
 dates cannot be read; so a script can write:
@@ -377,7 +378,8 @@ whole and atomically. A running fridge owns its folder: import refuses while one
          R"TXT(Usage: zumelto-foods check [--folder DIR|FILE]
 
 Reads Foods.kvk and Kivak.ini as the fridge would and says on standard error whether each reads whole,
-and whether the store's dates read in this machine's short date format. A missing file is fine: the
+and whether the store's dates read as the fridge reads them here (this machine's short date format, the
+store's own, or year first). A missing file is fine: the
 fridge starts without it. Exit status 0 when everything reads, 1 when something does not, 3 for a
 folder that is not there.
 )TXT",
