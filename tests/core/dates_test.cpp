@@ -1,10 +1,10 @@
-#include "core/dates.h"
+#include "core/text/dates.h"
 
 #include <tuple>
 
 #include <gtest/gtest.h>
 
-#include "core/text.h"
+#include "core/text/text.h"
 #include "store_test_util.h"
 
 using namespace kivak;

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "core/clock.h"
+#include "core/text/clock.h"
 
 namespace kivak::ui {
 

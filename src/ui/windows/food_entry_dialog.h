@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/foods.h"
+#include "core/model/foods.h"
 
 namespace Ui {
 class FoodEntryDialog;
