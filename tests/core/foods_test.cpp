@@ -188,8 +188,15 @@ TEST(StoreDateFormat, FoundFromTheStoresOwnTexts) {
         {"year first under us", {entry("a", "2026-01-05")}, us, "yyyy-mm-dd", ""},
         // Written in two formats: new dates follow none of them, but both read.
         {"mixed", {entry("a", "2026/12/19"), entry("b", "12/19/2026")}, ja, "", "m/d/yyyy"},
-        // A text no format reads keeps its error.
-        {"no date", {entry("a", "12/19/2026"), entry("b", "soon")}, ja, "", ""},
+        // A text that is no date leaves the others readable (and keeps its error).
+        {"no date", {entry("a", "soon"), entry("b", "12/19/2026"), entry("c", "1x")}, ja, "", "m/d/yyyy"},
+        {"no dates but texts", {entry("a", "soon"), entry("b", "1x")}, ja, "", ""},
+        // The format that reads the most, month first when they tie.
+        {"day first, most",
+         {entry("a", "1/2/2027"), entry("b", "19/12/2026"), entry("c", "20/12/2026")},
+         ja,
+         "d/m/yyyy",
+         "d/m/yyyy"},
     };
     for (const Case& c : cases) {
         const std::optional<DateFormat> written = storeDateFormat(c.foods, c.caller, 2026);

@@ -144,17 +144,19 @@ bool writtenIn(const std::vector<Food>& foods, const DateFormat& format, int thi
     });
 }
 
-const std::string* firstDateText(const std::vector<Food>& foods, const std::function<bool(const std::string&)>& of) {
-    for (const Food& food : foods)
-        for (const std::string* text : {&food.purchaseText, &food.bestBeforeText})
-            if (*text != kNoDate && !text->empty() && of(*text)) return text;
-    return nullptr;
+const std::string* firstDateText(const std::vector<Food>& foods) {
+    const std::string* first = nullptr;
+    everyDateText(foods, [&](const std::string& text) {
+        first = &text;
+        return false;
+    });
+    return first;
 }
 
 } // namespace
 
 std::optional<DateFormat> storeDateFormat(const std::vector<Food>& foods, const DateFormat& caller, int thisYear) {
-    const std::string* sample = firstDateText(foods, [](const std::string&) { return true; });
+    const std::string* sample = firstDateText(foods);
     if (!sample) return std::nullopt;
     if (writtenIn(foods, caller, thisYear)) return caller.withFourDigitYears();
     for (const DateFormat& format : formatsLike(*sample))
@@ -163,16 +165,30 @@ std::optional<DateFormat> storeDateFormat(const std::vector<Food>& foods, const 
 }
 
 std::optional<DateFormat> otherDateFormat(const std::vector<Food>& foods, const DateFormat& caller, int thisYear) {
-    auto readsIn = [thisYear](const std::string& text, const DateFormat& format) {
+    std::vector<const std::string*> unread;
+    everyDateText(foods, [&](const std::string& text) {
         DateValue value;
-        return tryStrToDate(text, format, thisYear, value) || readYearFirst(text, value);
-    };
-    const std::string* unread = firstDateText(foods, [&](const std::string& text) { return !readsIn(text, caller); });
-    if (!unread) return std::nullopt;
-    for (const DateFormat& format : formatsLike(*unread))
-        if (everyDateText(foods,
-                          [&](const std::string& text) { return readsIn(text, caller) || readsIn(text, format); }))
-            return format.withFourDigitYears();
+        if (!tryStrToDate(text, caller, thisYear, value) && !readYearFirst(text, value)) unread.push_back(&text);
+        return true;
+    });
+    if (unread.empty()) return std::nullopt;
+    // Of the formats like one of them, the one that reads the most, the first one when several do. A text that is no
+    // date at all (typed into the file by hand) gives none that reads anything, and the next is looked at; a few
+    // such texts at most, so that a store of them all is not read again for each.
+    constexpr size_t kTextsTried = 8;
+    for (size_t tried = 0; tried < std::min(unread.size(), kTextsTried); ++tried) {
+        std::optional<DateFormat> best;
+        size_t bestCount = 0;
+        for (const DateFormat& format : formatsLike(*unread[tried])) {
+            const auto count = size_t(std::count_if(unread.begin(), unread.end(), [&](const std::string* text) {
+                DateValue value;
+                return tryStrToDate(*text, format, thisYear, value);
+            }));
+            if (count > bestCount) best = format.withFourDigitYears(), bestCount = count;
+            if (count == unread.size()) break;
+        }
+        if (best) return best;
+    }
     return std::nullopt;
 }
 

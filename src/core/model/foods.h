@@ -55,8 +55,8 @@ void recomputeAll(std::vector<Food>& foods, const DateContext& dates);
 // when it is one, else one like the first text; none for foods without dates and for dates already mixed. Four-
 // digit years, so that dates written in it keep their century.
 std::optional<DateFormat> storeDateFormat(const std::vector<Food>& foods, const DateFormat& caller, int thisYear);
-// The format to read the foods' date texts in that `caller` does not read: one like the first such text (not
-// year first) in which every text then reads; none when `caller` reads them all, or no one format does.
+// The format to read the foods' date texts in that `caller` does not read (nor year first): of those like the
+// first such text that one of them reads, the one that reads the most; none when `caller` reads them all.
 std::optional<DateFormat> otherDateFormat(const std::vector<Food>& foods, const DateFormat& caller, int thisYear);
 
 // Puts the added foods in among the others by name, as a list that stands sorted by name would hold them: a food
