@@ -97,6 +97,7 @@ struct DateContext {
     DateValue read(std::string_view cp932, int thisYear) const;
 };
 
+// The calendar year of the value's day.
 int yearOf(DateValue value);
 // Calendar conversions shared by the date code and the ui's date pickers.
 DateValue encodeDate(int year, int month, int day);
