@@ -266,8 +266,8 @@ int checkFiles(const Place& place, const Options&) {
                 whole = false;
                 std::cerr << store << ": " << unreadable << " foods have dates that the short date format "
                           << shortDateFormatForMessages(dates.format)
-                          << " of this machine cannot read, so the fridge will report an error when it shows its "
-                             "list; the first is "
+                          << " of this machine cannot read (nor the format of the store's other dates, nor year "
+                             "first), so the fridge will report an error when it shows its list; the first is "
                           << first << "\n";
             }
         }
