@@ -41,6 +41,8 @@ grep -qF '"name":"zz","purchase":"2026-12-01","bestBefore":null,"memo":"two\nlin
 
 # Bad rows: each file is refused whole, naming the line, and the store stays as it was, with nothing left beside it.
 cp f/Foods.kvk before.kvk
+# The first import kept the store as it was that day in backups/; a refused one adds nothing there either.
+listing=$(ls -AR f)
 good_rows() { for i in $(seq "$1"); do echo "food$i,2026-12-01,,"; done; }
 refused() { # what file-content-producer expected-message
     "$2" >bad.csv
@@ -48,7 +50,7 @@ refused() { # what file-content-producer expected-message
     grep -qF "$3" err || fail "$1: the import said $(cat err), expected '$3'"
     grep -q "nothing was imported" err || fail "$1: the import did not say that nothing was imported: $(cat err)"
     cmp -s before.kvk f/Foods.kvk || fail "$1: the store changed"
-    [ "$(ls f)" = Foods.kvk ] || fail "$1: the import left $(ls f) behind"
+    [ "$(ls -AR f)" = "$listing" ] || fail "$1: the import left $(ls -AR f) behind"
 }
 tenth_not_held() { echo name,purchase,best-before,memo; good_rows 8; echo "café,2026-12-01,,"; good_rows 3; }
 refused "the tenth row holds a character code page 932 cannot hold" tenth_not_held \
@@ -73,6 +75,19 @@ no_header() { echo "milk,2026-12-01,,"; }
 refused "no header line" no_header 'line 1: the header line names no "name" column'
 too_many() { echo name,purchase,best-before,memo; echo "milk,2026-12-01,,,extra"; }
 refused "more fields than the header" too_many "line 2: the row has 5 fields, the header line 4"
+# Invisible characters are characters too: none vanishes from a name or a memo, and a name of them alone is no
+# empty name. Only the file's own byte-order mark, first, is passed over.
+# (bash writes \u escapes as UTF-8 only in a UTF-8 locale)
+invisible() { echo name,purchase,best-before,memo; good_rows 2; LC_ALL=C.UTF-8 printf '%b\n' "$1"; }
+for row in 'milk\u200b,,,=the name "milk\u200b"' '\ufeff\u2060,,,=the name "\ufeff\u2060"' \
+    'milk,,,\U000e0041=the memo "\U000e0041"' 'milk\ufe0f,,,=the name "milk\ufe0f"' \
+    '\u00ad,,,=the name "\u00ad"' 'a\u034fb\u200e,,,=the name "a\u034fb\u200e"' \
+    'milk\U000e0100,,,=the name "milk\U000e0100"' 'milk\u200d,,,=the name "milk\u200d"'; do
+    invisible_row() { invisible "${row%%=*}"; }
+    refused "an invisible character (${row#*=})" invisible_row "line 4: ${row#*=} holds a character that code page 932 cannot hold"
+done
+second_mark() { printf '\xef\xbb\xbfname\n\xef\xbb\xbfmilk\n'; }
+refused "a second byte-order mark, before a name" second_mark 'line 2: the name "\ufeffmilk" holds a character'
 
 # The foods of a CSV export import as they stand (the blank line after them ends the foods), from standard input.
 mkdir g

@@ -46,6 +46,18 @@ case("negative_count", set_(["foods", 0, "stored"], {"textsHeld": -1, "overlay":
 case("zero_design", set_(["icons", "small", "designLeft"], 0))
 case("ignored_member", set_(["foods", 0, "bestbefore"], "2026-12-01"))
 case("early_date", lambda e: e["foods"][0].update(bestBefore="0226-12-01"))
+# Invisible characters are characters: code page 932 holds none of them, and none vanishes.
+case("joiner_name", set_(["foods", 0, "name"], "a\u200d"))
+case("only_invisible", set_(["foods", 0, "name"], "\ufeff\u2060"))
+case("tag_memo", set_(["foods", 1, "memo"], "\U000e0041"))
+case("selector_caption", set_(["palette", 0, "caption"], "\u725b\U000e0100"))
+case("hyphen_column", lambda e: e["layout"]["foods"]["columns"][0].update(caption="a\u00adb"))
+# Layouts and statuses the fridge would change once it shows them.
+case("narrow_column", lambda e: e["layout"]["foods"]["columns"][1].update(width=-1))
+case("narrow_list", lambda e: e["layout"]["foods"].update(width=-40))
+case("flat_palette", lambda e: e["layout"]["palette"].update(height=-1))
+case("status_nine", set_(["foods", 0, "storedStatus"], 9))
+case("status_below", set_(["foods", 1, "storedStatus"], -2))
 PY
 # Faults only the text shows: a member twice, a number JSON does not have, base64 with more after its padding.
 sed 's/"version":1,/"version":1,"version":1,/' good.json >twice.json
@@ -72,6 +84,16 @@ refusals=(
     twice          'line 1, column 55: the member "version" is there twice'
     leading_zero   "line 1, column 45: a number with a leading zero"
     after_padding  "icon list picture 1 is not base64"
+    joiner_name      'food 1 name "a\u200d" holds a character that code page 932 cannot hold'
+    only_invisible   'food 1 name "\ufeff\u2060" holds a character that code page 932 cannot hold'
+    tag_memo         'food 2 memo "\U000e0041" holds a character that code page 932 cannot hold'
+    selector_caption 'palette icon 1 caption "牛\U000e0100" holds a character that code page 932 cannot hold'
+    hyphen_column    'food list column 1 caption "a\u00adb" holds a character'
+    narrow_column    "food list column 2 width -1 is outside 0 to 2147483647, and the fridge would show it 0 wide"
+    narrow_list      "food list width -40 is outside 0 to 2147483647, and the fridge would lay the lists out anew"
+    flat_palette     "palette list height -1 is outside 0 to 2147483647"
+    status_nine      "food 1 storedStatus 9 is outside -1 to 2, and the fridge would put a status of its own"
+    status_below     "food 2 storedStatus -2 is outside -1 to 2"
 )
 for ((i = 0; i < ${#refusals[@]}; i += 2)); do
     run 1 "$foods" --folder f import --json "${refusals[i]}.json"
@@ -81,13 +103,14 @@ for ((i = 0; i < ${#refusals[@]}; i += 2)); do
     [ "$(ls f)" = Foods.kvk ] || fail "${refusals[i]}: the import left $(ls f) behind"
 done
 # And the good one replaces the store, with a byte-order mark as Windows' editors save it; the store it replaced
-# is kept beside it.
+# is kept in backups/ beside it.
 printf '\xef\xbb\xbf' | cat - good.json >bom.json
 run 0 "$foods" --folder f import --json bom.json
 cmp -s f/Foods.kvk "$fixtures/foods_and_icons.kvk" || fail "the good export did not give back its store"
-kept=$(ls f | grep '^Foods\.kvk\.before-import-[0-9]\{8\}-[0-9]\{6\}$') || fail "the replaced store was not kept: $(ls f)"
-cmp -s "f/$kept" "$data/fridge/three_near_foods.kvk" || fail "the kept store is not the one replaced"
-grep -qF "the store it replaced is kept as f/$kept" err || fail "the import did not say where it kept the store: $(cat err)"
+kept=$(ls f/backups | grep '^Foods-replaced-[0-9]\{8\}-[0-9]\{6\}\.kvk$') || fail "the replaced store was not kept: $(ls -R f)"
+cmp -s "f/backups/$kept" "$data/fridge/three_near_foods.kvk" || fail "the kept store is not the one replaced"
+grep -qF "the store it replaced is kept as f/backups/$kept" err ||
+    fail "the import did not say where it kept the store: $(cat err)"
 
 # An edited best-before date counts, though the stored texts stand beside it; it is written as the store's
 # other dates are.
@@ -102,4 +125,33 @@ run 0 "$foods" --folder g import --json edited.json
 run 0 "$foods" --folder g export --json
 grep -qF '"bestBefore":"2030-01-31"' out || fail "the edited date was lost: $(head -c 600 out)"
 grep -qF '"bestBefore":"2030/01/31"' out || fail "the edited date is not written as the store's own: $(head -c 600 out)"
+
+# A picture with a coloured pixel under half opacity goes in as the store keeps it, black of its own alpha (as
+# Windows draws the list by its mask), and comes out so; a half opaque one keeps its colour.
+python3 - good.json >soft.json <<'PY'
+import base64, json, struct, sys, zlib
+def png(pixels, size):
+    rows = b"".join(b"\0" + b"".join(bytes(pixels(x, y)) for x in range(size)) for y in range(size))
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+    return "data:image/png;base64," + base64.b64encode(b"\x89PNG\r\n\x1a\n" + chunk(
+        b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)) + chunk(b"IDAT", zlib.compress(rows)) + chunk(
+        b"IEND", b"")).decode()
+export = json.load(open(sys.argv[1]))
+size = export["icons"]["large"]["width"]
+export["icons"]["large"]["pictures"][0] = png(lambda x, y: (255, 0, 0, 100) if x < 2 else (0, 0, 255, 128), size)
+json.dump(export, sys.stdout, ensure_ascii=False)
+PY
+mkdir soft
+run 0 "$foods" --folder soft import --json soft.json
+run 0 "$foods" --folder soft export --json
+PYTHONPATH="$(dirname "$0")" python3 - out <<'PY' || fail "a pixel under half opacity did not come out black of its alpha"
+import json, sys
+from png_rows import pixels, unfiltered
+uri = json.load(open(sys.argv[1]))["icons"]["large"]["pictures"][0]
+size = json.load(open(sys.argv[1]))["icons"]["large"]["width"]
+row = unfiltered(pixels(uri), size)
+assert row[0:4] == bytes([0, 0, 0, 100]), row[0:8]
+assert row[8:12] == bytes([0, 0, 255, 128]), row[8:12]
+PY
 echo "PASS: import --json takes an export whole or not at all"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
 #include <unicode/unorm2.h>
 #include <unicode/ustring.h>
 #include <vector>
@@ -17,6 +18,23 @@ struct JapaneseCollation : testing::Test {
 
 int sign(int v) {
     return (v > 0) - (v < 0);
+}
+
+std::u16string icuString(char32_t c) {
+    UChar units[2];
+    int32_t length = 0;
+    U16_APPEND_UNSAFE(units, length, c);
+    return std::u16string(reinterpret_cast<const char16_t*>(units), static_cast<size_t>(length));
+}
+
+std::string fromUtf16(const std::u16string& wide) {
+    std::string out(wide.size() * 3, '\0');
+    int32_t length = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strToUTF8(out.data(), static_cast<int32_t>(out.size()), &length, reinterpret_cast<const UChar*>(wide.data()),
+                static_cast<int32_t>(wide.size()), &status);
+    out.resize(U_SUCCESS(status) ? static_cast<size_t>(length) : 0);
+    return out;
 }
 
 } // namespace
@@ -99,6 +117,57 @@ TEST(Cp932, TellsWhatTheCodePageCannotHold) {
         EXPECT_EQ(cp932CanHold(c.text), c.held) << fromCp932(utf16ToCp932(c.text));
 }
 
+// Characters that Unicode lets a program ignore are still characters: code page 932 holds none of them, and a
+// text that holds one is not held whole (ICU's own callbacks would drop them without a word).
+TEST(Cp932, DefaultIgnorableCharactersAreNotHeldAndNeverVanish) {
+    const char32_t ignorable[] = {
+        0x00AD,  // soft hyphen
+        0x034F,  // combining grapheme joiner
+        0x061C,  // Arabic letter mark
+        0x115F,  // Hangul choseong filler
+        0x180B,  // Mongolian free variation selector
+        0x200B,  // zero width space
+        0x200C,  // zero width non-joiner
+        0x200D,  // zero width joiner
+        0x200E,  // left-to-right mark
+        0x202E,  // right-to-left override
+        0x2060,  // word joiner
+        0x2064,  // invisible plus
+        0x206F,  // nominal digit shapes
+        0x3164,  // Hangul filler
+        0xFE00,  // variation selector 1
+        0xFE0F,  // variation selector 16
+        0xFEFF,  // zero width no-break space, the byte-order mark
+        0xFFA0,  // halfwidth Hangul filler
+        0x1D173, // musical symbol begin beam
+        0xE0001, // language tag
+        0xE0041, // tag Latin capital letter A
+        0xE007F, // cancel tag
+        0xE0100, // variation selector 17
+        0xE01EF, // variation selector 256
+        0xE0FFF, // the last one
+    };
+    for (const char32_t c : ignorable) {
+        EXPECT_TRUE(u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT))
+            << std::hex << uint32_t(c);
+        const std::u16string alone = icuString(c);
+        const std::u16string among = u"牛" + alone + u"乳";
+        EXPECT_FALSE(cp932CanHold(alone)) << std::hex << uint32_t(c);
+        EXPECT_FALSE(cp932CanHold(among)) << std::hex << uint32_t(c);
+        // Where it is not refused it is shown, as any other character the code page cannot hold.
+        EXPECT_EQ(utf16ToCp932(among), toCp932("牛?乳")) << std::hex << uint32_t(c);
+        std::string out = "left over";
+        EXPECT_FALSE(utf8ToCp932Exactly(fromUtf16(among), out)) << std::hex << uint32_t(c);
+        EXPECT_EQ(out, "") << std::hex << uint32_t(c);
+    }
+    // And every other one Unicode names so.
+    for (UChar32 c = 0; c <= 0x10FFFF; ++c) {
+        if (u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT)) {
+            ASSERT_FALSE(cp932CanHold(icuString(static_cast<char32_t>(c)))) << std::hex << c;
+        }
+    }
+}
+
 TEST(Cp932, TakesUtf8FromOutsideOnlyWhenEveryCharacterIsHeld) {
     struct Case {
         std::string utf8;
@@ -166,43 +235,36 @@ TEST_F(JapaneseCollation, OrdersLikeADictionaryNotByBytes) {
     EXPECT_LT(compareText("", "a"), 0);
 }
 
-// Names in the order the list shows them, each before the next. Hyphens and apostrophes count only after
-// everything else (of two names apart only by them, the one with them comes first); other punctuation keeps
-// its place; case, width and kana type still tell texts apart.
+// Names in the order the list shows them, each before the next, in Windows' word sort: hyphens and apostrophes
+// count only after everything else (of two names apart only by them, the one without comes first, then the one
+// whose sign stands later); other punctuation keeps its place; case, width and kana type still tell texts apart.
+// No locale changes it.
 TEST(Collation, SortsNamesAsAWordSort) {
     const std::vector<std::vector<const char*>> orders = {
         {"", "-----", "a", "B"},
         {"apple", "Banana", "cherry"},
         {"1/5/2003", "10/1/2002", "9/30/2002"}, // dates compare as texts, slashes and all
-        {"co-op", "coop", "cooperation"},       // a hyphen does not split a word from its kin
-        {"w", "-x", "x", "y"},
+        {"coop", "co-op", "cooperation"},       // a hyphen does not split a word from its kin
+        {"w", "x", "-x", "y"},
         {"co op", "coop"}, // a blank is no hyphen
-        {"can't", "cant", "canto"},
+        {"cant", "can't", "canto"},
         {"a b", "ab", "abc"},
         {"a", "A", "Ａ"},
-    };
-    const std::vector<std::vector<const char*>> japaneseOrders = {
-        {"あ", "ア", "ｱ"},
-        {"りんご", "リンゴ", "ﾘﾝｺﾞ"},
-        {"とう-ふ", "とうふ", "とうふう"},
-        {"とう－ふ", "とうふ"}, // the full-width hyphen too
-    };
-    auto checkOrder = [](const std::vector<const char*>& order) {
-        for (size_t i = 0; i + 1 < order.size(); ++i) {
-            const std::string a = toCp932(order[i]), b = toCp932(order[i + 1]);
-            EXPECT_LT(compareText(a, b), 0) << order[i] << " < " << order[i + 1];
-            EXPECT_GT(compareText(b, a), 0) << order[i + 1] << " > " << order[i];
-            EXPECT_LT(sortKey(a), sortKey(b)) << order[i] << " < " << order[i + 1];
-        }
+        {"ｱ", "ア", "あ"},
+        {"リンゴ", "りんご", "ﾘﾝｺﾞ"}, // a separate voiced mark weighs more than a voiced kana
+        {"とうふ", "とう-ふ", "とうふう"},
+        {"とうふ", "とう－ふ"}, // the full-width hyphen too
     };
     for (const char* locale : {"ja_JP", "en_US", "C"}) {
         SCOPED_TRACE(locale);
         setCollationLocale(locale);
         for (const auto& order : orders)
-            checkOrder(order);
-        if (std::string(locale) == "ja_JP")
-            for (const auto& order : japaneseOrders)
-                checkOrder(order);
+            for (size_t i = 0; i + 1 < order.size(); ++i) {
+                const std::string a = toCp932(order[i]), b = toCp932(order[i + 1]);
+                EXPECT_LT(compareText(a, b), 0) << order[i] << " < " << order[i + 1];
+                EXPECT_GT(compareText(b, a), 0) << order[i + 1] << " > " << order[i];
+                EXPECT_LT(sortKey(a), sortKey(b)) << order[i] << " < " << order[i + 1];
+            }
     }
     setCollationLocale("");
 }

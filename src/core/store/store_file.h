@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/model/model.h"
+#include "core/text/clock.h"
 #include "core/text/error.h"
 
 namespace kivak {
@@ -28,11 +29,13 @@ class FoodStoreFile {
 public:
     // The store beside the executable.
     FoodStoreFile();
-    // A store at a path of its own, as the command names one.
-    explicit FoodStoreFile(std::string path) : path_([path = std::move(path)] { return path; }) {}
+    // A store at a path of its own, as the command names one. `clock` dates the day's backup and a store set aside.
+    explicit FoodStoreFile(std::string path, Clock clock = now)
+        : path_([path = std::move(path)] { return path; }), clock_(std::move(clock)) {}
     // `path` is asked anew each time the file is read or written, so that the store of a folder renamed meanwhile
     // is still the one read and written.
-    explicit FoodStoreFile(std::function<std::string()> path) : path_(std::move(path)) {}
+    explicit FoodStoreFile(std::function<std::string()> path, Clock clock = now)
+        : path_(std::move(path)), clock_(std::move(clock)) {}
 
     std::string path() const { return path_(); }
 
@@ -44,8 +47,12 @@ public:
     // ("<store>.damaged-<time>"), never overwritten: `setAsideAs` hears its new name before the store is written.
     // Throws the write error, the old file left as it was.
     void save(const FridgeContents& contents, const std::function<void(const std::string&)>& setAsideAs = {});
-    // Writes bytes made by checkedBytes, as save writes.
+    // Writes bytes made by checkedBytes, as save writes. Before the first write of each day the store as it stood
+    // is kept in the backup folder beside it; a copy that cannot be made does not stop the write (a folder that
+    // someone else planted must not keep the fridge from saving): backupFailure() then says why.
     void write(std::string_view bytes, const std::function<void(const std::string&)>& setAsideAs = {});
+    // Why the last write kept no copy of the day's first store; empty when it did or needed none.
+    const std::string& backupFailure() const { return backupFailure_; }
     // Whether the store on disk did not load whole, so that the next save moves it aside.
     bool unread() const { return unread_; }
     // Called with the store's path before anything is written or moved aside; what it throws stops the save.
@@ -63,8 +70,10 @@ public:
 
 private:
     std::function<std::string()> path_;
+    Clock clock_ = now;
     std::function<void(const std::string&)> check_;
     bool unread_ = false;
+    std::string backupFailure_;
 };
 
 // The store's reader (formats/food_store.h) over bytes that are not needed afterwards: their pages are given

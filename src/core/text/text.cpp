@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
 #include <unicode/ucol.h>
 #include <unicode/unistr.h>
 #include <unicode/ustring.h>
@@ -26,6 +27,20 @@ ConverterPtr openCp932() {
     return c;
 }
 
+// ICU's own callbacks let a default-ignorable character (U+FEFF, U+200B, a variation selector...) that the table
+// cannot hold vanish without a word; here every character the table cannot hold is one.
+void substituteEveryUnheld(const void*, UConverterFromUnicodeArgs* args, const UChar*, int32_t, UChar32,
+                           UConverterCallbackReason reason, UErrorCode* status) {
+    if (reason > UCNV_IRREGULAR) return;
+    *status = U_ZERO_ERROR;
+    ucnv_cbFromUWriteSub(args, 0, status);
+}
+
+void stopAtEveryUnheld(const void*, UConverterFromUnicodeArgs*, const UChar*, int32_t, UChar32,
+                       UConverterCallbackReason, UErrorCode*) {
+    // The error stands, and the conversion stops.
+}
+
 // One converter for the whole run; the program has one thread, tests and tools may have more.
 UConverter* cp932() {
     static ConverterPtr converter = [] {
@@ -33,6 +48,8 @@ UConverter* cp932() {
         // An unencodable character becomes "?", as the ANSI conversion gives it.
         UErrorCode status = U_ZERO_ERROR;
         ucnv_setSubstChars(c.get(), "?", 1, &status);
+        ucnv_setFromUCallBack(c.get(), substituteEveryUnheld, nullptr, nullptr, nullptr, &status);
+        if (U_FAILURE(status)) std::abort();
         return c;
     }();
     return converter.get();
@@ -43,7 +60,8 @@ UConverter* strictCp932() {
     static ConverterPtr converter = [] {
         ConverterPtr c = openCp932();
         UErrorCode status = U_ZERO_ERROR;
-        ucnv_setFromUCallBack(c.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+        ucnv_setFromUCallBack(c.get(), stopAtEveryUnheld, nullptr, nullptr, nullptr, &status);
+        if (U_FAILURE(status)) std::abort();
         return c;
     }();
     return converter.get();
@@ -134,6 +152,18 @@ void convertToUtf16(std::string_view bytes, std::u16string& out) {
         else if (ch == u'\u001A')
             ch = u'\u007F';
     }
+}
+
+// The caller holds the converter's lock. Held means the bytes read back as the characters given (as ICU takes
+// them, see microsoftSign): a table that took a character only one way would change the text unseen.
+bool convertsBackTheSame(std::u16string_view mapped, std::string& out) {
+    if (!convertFromUtf16(strictCp932(), mapped, out)) return false;
+    std::u16string back;
+    convertToUtf16(out, back);
+    if (back.size() != mapped.size()) return false;
+    for (size_t i = 0; i < back.size(); ++i)
+        if (microsoftSign(back[i]) != mapped[i]) return false;
+    return true;
 }
 
 struct CollatorCloser {
@@ -247,82 +277,6 @@ int compareWide(const std::u16string& a, const std::u16string& b) {
 
 } // namespace
 
-int compareText(std::string_view a, std::string_view b) {
-    return compareWide(cp932ToUtf16(a), cp932ToUtf16(b));
-}
-
-bool inOrder(const std::vector<std::string_view>& cp932Texts) {
-    std::u16string previous, current;
-    std::lock_guard lock(converterMutex());
-    for (size_t i = 0; i < cp932Texts.size(); ++i) {
-        if (i > 0 && cp932Texts[i] == cp932Texts[i - 1]) continue;
-        convertToUtf16(cp932Texts[i], current);
-        if (i > 0 && compareWide(previous, current) > 0) return false;
-        previous.swap(current);
-    }
-    return true;
-}
-
-namespace {
-
-// Appends the collation key of the text, without ICU's terminating zero: a key that is a prefix of another
-// sorts first all the same.
-void appendCollationKey(const UCollator* c, const std::u16string& wide, std::string& out) {
-    const auto* chars = reinterpret_cast<const UChar*>(wide.data());
-    const auto length = static_cast<int32_t>(wide.size());
-    const size_t start = out.size();
-    out.resize(start + wide.size() * 6 + 16);
-    int32_t n = ucol_getSortKey(c, chars, length, reinterpret_cast<uint8_t*>(out.data() + start),
-                                static_cast<int32_t>(out.size() - start));
-    if (n > static_cast<int32_t>(out.size() - start)) {
-        out.resize(start + static_cast<size_t>(n));
-        n = ucol_getSortKey(c, chars, length, reinterpret_cast<uint8_t*>(out.data() + start), n);
-    }
-    out.resize(start + (n > 0 ? static_cast<size_t>(n - 1) : 0));
-}
-
-// The word sort's two comparisons in one key: the key without the set-aside signs, a zero (no collation key
-// holds one, so a shorter first part sorts first), then the marks.
-void appendSortKey(const UCollator* c, const std::u16string& wide, std::string& out) {
-    const WordSortParts parts = wordSortParts(wide);
-    appendCollationKey(c, parts.letters, out);
-    out += '\0';
-    out += parts.marks;
-}
-
-} // namespace
-
-std::string sortKey(std::string_view cp932Text) {
-    std::string key;
-    appendSortKey(collator(), cp932ToUtf16(cp932Text), key);
-    return key;
-}
-
-SortKeys::SortKeys(const std::vector<std::string_view>& cp932Texts) {
-    constexpr size_t kBlockBytes = size_t{1} << 18;
-    const UCollator* c = collator();
-    spans_.reserve(cp932Texts.size());
-    std::u16string wide;
-    std::string key;
-    std::lock_guard lock(converterMutex());
-    for (std::string_view text : cp932Texts) {
-        convertToUtf16(text, wide);
-        key.clear();
-        appendSortKey(c, wide, key);
-        if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < key.size())
-            blocks_.emplace_back().reserve(std::max(kBlockBytes, key.size()));
-        std::string& block = blocks_.back();
-        spans_.push_back({static_cast<uint32_t>(blocks_.size() - 1), static_cast<uint32_t>(block.size()),
-                          static_cast<uint32_t>(key.size())});
-        block += key;
-    }
-}
-
-std::string_view SortKeys::operator[](size_t i) const {
-    const Span& span = spans_[i];
-    return std::string_view(blocks_[span.block]).substr(span.begin, span.size);
-}
-
 bool sameTextIgnoringCase(std::string_view a, std::string_view b) {
     if (a == b) return true;
     // Converting a long text only to find it differs would cost as much as the text is long.
@@ -361,7 +315,7 @@ bool cp932CanHold(std::u16string_view chars) {
     const std::u16string mapped = withMicrosoftSigns(chars);
     std::string out;
     std::lock_guard lock(converterMutex());
-    return convertFromUtf16(strictCp932(), mapped, out);
+    return convertsBackTheSame(mapped, out);
 }
 
 bool utf8ToCp932Exactly(std::string_view utf8, std::string& out) {
@@ -376,7 +330,9 @@ bool utf8ToCp932Exactly(std::string_view utf8, std::string& out) {
     wide.resize(static_cast<size_t>(length));
     const std::u16string mapped = withMicrosoftSigns(wide);
     std::lock_guard lock(converterMutex());
-    return convertFromUtf16(strictCp932(), mapped, out);
+    if (convertsBackTheSame(mapped, out)) return true;
+    out.clear();
+    return false;
 }
 
 std::u16string utf8ToUtf16(std::string_view utf8) {

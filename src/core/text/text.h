@@ -10,7 +10,8 @@ namespace kivak::text {
 
 // UTF-8 -> code page 932. The signs that the JIS and Microsoft tables put at different code points (the wave
 // dash U+301C, U+2016, U+2212, U+00A2, U+00A3, U+00AC, U+2014, U+00A6, U+00A5, U+203E) become the code
-// page's own (U+FF5E ...); any other character code page 932 cannot hold becomes "?".
+// page's own (U+FF5E ...); any other character code page 932 cannot hold becomes "?", the invisible ones that
+// Unicode lets a program ignore (U+200B, U+FEFF, variation selectors...) included.
 std::string toCp932(std::string_view utf8);
 // The first byte of a double-byte code page 932 character; the byte after it is never a character of its own.
 constexpr bool isLeadByte(unsigned char byte) {
@@ -23,14 +24,15 @@ std::u16string cp932ToUtf16(std::string_view cp932);
 std::string utf16ToCp932(std::u16string_view utf16); // as toCp932
 // Bytes that are not valid UTF-8 become U+FFFD.
 std::u16string utf8ToUtf16(std::string_view utf8);
-// Whether utf16ToCp932 keeps every character of the text, the differing signs counting as kept.
+// Whether utf16ToCp932 keeps every character of the text, the differing signs counting as kept: its bytes read
+// back as the same characters.
 bool cp932CanHold(std::u16string_view utf16);
 // UTF-8 from outside (a file, a terminal) -> code page 932, only when every character is held (the differing
 // signs counting as held); false for a character it cannot hold or bytes that are not UTF-8.
 bool utf8ToCp932Exactly(std::string_view utf8, std::string& cp932);
 
-// Locale-aware, case-sensitive comparison of two code page 932 texts (<0, 0, >0), as sorting uses it.
-// Tells hiragana from katakana and full width from half width.
+// The comparison of two code page 932 texts (<0, 0, >0) that sorting uses: Windows' Japanese order, whatever
+// the locale here (windows_collation.h). Case-sensitive; tells hiragana from katakana and full from half width.
 int compareText(std::string_view a, std::string_view b);
 // A key whose byte order (std::string's operator<) is the order of compareText: one per text per sort.
 std::string sortKey(std::string_view cp932);
@@ -62,8 +64,8 @@ constexpr size_t longestTextSameIgnoringCase(size_t cp932Bytes) {
     return 4 * cp932Bytes;
 }
 
-// The locale of comparisons: the user's (LC_ALL/LC_COLLATE/LANG) unless a test sets one, e.g. "ja_JP";
-// an empty name goes back to the user's.
+// The locale of sameTextIgnoringCase: the user's (LC_ALL/LC_COLLATE/LANG) unless a test sets one, e.g.
+// "ja_JP"; an empty name goes back to the user's. The order of compareText follows no locale.
 void setCollationLocale(const std::string& icuLocaleName);
 
 } // namespace kivak::text
