@@ -119,6 +119,15 @@ void recomputeAll(std::vector<Food>& foods) {
         setBestBeforeAt(food, bestBeforeOf(food), today);
 }
 
+void recomputeReadable(std::vector<Food>& foods) {
+    const DateValue today = now();
+    for (Food& food : foods) {
+        DateValue bestBefore = -1.0;
+        if (food.bestBeforeText != kNoDate && !tryStrToDate(food.bestBeforeText, bestBefore)) continue;
+        setBestBeforeAt(food, bestBefore, today);
+    }
+}
+
 std::vector<size_t> deleteFoods(std::vector<Food>& foods, std::vector<size_t> indexes) {
     indexes = normalizedSelection(std::move(indexes), foods.size());
     if (indexes.empty()) return indexes;

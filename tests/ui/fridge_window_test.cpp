@@ -415,25 +415,43 @@ bool hasTimers(QObject* object) {
     return !QAbstractEventDispatcher::instance()->registeredTimers(object).isEmpty();
 }
 
-TEST_F(FridgeTest, NoticesNameNearAndExpiredFoodsInListOrderFromTheStoredStatuses) {
+// 2024-06-10 at noon, the store's dates year first; both as they were once the test ends.
+class FixedDay {
+public:
+    FixedDay() {
+        setShortDateFormat("yyyy/mm/dd");
+        setClockForTests([] { return encodeDate(2024, 6, 10) + 0.5; });
+    }
+    ~FixedDay() {
+        setShortDateFormat({});
+        setClockForTests({});
+    }
+    FixedDay(const FixedDay&) = delete;
+    FixedDay& operator=(const FixedDay&) = delete;
+};
+
+TEST_F(FridgeTest, NoticesNameNearAndExpiredFoodsInListOrderByTodaysStatuses) {
+    const FixedDay today;
     const QString expired = "の賞味期限が切れています｡", near = "の賞味期限が近づいています｡";
-    // Every best-before text is "-----": a recomputed status would be -1, so a notice proves it was stored.
+    // The stored statuses are those of an earlier day: each notice tells today's. A best-before text that does
+    // not read as a date keeps its stored status.
     const struct {
         const char* name;
         std::vector<Food> foods;
         QStringList notices;
     } cases[] = {
-        {"2, 0, 1",
-         {foodEntry("a", "1/1/24", "-----", -1, 2), foodEntry("b", "1/1/24", "-----", -1, 0),
-          foodEntry("c", "1/1/24", "-----", -1, 1)},
-         {"a" + expired, "c" + near}},
+        {"stale statuses",
+         {foodEntry("a", "2024/06/01", "2024/06/08", -1, 1), foodEntry("b", "2024/06/01", "2024/06/11", -1, 0),
+          foodEntry("c", "2024/06/01", "2024/06/20", -1, 2), foodEntry("d", "2024/06/01", "-----", -1, 1),
+          foodEntry("e", "2024/06/01", "someday", -1, 2), foodEntry("f", "2024/06/01", "2024/06/12", -1, -1)},
+         {"a" + expired, "b" + near, "e" + expired, "f" + near}},
         {"empty list", {}, {}},
         {"no date and unknown statuses",
-         {foodEntry("a", "1/1/24", "-----", -1, -1), foodEntry("b", "1/1/24", "-----", -1, 3)},
+         {foodEntry("a", "2024/06/01", "-----", -1, 2), foodEntry("b", "2024/06/01", "x", -1, 3)},
          {}},
-        {"empty name", {foodEntry("", "1/1/24", "-----", -1, 1)}, {near}},
+        {"empty name", {foodEntry("", "2024/06/01", "2024/06/10", -1, 0)}, {near}},
         {"list order is name order after loading",
-         {foodEntry("なし", "1/1/24", "-----", -1, 1), foodEntry("あじ", "1/1/24", "-----", -1, 2)},
+         {foodEntry("なし", "2024/06/01", "2024/06/12", -1, 0), foodEntry("あじ", "2024/06/01", "2024/06/09", -1, 0)},
          {"あじ" + expired, "なし" + near}},
     };
     for (const auto& c : cases) {
@@ -452,7 +470,8 @@ TEST_F(FridgeTest, NoticesNameNearAndExpiredFoodsInListOrderFromTheStoredStatuse
 }
 
 TEST_F(FridgeTest, NoticesComeOncePerRun) {
-    writeStore({foodEntry("a", "1/1/24", "-----", -1, 2)});
+    const FixedDay today;
+    writeStore({foodEntry("a", "2024/06/01", "2024/06/02", -1, 0)});
     ui::FridgeWindow& fridge = startProgram();
     ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.messages().size() == 1; }, 3000));
     fridge.hide();
@@ -465,7 +484,8 @@ TEST_F(FridgeTest, NoticesComeOncePerRun) {
 }
 
 TEST_F(FridgeTest, TicksWaitForTheVisibleFridge) {
-    writeStore({foodEntry("a", "1/1/24", "-----", -1, 1)});
+    const FixedDay today;
+    writeStore({foodEntry("a", "2024/06/01", "2024/06/11", -1, 1)});
     makeProgram();
     QTest::qWait(350);
     EXPECT_TRUE(part<QTimer>(program->fridge(), "Timer1")->isActive()) << "fridge not visible";
@@ -478,8 +498,9 @@ TEST_F(FridgeTest, TicksWaitForTheVisibleFridge) {
 }
 
 TEST_F(FridgeTest, ABadPositionIsReportedBeforeTheFridgeIsMadeAndTheNoticesComeLater) {
+    const FixedDay today;
     writeFile("Kivak.ini", "Left=x\r\n");
-    writeStore({foodEntry("a", "1/1/24", "-----", -1, 2)});
+    writeStore({foodEntry("a", "2024/06/01", "2024/06/02", -1, 2)});
     bool fridgeMadeDuringReport = true;
     recorder.onShow = [&](const RecordedBox& box) {
         if (box.kind != RecordedBox::ExceptionReport) return;

@@ -71,9 +71,9 @@ kill -TERM "$pid"
 ends_cleanly "after SIGTERM"
 cmp -s Kivak.ini <(printf 'DefFood0=milk\r\nLeft=0\r\nTop=700\r\n') || fail "after SIGTERM Kivak.ini holds $(od -c Kivak.ini | head -n 3)"
 
-# A store of three foods stored as near ("a", "b", "c"): the first notice is a plain box captioned "Zumelto".
+# A store of three foods long expired ("a", "b", "c"): the first notice is a plain box captioned "Zumelto".
 # SIGTERM while it is open saves and ends the program at once; the other two notices never open.
-cp "$data/three_near_foods.kvk" Foods.kvk
+cp "$data/three_expired_foods.kvk" Foods.kvk
 ./kivak &
 pid=$!
 notice_shown() { xdotool search --onlyvisible --pid "$pid" --name '^Zumelto$' >/dev/null 2>&1; }

@@ -126,8 +126,11 @@ void FoodListWindow::buildWidgets() {
     addIconButton_->setIcon(toolbarGlyph(ToolbarGlyph::AddIconBtn));
     deleteIconButton_->setIcon(toolbarGlyph(ToolbarGlyph::DelIconBtn));
     // The buttons show only pictures; their hints are what a screen reader says.
-    for (QToolButton* button : {addButton_, deleteButton_, editButton_, addIconButton_, deleteIconButton_})
+    // They come after the palette in the tab order (see the layout); a click still leaves the focus where it was.
+    for (QToolButton* button : {addButton_, deleteButton_, editButton_, addIconButton_, deleteIconButton_}) {
         button->setAccessibleName(button->toolTip());
+        button->installEventFilter(this);
+    }
     foodView_->setAccessibleName(QStringLiteral("食品"));
     paletteView_->setAccessibleName(QStringLiteral("ｱｲｺﾝ"));
     paletteView_->setAccessibleDescription(QStringLiteral("食品リストへﾄﾞﾗｯｸﾞすると､その名前の食品を追加します"));
@@ -336,6 +339,25 @@ bool FoodListWindow::eventFilter(QObject* watched, QEvent* event) {
         handOverBounds();
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<const QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        // A focused button takes Return as a desktop's buttons do, not only Space.
+        if (auto* button = qobject_cast<QToolButton*>(watched); button && enter && button->isEnabled()) {
+            button->click();
+            return true;
+        }
+        // The keypad's Enter carries the keypad modifier.
+        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (watched == foodView_ && !ui_->ListView1->isEditing() && plain) {
+            if (key->key() == Qt::Key_Insert) {
+                addFood();
+                return true;
+            }
+            // As a double click on the one selected row; with none or several selected it does nothing.
+            if (enter) {
+                if (selectedRowsUpToTwo(foodView_) == 1) editSelectedFood();
+                return true;
+            }
+        }
         if (key->key() == Qt::Key_Delete) {
             if (watched == foodView_ && !ui_->ListView1->isEditing()) {
                 deleteSelectedFoods();

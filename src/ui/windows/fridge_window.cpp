@@ -153,6 +153,9 @@ void FridgeWindow::showStartupNotices() {
         return;
     }
     noticeTimer_->stop();
+    // A notice is a warning: it tells today's status, as the food list shows it, not the one stored at the last
+    // look. A best-before text that does not read keeps its stored status here; the food list reports it.
+    document_.recomputeReadableStatuses();
     // One food at a time, the count read anew before each: a large list makes no pile of texts first.
     for (size_t row = 0; row < document_.foods().size(); ++row) {
         // The program is ending: nobody is left to read them.
