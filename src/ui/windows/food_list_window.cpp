@@ -131,6 +131,10 @@ void FoodListWindow::buildWidgets() {
         button->setAccessibleName(button->toolTip());
         button->installEventFilter(this);
     }
+    // The style draws no focus on a flat button: a dotted frame shows where the keyboard is, as on a desktop's.
+    ui_->Panel1->setStyleSheet(QStringLiteral("QToolButton:focus { border: 1px dotted palette(window-text); }"));
+    // The keyboard starts in the food list, first in the tab order, not in the toolbar made before it.
+    foodView_->setFocus();
     foodView_->setAccessibleName(QStringLiteral("食品"));
     paletteView_->setAccessibleName(QStringLiteral("ｱｲｺﾝ"));
     paletteView_->setAccessibleDescription(QStringLiteral("食品リストへﾄﾞﾗｯｸﾞすると､その名前の食品を追加します"));
