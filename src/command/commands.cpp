@@ -63,12 +63,23 @@ std::unique_ptr<FolderLock> lockForImport(const Place& place) {
 
 // ---- the subcommands
 
+// A folder without a store is an empty fridge, but also what a wrong folder looks like: one line says where the
+// command looked, so that a wrong path is never silent.
+FridgeContents readStoreSayingWhenMissing(const Place& place) {
+    bool there = true;
+    FridgeContents contents = readStore(place.store, &there);
+    if (!there)
+        std::cerr << "zumelto-foods: " << escaped(place.store)
+                  << " is not there: an empty fridge (name the fridge's folder with --folder)\n";
+    return contents;
+}
+
 int listFoods(const Place& place, const Options& options) {
     static const std::vector<std::string> known = {"fresh", "near", "expired", "none", "unknown"};
     for (const std::string& status : options.statuses)
         if (std::find(known.begin(), known.end(), status) == known.end())
             throw UsageError{"--status takes fresh, near, expired, none or unknown, not " + shown(status), "list"};
-    const FridgeContents contents = readStore(place.store);
+    const FridgeContents contents = readStoreSayingWhenMissing(place);
     const Format format = options.has(JsonOption)  ? Format::Json
                           : options.has(CsvOption) ? Format::Csv
                                                    : Format::Aligned;
@@ -82,7 +93,7 @@ int listFoods(const Place& place, const Options& options) {
 }
 
 int listExpiring(const Place& place, const Options& options) {
-    const FridgeContents contents = readStore(place.store);
+    const FridgeContents contents = readStoreSayingWhenMissing(place);
     const Format format = options.has(JsonOption) ? Format::Json : options.has(CsvOption) ? Format::Csv : Format::Lines;
     // Without --days, the fridge's own rule decides: the foods it shows near or expired.
     const bool days = options.has(DaysOption);
@@ -101,7 +112,7 @@ int listExpiring(const Place& place, const Options& options) {
 
 int exportStore(const Place& place, const Options& options) {
     if (!options.has(JsonOption) && !options.has(CsvOption)) throw UsageError{"export needs --json or --csv", "export"};
-    const FridgeContents contents = readStore(place.store);
+    const FridgeContents contents = readStoreSayingWhenMissing(place);
     Output out;
     if (options.has(JsonOption))
         exportJson(contents, now(), out);
@@ -313,9 +324,12 @@ Without --json or --csv: aligned columns for a terminal.
          R"TXT(Usage: zumelto-foods expiring [--days N] [--json|--csv] [--folder DIR|FILE]
 
 The foods whose best-before date is within N days from today, or past, one line each, fit for a
-notification:  牛乳  2026-12-22  near
+notification, in the fridge's own words (those of its start-up notices) and then the date:
+  牛乳の賞味期限が近づいています｡  2026-12-22
+  鮭の賞味期限が切れています｡  2026-12-18
 Without --days, the fridge's own rule: today, tomorrow and the day after are near. Foods without a
-best-before date never expire. The store's dates are read in this machine's short date format or year
+best-before date never expire. The lines are Japanese whatever the locale; --json and --csv give the
+statuses as words (near, expired) for scripts. The store's dates are read in this machine's short date format or year
 first (2026/12/16), so that it works from cron and systemd without a locale.
 
 Exit status 0 when there are none, 1 when there are some, 2 wrong usage, 3 when the store or one of its

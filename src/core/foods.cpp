@@ -320,10 +320,14 @@ size_t dropIcons(FridgeContents& contents, const std::vector<size_t>& selectedPa
     return selection.size();
 }
 
-std::optional<std::string> startupNotice(const Food& food) {
-    if (food.status == status::Near) return message("%sの賞味期限が近づいています｡", food.name);
-    if (food.status == status::Expired) return message("%sの賞味期限が切れています｡", food.name);
+std::optional<std::string> noticeText(int status, const std::string& name) {
+    if (status == status::Near) return message("%sの賞味期限が近づいています｡", name);
+    if (status == status::Expired) return message("%sの賞味期限が切れています｡", name);
     return std::nullopt;
+}
+
+std::optional<std::string> startupNotice(const Food& food) {
+    return noticeText(food.status, food.name);
 }
 
 namespace {

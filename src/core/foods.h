@@ -94,7 +94,9 @@ IconDeletion deleteIcons(FridgeContents& contents, const std::vector<size_t>& se
 // no best-before date, empty memo; the list is no longer sorted (sortColumn -1). Returns how many it added.
 size_t dropIcons(FridgeContents& contents, const std::vector<size_t>& selectedPaletteIndexes);
 
-// The start-up notice of one food from its stored status, if it has one.
+// The fridge's words for a food of that status and name (code page 932): its start-up notice, if it has one.
+std::optional<std::string> noticeText(int status, const std::string& name);
+// The start-up notice of one food from its status as it stands, if it has one.
 std::optional<std::string> startupNotice(const Food& food);
 
 // The food entry dialog's last ten names, newest first, kept in the settings file as DefFood0..DefFood9.
