@@ -241,17 +241,33 @@ TEST_F(FridgeTest, PositionComesFromTheSettingsFileOrIsReportedAndStartUpGoesOn)
     }
 }
 
-TEST_F(FridgeTest, AScreenThatChangesBringsAFridgeLeftOffItBackWholeAndTheDocumentLearnsThePlace) {
-    makeForm();
-    showForm();
+TEST_F(FridgeTest, AScreenThatChangesBringsAFridgeLeftOffItBackWholeForTheRunAndTheChosenPlaceStays) {
     QScreen* screen = QGuiApplication::primaryScreen();
     const QRect area = screen->availableGeometry();
     // Where a larger screen, now gone, had it.
-    form->move(area.right() + 100, area.top() + 10);
-    emit screen->availableGeometryChanged(area);
+    const QPoint chosen(area.right() + 100, area.top() + 10);
+    writeFile("Kivak.ini", QStringLiteral("Left=%1\r\nTop=%2\r\n").arg(chosen.x()).arg(chosen.y()).toLatin1());
+    makeForm();
+    document->loadSettings();
+    form = std::make_unique<ui::FridgeWindow>(*document);
+    showForm();
     const QPoint whole(area.right() + 1 - 52, area.top() + 10);
+    EXPECT_EQ(form->pos(), whole);
+    // The window system puts it elsewhere, the screens change: the place stays the chosen one.
+    form->move(area.right() + 300, area.top() + 10);
+    emit screen->availableGeometryChanged(area);
     EXPECT_TRUE(QTest::qWaitFor([&] { return form->pos() == whole; })) << form->pos().x() << "," << form->pos().y();
-    EXPECT_EQ(document->position(), whole);
+    EXPECT_EQ(document->position(), chosen);
+    // Until the person drags it.
+    const QPoint grip(11, 11), dropped(area.left() + 40, area.top() + 50);
+    QTest::mousePress(form.get(), Qt::LeftButton, {}, grip);
+    QTest::mouseMove(form.get(), form->mapFromGlobal(dropped + grip));
+    QTest::mouseRelease(form.get(), Qt::LeftButton, {}, form->mapFromGlobal(dropped + grip));
+    EXPECT_EQ(form->pos(), dropped);
+    EXPECT_EQ(document->position(), dropped);
+    // A move after the drag is the program's again.
+    form->move(area.left() + 90, area.top() + 50);
+    EXPECT_EQ(document->position(), dropped);
 }
 
 TEST_F(FridgeTest, ADirectoryNamedLikeTheSettingsFileIsNoSettingsFile) {

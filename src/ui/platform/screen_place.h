@@ -2,6 +2,7 @@
 // A window that is the program's only presence on the desktop (the fridge) must never be lost off the screens:
 // a monitor unplugged or a lower resolution would otherwise leave a few pixels of it, or none, at every start.
 #include <QList>
+#include <functional>
 #include <QPoint>
 #include <QRect>
 
@@ -17,8 +18,9 @@ QPoint nearestWholePlace(const QRect& window, const QList<QRect>& availableAreas
 // Whether the window, at that place and size, is whole on the screens as they are now.
 bool wholeOnScreens(const QRect& window);
 
-// Moves the undecorated window to that place now, and again whenever a screen comes, goes or changes its
-// available area.
-void keepWholeOnScreens(QWidget* window);
+// Moves the undecorated window to the place nearest the one it was given (`chosen`, asked anew each time) where it
+// is whole, now and again whenever a screen comes, goes or changes its available area: a screen that comes back
+// brings the window back to its chosen place.
+void keepWholeOnScreens(QWidget* window, std::function<QPoint()> chosen);
 
 } // namespace kivak::ui
