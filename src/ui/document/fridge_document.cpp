@@ -54,11 +54,36 @@ void FridgeDocument::writeSettingsFile(const SettingsList& settings) const {
     writeWholeFile(settingsPath(), settings.serialize());
 }
 
+namespace {
+
+// The food list window's size and place live in keys of their own, which the fridge's settings reader of old
+// passes over and keeps. One that is missing or not a number leaves the window as it would be without them.
+constexpr const char* kListWidth = "FoodListWidth";
+constexpr const char* kListHeight = "FoodListHeight";
+constexpr const char* kListLeft = "FoodListLeft";
+constexpr const char* kListTop = "FoodListTop";
+
+std::optional<int> optionalInt(const SettingsList& settings, const char* key) {
+    try {
+        return strToInt(settings.value(key));
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
 void FridgeDocument::loadSettings() {
     SettingsList settings;
     if (!readSettingsFile(settings)) return;
     history_.readFrom(settings);
     emit nameHistoryChanged();
+    // Before Left and Top, whose failure ends the reading.
+    listWindow_ = {};
+    const std::optional<int> width = optionalInt(settings, kListWidth), height = optionalInt(settings, kListHeight);
+    if (width && height && *width > 0 && *height > 0) listWindow_.size = QSize(*width, *height);
+    const std::optional<int> left = optionalInt(settings, kListLeft), top = optionalInt(settings, kListTop);
+    if (left && top) listWindow_.place = QPoint(*left, *top);
     position_.setX(strToInt(settings.value("Left")));
     position_.setY(strToInt(settings.value("Top")));
 }
@@ -66,6 +91,16 @@ void FridgeDocument::loadSettings() {
 void FridgeDocument::putPosition(SettingsList& settings) const {
     settings.setValue("Left", std::to_string(position_.x()));
     settings.setValue("Top", std::to_string(position_.y()));
+    // Only once the window has been seen this run: until then the lines stay as they were read.
+    if (!listWindowChanged_) return;
+    if (listWindow_.size) {
+        settings.setValue(kListWidth, std::to_string(listWindow_.size->width()));
+        settings.setValue(kListHeight, std::to_string(listWindow_.size->height()));
+    }
+    if (listWindow_.place) {
+        settings.setValue(kListLeft, std::to_string(listWindow_.place->x()));
+        settings.setValue(kListTop, std::to_string(listWindow_.place->y()));
+    }
 }
 
 SettingsList FridgeDocument::settingsToSave() const {

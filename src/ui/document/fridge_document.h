@@ -8,8 +8,10 @@
 #include <QObject>
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +29,12 @@ class SettingsList;
 }
 
 namespace kivak::ui {
+
+// The food list window's size and place as the user left them; each may be unknown.
+struct ListWindowGeometry {
+    std::optional<QSize> size;
+    std::optional<QPoint> place; // the frame's top-left corner
+};
 
 class FridgeDocument : public QObject {
     Q_OBJECT
@@ -84,6 +92,7 @@ public:
     const ListLayout& layout() const { return contents_.layout; }
     int sortColumn() const { return contents_.sortColumn; }
     QPoint position() const { return position_; }
+    const ListWindowGeometry& listWindow() const { return listWindow_; }
     const foods::NameHistory& nameHistory() const { return history_; }
 
     // ---- operations
@@ -108,6 +117,11 @@ public:
     void dropIcons(const std::vector<size_t>& selected);
     void addToNameHistory(std::string name);
     void setPosition(QPoint position) { position_ = position; }
+    // The food list window as the user sizes and moves it; saved with the position.
+    void setListWindow(ListWindowGeometry geometry) {
+        listWindow_ = std::move(geometry);
+        listWindowChanged_ = true;
+    }
     // The food list window's geometry as the user changes it: a column's width, and where each list stands.
     void setColumnWidth(int column, int width);
     void setListBounds(const QRect& foods, const QRect& palette);
@@ -149,6 +163,8 @@ private:
     const std::function<std::string()> folder_;
     FridgeContents contents_ = FridgeContents::fromLayout();
     QPoint position_{0, 0};
+    ListWindowGeometry listWindow_;
+    bool listWindowChanged_ = false;
     foods::NameHistory history_;
     bool foodsLoaded_ = false;
     bool historyUnsaved_ = false;

@@ -52,7 +52,11 @@ void moveWhole(QWidget* window, const QPoint& chosen) {
 } // namespace
 
 bool wholeOnScreens(const QRect& window) {
-    return nearestWholePlace(window, availableAreas()) == window.topLeft();
+    return nearestWholePlaceOnScreens(window) == window.topLeft();
+}
+
+QPoint nearestWholePlaceOnScreens(const QRect& window) {
+    return nearestWholePlace(window, availableAreas());
 }
 
 void keepWholeOnScreens(QWidget* window, std::function<QPoint()> chosen) {

@@ -2,9 +2,9 @@
 // A window that is the program's only presence on the desktop (the fridge) must never be lost off the screens:
 // a monitor unplugged or a lower resolution would otherwise leave a few pixels of it, or none, at every start.
 #include <QList>
-#include <functional>
 #include <QPoint>
 #include <QRect>
+#include <functional>
 
 class QWidget;
 
@@ -17,6 +17,8 @@ QPoint nearestWholePlace(const QRect& window, const QList<QRect>& availableAreas
 
 // Whether the window, at that place and size, is whole on the screens as they are now.
 bool wholeOnScreens(const QRect& window);
+// nearestWholePlace on the screens as they are now.
+QPoint nearestWholePlaceOnScreens(const QRect& window);
 
 // Moves the undecorated window to the place nearest the one it was given (`chosen`, asked anew each time) where it
 // is whole, now and again whenever a screen comes, goes or changes its available area: a screen that comes back

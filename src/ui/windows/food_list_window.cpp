@@ -19,6 +19,7 @@
 #include "ui/platform/icon_loader.h"
 #include "ui/platform/look.h"
 #include "ui/platform/pixmaps.h"
+#include "ui/platform/screen_place.h"
 #include "ui/platform/window_manager.h"
 #include "ui/windows/food_entry_dialog.h"
 #include "ui/windows/icon_file_dialog.h"
@@ -211,7 +212,30 @@ void FoodListWindow::keyPressEvent(QKeyEvent* event) {
 
 int FoodListWindow::showModal() {
     guarded([this] { document_.recomputeStatuses(); });
+    if (!placed_) {
+        // The size and place the user left it at in an earlier run, kept whole on the screens as they are now.
+        placed_ = true;
+        const ListWindowGeometry& saved = document_.listWindow();
+        if (saved.size) resize(saved.size->boundedTo(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)));
+        if (saved.place) move(nearestWholePlaceOnScreens(QRect(*saved.place, size())));
+    }
     return exec();
+}
+
+void FoodListWindow::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    handOverWindow();
+}
+
+void FoodListWindow::moveEvent(QMoveEvent* event) {
+    QDialog::moveEvent(event);
+    handOverWindow();
+}
+
+void FoodListWindow::handOverWindow() {
+    // Only what the window really was on the screen; the window manager decides where it first goes.
+    if (!laidOut_ || !isVisible()) return;
+    document_.setListWindow({size(), pos()});
 }
 
 void FoodListWindow::handOverBounds() {
