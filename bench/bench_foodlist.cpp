@@ -11,13 +11,13 @@
 #include <chrono>
 #include <random>
 
-#include "core/clock.h"
-#include "core/dates.h"
-#include "core/food_store.h"
-#include "core/foods.h"
-#include "core/paths.h"
-#include "core/store_file.h"
-#include "core/text.h"
+#include "core/formats/food_store.h"
+#include "core/model/foods.h"
+#include "core/store/store_file.h"
+#include "core/system/paths.h"
+#include "core/text/clock.h"
+#include "core/text/dates.h"
+#include "core/text/text.h"
 #include "ui/document/fridge_document.h"
 #include "ui/platform/app_services.h"
 #include "ui/windows/food_list_window.h"

@@ -4,10 +4,10 @@
 
 #include <random>
 
-#include "core/clock.h"
-#include "core/dates.h"
-#include "core/foods.h"
-#include "core/text.h"
+#include "core/model/foods.h"
+#include "core/text/clock.h"
+#include "core/text/dates.h"
+#include "core/text/text.h"
 
 using namespace kivak;
 

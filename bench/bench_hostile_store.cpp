@@ -7,12 +7,12 @@
 #include <malloc.h>
 #include <string>
 
-#include "core/byte_cursor.h"
-#include "core/component_stream.h"
-#include "core/dib.h"
-#include "core/error.h"
-#include "core/food_store.h"
-#include "core/text.h"
+#include "core/formats/byte_cursor.h"
+#include "core/formats/component_stream.h"
+#include "core/formats/dib.h"
+#include "core/formats/food_store.h"
+#include "core/text/error.h"
+#include "core/text/text.h"
 
 using namespace kivak;
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "../tests/core/icon_file_fixtures.h"
-#include "core/icon_file.h"
+#include "core/formats/icon_file.h"
 
 using namespace kivak::icon_fixtures;
 

@@ -8,7 +8,7 @@
 #include <new>
 #include <string>
 
-#include "core/settings.h"
+#include "core/formats/settings.h"
 
 namespace {
 

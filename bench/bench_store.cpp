@@ -18,12 +18,12 @@
 #include <random>
 #include <unistd.h>
 
-#include "core/files.h"
-#include "core/food_store.h"
-#include "core/foods.h"
-#include "core/paths.h"
-#include "core/store_file.h"
-#include "core/text.h"
+#include "core/formats/food_store.h"
+#include "core/model/foods.h"
+#include "core/store/store_file.h"
+#include "core/system/files.h"
+#include "core/system/paths.h"
+#include "core/text/text.h"
 
 using namespace kivak;
 

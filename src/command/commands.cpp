@@ -12,14 +12,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/clock.h"
-#include "core/error.h"
-#include "core/files.h"
-#include "core/folder_lock.h"
-#include "core/foods.h"
-#include "core/integers.h"
-#include "core/rescue.h"
-#include "core/settings.h"
+#include "core/formats/settings.h"
+#include "core/model/foods.h"
+#include "core/store/settings_file.h"
+#include "core/system/files.h"
+#include "core/system/folder_lock.h"
+#include "core/system/rescue.h"
+#include "core/text/clock.h"
+#include "core/text/error.h"
+#include "core/text/integers.h"
 #include "food_rows.h"
 #include "import_csv.h"
 #include "output.h"
@@ -254,7 +255,7 @@ int checkFiles(const Place& place, const Options&) {
         SettingsList settings;
         bool there = true;
         try {
-            settings.loadFromFile(place.settings);
+            loadSettingsFile(settings, place.settings);
         } catch (const FileReadError& e) {
             if (e.reason != FileReadError::Missing) throw;
             there = false;

@@ -6,7 +6,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
-#include "core/foods.h"
+#include "core/model/foods.h"
 #include "csv.h"
 #include "json.h"
 #include "output.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/dates.h"
-#include "core/model.h"
+#include "core/model/model.h"
+#include "core/text/dates.h"
 
 namespace kivak::command {
 

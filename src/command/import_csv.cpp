@@ -9,9 +9,9 @@
 #include <sys/mman.h>
 #include <unicode/utf8.h>
 
-#include "core/files.h"
-#include "core/food_store_items.h"
-#include "core/text.h"
+#include "core/formats/food_store_items.h"
+#include "core/system/files.h"
+#include "core/text/text.h"
 #include "csv.h"
 #include "source.h"
 #include "store_files.h"

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/dates.h"
-#include "core/files.h"
-#include "core/foods.h"
+#include "core/model/foods.h"
+#include "core/system/files.h"
+#include "core/text/dates.h"
 
 namespace kivak::command {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/files.h"
+#include "core/system/files.h"
 
 namespace kivak::command {
 

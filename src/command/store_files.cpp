@@ -3,15 +3,15 @@
 #include <sys/stat.h>
 #include <unicode/utf8.h>
 
-#include "core/error.h"
-#include "core/files.h"
-#include "core/food_store.h"
-#include "core/food_store_items.h"
-#include "core/foods.h"
-#include "core/imagelist_stream.h"
-#include "core/paths.h"
-#include "core/store_file.h"
-#include "core/text.h"
+#include "core/formats/food_store.h"
+#include "core/formats/food_store_items.h"
+#include "core/formats/imagelist_stream.h"
+#include "core/model/foods.h"
+#include "core/store/store_file.h"
+#include "core/system/files.h"
+#include "core/system/paths.h"
+#include "core/text/error.h"
+#include "core/text/text.h"
 #include "source.h"
 
 namespace kivak::command {

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/dates.h"
-#include "core/model.h"
+#include "core/model/model.h"
+#include "core/text/dates.h"
 
 namespace kivak::command {
 

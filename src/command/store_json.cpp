@@ -6,12 +6,12 @@
 #include <stdexcept>
 
 #include "base64.h"
-#include "core/files.h"
-#include "core/food_store.h"
-#include "core/food_store_items.h"
-#include "core/foods.h"
-#include "core/imagelist_stream.h"
-#include "core/text.h"
+#include "core/formats/food_store.h"
+#include "core/formats/food_store_items.h"
+#include "core/formats/imagelist_stream.h"
+#include "core/model/foods.h"
+#include "core/system/files.h"
+#include "core/text/text.h"
 #include "csv.h"
 #include "food_rows.h"
 #include "json.h"

@@ -5,7 +5,7 @@
 #include <tuple>
 
 #include "base64.h"
-#include "core/text.h"
+#include "core/text/text.h"
 #include "csv.h"
 #include "import_csv.h"
 

@@ -2,7 +2,7 @@
 // never more than the store, so that nothing the fridge could read is refused for its size.
 #include <gtest/gtest.h>
 
-#include "core/food_store.h"
+#include "core/formats/food_store.h"
 #include "store_files.h"
 
 namespace {

@@ -1,8 +1,8 @@
-#include "core/component_stream.h"
+#include "core/formats/component_stream.h"
 
 #include <gtest/gtest.h>
 
-#include "core/text.h"
+#include "core/text/text.h"
 #include "store_test_util.h"
 
 using namespace kivak;

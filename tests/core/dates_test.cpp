@@ -1,11 +1,11 @@
-#include "core/dates.h"
+#include "core/text/dates.h"
 
 #include <tuple>
 
 #include <gtest/gtest.h>
 
-#include "core/clock.h"
-#include "core/text.h"
+#include "core/text/clock.h"
+#include "core/text/text.h"
 #include "store_test_util.h"
 
 using namespace kivak;

@@ -1,8 +1,8 @@
-#include "core/dib.h"
+#include "core/formats/dib.h"
 
 #include <gtest/gtest.h>
 
-#include "core/byte_cursor.h"
+#include "core/formats/byte_cursor.h"
 #include "store_test_util.h"
 
 using namespace kivak;

@@ -1,6 +1,6 @@
 // Reading and writing whole files against what else can stand at a path: FIFOs, devices, huge sparse files,
 // another user's links and the temporaries a killed save leaves.
-#include "core/files.h"
+#include "core/system/files.h"
 
 #include <algorithm>
 #include <fcntl.h>

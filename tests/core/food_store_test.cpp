@@ -1,12 +1,12 @@
-#include "core/food_store.h"
+#include "core/formats/food_store.h"
 
 #include <functional>
 #include <gtest/gtest.h>
 
-#include "core/component_stream.h"
-#include "core/imagelist_stream.h"
-#include "core/store_file.h"
-#include "core/text.h"
+#include "core/formats/component_stream.h"
+#include "core/formats/imagelist_stream.h"
+#include "core/store/store_file.h"
+#include "core/text/text.h"
 #include "store_test_util.h"
 
 using namespace kivak;

@@ -1,11 +1,11 @@
-#include "core/foods.h"
+#include "core/model/foods.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
 
-#include "core/error.h"
-#include "core/settings.h"
-#include "core/text.h"
+#include "core/formats/settings.h"
+#include "core/text/error.h"
+#include "core/text/text.h"
 
 using namespace kivak;
 using namespace kivak::foods;

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/byte_cursor.h"
-#include "core/dib.h"
+#include "core/formats/byte_cursor.h"
+#include "core/formats/dib.h"
 
 namespace kivak::icon_fixtures {
 

@@ -1,7 +1,7 @@
 // The icon file reader against small generated icons (tests/data/icons/make_icons.py): every picture there is
 // one solid colour with its top-left eighth transparent, so the colour tells which image was taken. PNG images
 // are pictured by a stand-in decoder; decoding them for real and scaling belong to the ui.
-#include "core/icon_file.h"
+#include "core/formats/icon_file.h"
 
 #include <gtest/gtest.h>
 

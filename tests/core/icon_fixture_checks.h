@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/files.h"
-#include "core/model.h"
+#include "core/model/model.h"
+#include "core/system/files.h"
 
 namespace kivak::icon_fixtures {
 

@@ -1,10 +1,10 @@
-#include "core/imagelist_stream.h"
+#include "core/formats/imagelist_stream.h"
 
 #include <functional>
 #include <gtest/gtest.h>
 
-#include "core/byte_cursor.h"
-#include "core/text.h"
+#include "core/formats/byte_cursor.h"
+#include "core/text/text.h"
 #include "store_test_util.h"
 
 using namespace kivak;

@@ -1,8 +1,8 @@
 // Stores written by other writers of the component-stream format: their texts come as wide or UTF-8 values.
 #include <gtest/gtest.h>
 
-#include "core/food_store.h"
-#include "core/text.h"
+#include "core/formats/food_store.h"
+#include "core/text/text.h"
 #include "store_test_util.h"
 
 using namespace kivak;

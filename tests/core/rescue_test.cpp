@@ -1,5 +1,5 @@
 // Moving a damaged file aside and writing rescue copies, on real files in a temporary folder.
-#include "core/rescue.h"
+#include "core/system/rescue.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -7,8 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/error.h"
-#include "core/files.h"
+#include "core/system/files.h"
+#include "core/text/error.h"
 #include "scratch.h"
 #include "store_test_util.h"
 

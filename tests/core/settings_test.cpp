@@ -1,14 +1,17 @@
-#include "core/settings.h"
+#include "core/formats/settings.h"
+#include "core/store/settings_file.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "core/error.h"
-#include "core/files.h"
-#include "core/text.h"
+#include "core/system/files.h"
+#include "core/text/error.h"
+#include "core/text/text.h"
 #include "scratch.h"
 
+using kivak::loadSettingsFile;
+using kivak::saveSettingsFile;
 using kivak::SettingsList;
 using Lines = std::vector<std::string>;
 
@@ -118,20 +121,20 @@ TEST(SettingsList, FileRoundTrip) {
     const std::string path = (directory / "Kivak.ini").string();
 
     SettingsList empty;
-    empty.saveToFile(path);
+    saveSettingsFile(empty, path);
     EXPECT_EQ(std::filesystem::file_size(path), 0u);
     SettingsList loaded = parsed("stale");
-    loaded.loadFromFile(path);
+    loadSettingsFile(loaded, path);
     EXPECT_TRUE(loaded.lines().empty());
 
     kivak::writeWholeFile(path, "DefFood0=milk\nunknown line\nLeft=1");
-    loaded.loadFromFile(path);
+    loadSettingsFile(loaded, path);
     loaded.setValue("Top", "2");
-    loaded.saveToFile(path);
+    saveSettingsFile(loaded, path);
     EXPECT_EQ(kivak::readWholeFile(path), "DefFood0=milk\r\nunknown line\r\nLeft=1\r\nTop=2\r\n");
 
     std::filesystem::remove_all(directory);
-    EXPECT_THROW(loaded.loadFromFile(path), kivak::Error);
+    EXPECT_THROW(loadSettingsFile(loaded, path), kivak::Error);
 }
 
 // Editors that save UTF-8 put a byte-order mark first; only there is it one.

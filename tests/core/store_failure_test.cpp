@@ -15,11 +15,11 @@
 #include <thread>
 #include <unistd.h>
 
-#include "core/files.h"
-#include "core/food_store.h"
-#include "core/paths.h"
-#include "core/store_file.h"
-#include "core/text.h"
+#include "core/formats/food_store.h"
+#include "core/store/store_file.h"
+#include "core/system/files.h"
+#include "core/system/paths.h"
+#include "core/text/text.h"
 #include "scratch.h"
 #include "store_test_util.h"
 

@@ -4,11 +4,11 @@
 #include <initializer_list>
 #include <string>
 
-#include "core/byte_cursor.h"
-#include "core/component_stream.h"
-#include "core/error.h"
-#include "core/imagelist_stream.h"
-#include "core/text.h"
+#include "core/formats/byte_cursor.h"
+#include "core/formats/component_stream.h"
+#include "core/formats/imagelist_stream.h"
+#include "core/text/error.h"
+#include "core/text/text.h"
 
 namespace kivak::testing_util {
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string_view>
 
-#include "core/error.h"
-#include "core/icon_file.h"
+#include "core/formats/icon_file.h"
+#include "core/text/error.h"
 
 namespace {
 

@@ -21,9 +21,9 @@
 #include <functional>
 #include <memory>
 
-#include "core/clock.h"
-#include "core/dates.h"
-#include "core/text.h"
+#include "core/text/clock.h"
+#include "core/text/dates.h"
+#include "core/text/text.h"
 #include "test_support.h"
 #include "ui/document/fridge_document.h"
 #include "ui/widgets/cp932_limit.h"

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "core/clock.h"
-#include "core/model.h"
-#include "core/text.h"
+#include "core/model/model.h"
+#include "core/text/clock.h"
+#include "core/text/text.h"
 #include "test_support.h"
 #include "ui/document/fridge_document.h"
 #include "ui/windows/food_list_window.h"

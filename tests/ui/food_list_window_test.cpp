@@ -17,9 +17,9 @@
 #include <QTreeView>
 #include <memory>
 
-#include "core/clock.h"
-#include "core/dates.h"
-#include "core/food_store.h"
+#include "core/formats/food_store.h"
+#include "core/text/clock.h"
+#include "core/text/dates.h"
 #include "food_list_fixture.h"
 #include "ui/models/food_models.h"
 #include "ui/platform/look.h"

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <memory>
 
-#include "core/dates.h"
-#include "core/error.h"
-#include "core/food_store.h"
+#include "core/formats/food_store.h"
+#include "core/text/dates.h"
+#include "core/text/error.h"
 #include "food_list_fixture.h"
 #include "ui/document/fridge_document.h"
 #include "ui/models/food_models.h"

@@ -15,7 +15,7 @@
 #include <QTreeView>
 #include <memory>
 
-#include "core/food_store.h"
+#include "core/formats/food_store.h"
 #include "food_list_fixture.h"
 #include "test_support.h"
 #include "ui/document/fridge_document.h"

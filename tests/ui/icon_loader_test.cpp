@@ -8,7 +8,7 @@
 #include <string>
 
 #include "../core/icon_fixture_checks.h"
-#include "core/error.h"
+#include "core/text/error.h"
 #include "ui/platform/icon_loader.h"
 
 namespace kivak::ui {

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "core/food_store.h"
+#include "core/formats/food_store.h"
 #include "test_support.h"
 #include "ui/document/fridge_document.h"
 #include "ui/platform/instance_lock.h"

@@ -24,9 +24,9 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
-#include "core/clock.h"
-#include "core/dates.h"
-#include "core/text.h"
+#include "core/text/clock.h"
+#include "core/text/dates.h"
+#include "core/text/text.h"
 #include "ui/document/fridge_document.h"
 #include "ui/platform/app_services.h"
 #include "ui/windows/date_edit.h"

@@ -107,7 +107,7 @@ done
 new_folder links
 mkdir -p ../dotfiles
 printf 'Left=50\r\nTop=60\r\n' >../dotfiles/Kivak.ini
-cp "$data/three_near_foods.kvk" ../dotfiles/Foods.kvk
+cp "$data/three_expired_foods.kvk" ../dotfiles/Foods.kvk
 ln -s ../dotfiles/Kivak.ini Kivak.ini
 ln -s ../dotfiles/Foods.kvk Foods.kvk
 ./kivak &

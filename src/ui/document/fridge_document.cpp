@@ -2,14 +2,15 @@
 
 #include <exception>
 
-#include "core/afterwards.h"
-#include "core/clock.h"
-#include "core/error.h"
-#include "core/files.h"
-#include "core/food_store.h"
-#include "core/paths.h"
-#include "core/rescue.h"
-#include "core/settings.h"
+#include "core/formats/food_store.h"
+#include "core/formats/settings.h"
+#include "core/store/settings_file.h"
+#include "core/system/files.h"
+#include "core/system/paths.h"
+#include "core/system/rescue.h"
+#include "core/text/afterwards.h"
+#include "core/text/clock.h"
+#include "core/text/error.h"
 
 namespace kivak::ui {
 
@@ -46,7 +47,7 @@ FridgeDocument::~FridgeDocument() {
 bool FridgeDocument::readSettingsFile(SettingsList& settings) const {
     const std::string path = settingsPath();
     if (!fileExists(path)) return false;
-    settings.loadFromFile(path);
+    loadSettingsFile(settings, path);
     return true;
 }
 

@@ -16,13 +16,13 @@
 #include <thread>
 #include <vector>
 
-#include "core/clock.h"
-#include "core/dates.h"
-#include "core/foods.h"
-#include "core/integers.h"
-#include "core/model.h"
-#include "core/paths.h"
-#include "core/store_file.h"
+#include "core/model/foods.h"
+#include "core/model/model.h"
+#include "core/store/store_file.h"
+#include "core/system/paths.h"
+#include "core/text/clock.h"
+#include "core/text/dates.h"
+#include "core/text/integers.h"
 
 namespace kivak {
 class SettingsList;

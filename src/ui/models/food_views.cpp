@@ -4,7 +4,7 @@
 #include <QLineEdit>
 #include <QPainter>
 
-#include "core/foods.h"
+#include "core/model/foods.h"
 #include "ui/models/food_models.h"
 #include "ui/widgets/cp932_limit.h"
 

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <exception>
 
-#include "core/error.h"
-#include "core/text.h"
+#include "core/text/error.h"
+#include "core/text/text.h"
 #include "ui/platform/window_manager.h"
 
 namespace kivak::ui {

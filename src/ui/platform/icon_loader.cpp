@@ -6,8 +6,8 @@
 #include <QImageReader>
 #include <optional>
 
-#include "core/files.h"
-#include "core/icon_file.h"
+#include "core/formats/icon_file.h"
+#include "core/system/files.h"
 #include "ui/platform/pixmaps.h"
 
 // The core reads the file and chooses its images; what is left here needs Qt: PNG images and smooth scaling.

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/folder_lock.h"
+#include "core/system/folder_lock.h"
 
 class QSocketNotifier;
 

@@ -6,7 +6,7 @@
 #include <QPixmap>
 #include <QSize>
 
-#include "core/model.h"
+#include "core/model/model.h"
 
 namespace kivak::ui {
 

@@ -8,8 +8,8 @@
 #include <exception>
 #include <thread>
 
-#include "core/files.h"
-#include "core/paths.h"
+#include "core/system/files.h"
+#include "core/system/paths.h"
 #include "ui/document/fridge_document.h"
 #include "ui/platform/app_services.h"
 #include "ui/platform/display.h"

@@ -4,7 +4,7 @@
 #include <QLineEdit>
 #include <algorithm>
 
-#include "core/text.h"
+#include "core/text/text.h"
 #include "ui/platform/app_services.h"
 
 namespace kivak::ui {

@@ -4,7 +4,7 @@
 #include <QDateEdit>
 #include <string_view>
 
-#include "core/dates.h"
+#include "core/text/dates.h"
 
 namespace kivak::ui {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/clock.h"
-#include "core/foods.h"
+#include "core/model/foods.h"
+#include "core/text/clock.h"
 
 namespace Ui {
 class FoodEntryDialog;

@@ -17,7 +17,7 @@
 #include <optional>
 #include <string>
 
-#include "core/foods.h"
+#include "core/model/foods.h"
 #include "ui/document/fridge_document.h"
 #include "ui/platform/app_services.h"
 #include "ui/platform/blocked_input.h"

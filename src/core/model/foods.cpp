@@ -1,0 +1,338 @@
+#include "core/model/foods.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <numeric>
+#include <optional>
+
+#include "core/text/error.h"
+#include "core/text/text.h"
+
+namespace kivak::foods {
+
+namespace {
+
+constexpr int32_t kTextsOfAFood = 3; // purchase, best-before, memo
+
+// The clock is read only for a dated food, and not at all when the caller brings today's value.
+void setBestBeforeAt(Food& food, DateValue bestBefore, std::optional<DateValue> today) {
+    food.textsHeld = std::max(food.textsHeld, kTextsOfAFood);
+    if (!(bestBefore >= 0.0)) {
+        food.bestBeforeText = kNoDate;
+        food.status = status::None;
+        return;
+    }
+    food.bestBeforeText = dateToStr(bestBefore);
+    food.status = statusFor(bestBefore, today ? *today : now());
+}
+
+const Food* findIconUser(const std::vector<Food>& foods, int32_t icon) {
+    for (const Food& food : foods)
+        if (food.icon == icon) return &food;
+    return nullptr;
+}
+
+void eraseImage(ImageList& list, int32_t index) {
+    if (index >= 0 && static_cast<size_t>(index) < list.images.size()) list.images.erase(list.images.begin() + index);
+}
+
+} // namespace
+
+std::vector<size_t> normalizedSelection(std::vector<size_t> indexes, size_t count) {
+    std::sort(indexes.begin(), indexes.end());
+    indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+    indexes.erase(std::lower_bound(indexes.begin(), indexes.end(), count), indexes.end());
+    return indexes;
+}
+
+const std::string& columnText(const Food& food, int column) {
+    static const std::string none;
+    switch (column) {
+    case NameColumn:
+        return food.name;
+    case PurchaseColumn:
+        return food.purchaseText;
+    case BestBeforeColumn:
+        return food.bestBeforeText;
+    case MemoColumn:
+        return food.memo;
+    default:
+        return none;
+    }
+}
+
+int statusFor(DateValue bestBefore, DateValue today) {
+    if (!(bestBefore >= 0.0)) return status::None;
+    const double bestBeforeDay = std::trunc(bestBefore);
+    const double todayDay = std::trunc(today);
+    if (bestBeforeDay < todayDay) return status::Expired;
+    if (todayDay < bestBeforeDay - 2) return status::Fresh;
+    return status::Near;
+}
+
+void setBestBefore(Food& food, DateValue bestBefore) {
+    setBestBeforeAt(food, bestBefore, std::nullopt);
+}
+
+namespace {
+
+void fill(Food& food, FoodFields&& fields) {
+    food.name = std::move(fields.name);
+    food.purchaseText = dateToStr(fields.purchase);
+    setBestBefore(food, fields.bestBefore);
+    food.memo = std::move(fields.memo);
+}
+
+} // namespace
+
+void addFood(std::vector<Food>& foods, int iconIndex, FoodFields fields) {
+    Food& food = foods.emplace_back();
+    food.icon = iconIndex;
+    fill(food, std::move(fields));
+}
+
+bool updateFood(std::vector<Food>& foods, size_t row, FoodFields fields) {
+    if (row >= foods.size()) return false;
+    fill(foods[row], std::move(fields));
+    return true;
+}
+
+FoodFields fieldsOf(const Food& food) {
+    return {food.name, purchaseOf(food), bestBeforeOf(food), food.memo};
+}
+
+DateValue bestBeforeOf(const Food& food) {
+    return food.bestBeforeText == kNoDate ? -1.0 : strToDate(food.bestBeforeText);
+}
+
+DateValue purchaseOf(const Food& food) {
+    return strToDate(food.purchaseText);
+}
+
+void recomputeAll(std::vector<Food>& foods) {
+    // One reading of the clock, so that a recompute running over midnight still judges every food by the
+    // same day.
+    const DateValue today = now();
+    for (Food& food : foods)
+        setBestBeforeAt(food, bestBeforeOf(food), today);
+}
+
+void recomputeReadable(std::vector<Food>& foods) {
+    const DateValue today = now();
+    for (Food& food : foods) {
+        DateValue bestBefore = -1.0;
+        if (food.bestBeforeText != kNoDate && !tryStrToDate(food.bestBeforeText, bestBefore)) continue;
+        setBestBeforeAt(food, bestBefore, today);
+    }
+}
+
+std::vector<size_t> deleteFoods(std::vector<Food>& foods, std::vector<size_t> indexes) {
+    indexes = normalizedSelection(std::move(indexes), foods.size());
+    if (indexes.empty()) return indexes;
+    // One compaction pass: every kept food moves at most once.
+    size_t write = indexes.front();
+    auto nextDeleted = indexes.begin();
+    for (size_t read = indexes.front(); read < foods.size(); ++read) {
+        if (nextDeleted != indexes.end() && *nextDeleted == read) {
+            ++nextDeleted;
+            continue;
+        }
+        if (write != read) foods[write] = std::move(foods[read]);
+        ++write;
+    }
+    foods.erase(foods.begin() + static_cast<std::ptrdiff_t>(write), foods.end());
+    return indexes;
+}
+
+namespace {
+
+// A key's first eight bytes as one number, most significant first and zero-padded: numbers in the keys' byte
+// order, since a sort key holds no zero byte. Most comparisons end there, in a few instructions and no lookup.
+uint64_t keyPrefix(std::string_view key) {
+    uint64_t prefix = 0;
+    for (size_t i = 0; i < 8; ++i)
+        prefix = prefix << 8 | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
+    return prefix;
+}
+
+std::string_view afterPrefix(std::string_view key) {
+    return key.size() > 8 ? key.substr(8) : std::string_view();
+}
+
+// The positions of the keys in ascending order, equal keys in their order.
+std::vector<size_t> sortedPositions(const text::SortKeys& keys) {
+    struct Entry {
+        uint64_t prefix;
+        std::string_view key;
+        size_t position;
+    };
+    std::vector<Entry> entries(keys.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+        entries[i] = {keyPrefix(keys[i]), keys[i], i};
+    // Equal keys fall back on the position, which makes the fast unstable sort a stable one.
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        if (a.prefix != b.prefix) return a.prefix < b.prefix;
+        const int order = afterPrefix(a.key).compare(afterPrefix(b.key));
+        return order < 0 || (order == 0 && a.position < b.position);
+    });
+    std::vector<size_t> positions(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+        positions[i] = entries[i].position;
+    return positions;
+}
+
+} // namespace
+
+std::vector<size_t> sortByColumn(std::vector<Food>& foods, int column) {
+    // Any other column (the -1 after a drop) compares every pair as equal: the stable sort changes nothing.
+    if (column < NameColumn || column > MemoColumn || foods.size() < 2) return {};
+    // The texts are dropped once they have their keys: a list loaded at start-up is sorted at the peak of the
+    // program's memory. A list already in order (as the program saves it) keeps its order at the cost of one look.
+    std::optional<text::SortKeys> keyed = [&]() -> std::optional<text::SortKeys> {
+        std::vector<std::string_view> texts;
+        texts.reserve(foods.size());
+        for (const Food& food : foods)
+            texts.push_back(columnText(food, column));
+        if (text::inOrder(texts)) return std::nullopt;
+        return text::SortKeys(texts);
+    }();
+    if (!keyed) return {};
+    std::vector<size_t> oldPositions = sortedPositions(*keyed);
+    // Moved into place cycle by cycle rather than into a second list, which would double the foods' memory
+    // for a moment.
+    std::vector<bool> placed(foods.size());
+    for (size_t start = 0; start < foods.size(); ++start) {
+        if (placed[start]) continue;
+        Food held = std::move(foods[start]);
+        size_t to = start;
+        for (size_t from = oldPositions[to]; from != start; to = from, from = oldPositions[to]) {
+            foods[to] = std::move(foods[from]);
+            placed[to] = true;
+        }
+        foods[to] = std::move(held);
+        placed[to] = true;
+    }
+    return oldPositions;
+}
+
+void insertByName(std::vector<Food>& foods, std::vector<Food> added) {
+    if (added.empty()) return;
+    std::vector<std::string_view> names;
+    names.reserve(added.size());
+    for (const Food& food : added)
+        names.push_back(food.name);
+    const text::SortKeys addedKeys(names);
+    std::vector<size_t> order(added.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return addedKeys[a] < addedKeys[b]; });
+    // Where each added food goes among the list's foods, walking the list once and only up to the last added
+    // name: one key per food walked past.
+    std::vector<size_t> places(order.size());
+    size_t walked = 0;
+    std::string key = walked < foods.size() ? text::sortKey(foods[walked].name) : std::string();
+    for (size_t k = 0; k < order.size(); ++k) {
+        while (walked < foods.size() && !(addedKeys[order[k]] < key))
+            if (++walked < foods.size()) key = text::sortKey(foods[walked].name);
+        places[k] = walked;
+    }
+    // Filled from the back in place: a second list would hold every food twice for a moment.
+    size_t from = foods.size();
+    foods.resize(foods.size() + added.size());
+    size_t to = foods.size();
+    for (size_t k = order.size(); k-- > 0;) {
+        while (from > places[k])
+            foods[--to] = std::move(foods[--from]);
+        foods[--to] = std::move(added[order[k]]);
+    }
+}
+
+std::string iconCaptionFromFileName(std::string_view path) {
+    size_t nameStart = 0;
+    size_t lastDot = std::string_view::npos;
+    for (size_t i = 0; i < path.size(); ++i) {
+        const auto c = static_cast<unsigned char>(path[i]);
+        if (text::isLeadByte(c) && i + 1 < path.size()) {
+            ++i;
+            continue;
+        }
+        if (c == '\\' || c == ':' || c == '/') {
+            nameStart = i + 1;
+            lastDot = std::string_view::npos;
+        } else if (c == '.') {
+            lastDot = i;
+        }
+    }
+    // A name without a dot gives no caption at all.
+    if (lastDot == std::string_view::npos) return {};
+    return std::string(path.substr(nameStart, lastDot - nameStart));
+}
+
+void addIcon(FridgeContents& contents, Image large, Image small, std::string caption) {
+    contents.icons32.images.push_back(std::move(large));
+    contents.icons16.images.push_back(std::move(small));
+    PaletteIcon& icon = contents.palette.emplace_back();
+    icon.caption = std::move(caption);
+    icon.icon = static_cast<int32_t>(contents.icons32.images.size() - 1);
+}
+
+IconDeletion deleteIcons(FridgeContents& contents, const std::vector<size_t>& selectedPaletteIndexes,
+                         const std::function<void()>& beforeChange) {
+    std::vector<PaletteIcon>& palette = contents.palette;
+    std::vector<Food>& foods = contents.foods;
+    IconDeletion result;
+    std::vector<size_t> deletable;
+    for (size_t position : normalizedSelection(selectedPaletteIndexes, palette.size())) {
+        if (const Food* user = findIconUser(foods, palette[position].icon)) {
+            result.refusals.push_back(
+                message("冷蔵庫内の%sでｱｲｺﾝが使用されています｡\nこのｱｲｺﾝは削除できません｡", user->name));
+            // Every deletable icon before it moves it one place up.
+            result.stillSelected.push_back(position - deletable.size());
+        } else {
+            deletable.push_back(position);
+        }
+    }
+    if (!deletable.empty() && beforeChange) beforeChange();
+    // From the highest position down, so the positions and icon indexes still waiting stay valid.
+    for (auto position = deletable.rbegin(); position != deletable.rend(); ++position) {
+        const int32_t deleted = palette[*position].icon;
+        eraseImage(contents.icons32, deleted);
+        eraseImage(contents.icons16, deleted);
+        for (Food& food : foods)
+            if (deleted >= 0 && food.icon >= deleted) --food.icon;
+        palette.erase(palette.begin() + static_cast<std::ptrdiff_t>(*position));
+    }
+    result.deletedAny = !deletable.empty();
+    if (result.deletedAny)
+        for (size_t position = 0; position < palette.size(); ++position)
+            palette[position].icon = static_cast<int32_t>(position);
+    return result;
+}
+
+size_t dropIcons(FridgeContents& contents, const std::vector<size_t>& selectedPaletteIndexes) {
+    const std::vector<PaletteIcon>& palette = contents.palette;
+    const std::vector<size_t> selection = normalizedSelection(selectedPaletteIndexes, palette.size());
+    if (selection.empty()) return 0;
+    contents.sortColumn = -1;
+    for (size_t position : selection)
+        addFood(contents.foods, palette[position].icon, {palette[position].caption, now(), -1.0, {}});
+    return selection.size();
+}
+
+std::optional<std::string> noticeText(int status, const std::string& name) {
+    if (status == status::Near) return message("%sの賞味期限が近づいています｡", name);
+    if (status == status::Expired) return message("%sの賞味期限が切れています｡", name);
+    return std::nullopt;
+}
+
+std::optional<std::string> startupNotice(const Food& food) {
+    return noticeText(food.status, food.name);
+}
+
+void NameHistory::add(std::string name) {
+    // A name already in the list goes in again: the history is what was entered, newest first.
+    names_.insert(names_.begin(), std::move(name));
+    if (names_.size() > kSize) names_.resize(kSize);
+}
+
+} // namespace kivak::foods

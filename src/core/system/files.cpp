@@ -1,0 +1,304 @@
+#include "core/system/files.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdint>
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/text/error.h"
+#include "core/text/text.h"
+
+namespace kivak {
+
+namespace {
+
+// Paths are native bytes; messages are code page 932.
+std::string shownPath(const std::string& path) {
+    return text::toCp932(path);
+}
+
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+std::string directoryOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Whether a link may be followed: see files.h. Root's links are the system's own (/etc, /var and the like).
+bool trustedLink(const struct stat& link) {
+    return link.st_uid == ::getuid() || link.st_uid == 0;
+}
+
+enum class Resolved { File, UntrustedLink, Broken };
+
+// The file a path finally names, following symbolic links, chains of them and relative ones, as opening it
+// would; a link to nowhere gives the path it points to, where the file will be created. Saving there keeps
+// the links the user made. Stops at a link it may not follow, with `path` naming that link. Broken for a loop
+// or a link that cannot be read.
+Resolved finalTarget(std::string& path) {
+    // The kernel gives up after 40 links as well.
+    for (int links = 0; links < 40; ++links) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return Resolved::File;
+        if (!trustedLink(st)) return Resolved::UntrustedLink;
+        std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 256) + 1, '\0');
+        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        if (n <= 0 || static_cast<size_t>(n) >= target.size()) return Resolved::Broken;
+        target.resize(static_cast<size_t>(n));
+        path = target.front() == '/' ? target : directoryOf(path) + "/" + target;
+    }
+    return Resolved::Broken;
+}
+
+// A FIFO's reader may be slow: wait for room, but never for long.
+bool waitUntilWritable(int fd) {
+    pollfd waiting{fd, POLLOUT, 0};
+    return ::poll(&waiting, 1, 1000) > 0;
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN && waitUntilWritable(fd)) continue;
+        if (n <= 0) return false;
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+std::string temporaryName(const std::string& path, unsigned attempt) {
+    return path + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".tmp";
+}
+
+// The writing process of a temporary named by temporaryName for `base`, or 0 when the name is not one of those.
+pid_t writerOfTemporary(std::string_view name, std::string_view base) {
+    if (name.size() <= base.size() + 1 || name.substr(0, base.size()) != base || name[base.size()] != '.') return 0;
+    name.remove_prefix(base.size() + 1);
+    if (name.size() < 4 || name.substr(name.size() - 4) != ".tmp") return 0;
+    name.remove_suffix(4);
+    const size_t dash = name.find('-');
+    auto digits = [](std::string_view part) {
+        return !part.empty() && part.size() <= 10 &&
+               std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (dash == std::string_view::npos || !digits(name.substr(0, dash)) || !digits(name.substr(dash + 1))) return 0;
+    const long long pid = std::stoll(std::string(name.substr(0, dash)));
+    return pid > 0 && pid <= INT32_MAX ? static_cast<pid_t>(pid) : 0;
+}
+
+} // namespace
+
+bool fileExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+int openFileForReading(const std::string& path, size_t limit, size_t& size) {
+    auto cannotOpen = [&path](FileReadError::Reason reason, uint64_t fileSize = 0) {
+        return FileReadError(message("ファイル %s は開けません", shownPath(path)), reason, fileSize);
+    };
+    std::string target = path;
+    switch (finalTarget(target)) {
+    case Resolved::UntrustedLink:
+        throw cannotOpen(FileReadError::UntrustedLink);
+    case Resolved::Broken:
+        throw cannotOpen(FileReadError::BrokenLink);
+    case Resolved::File:
+        break;
+    }
+    // Without blocking: opening a FIFO would wait for a writer that may never come, and no signal ends that
+    // wait. What is opened is then checked to be a regular file before anything is read.
+    Descriptor file{::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC)};
+    if (file.fd < 0) {
+        // A link swapped in after it was looked at is refused by O_NOFOLLOW (ELOOP): no file of ours.
+        throw cannotOpen(errno == ENOENT                     ? FileReadError::Missing
+                         : errno == EACCES || errno == EPERM ? FileReadError::NoPermission
+                         : errno == ELOOP                    ? FileReadError::UntrustedLink
+                         : errno == EISDIR                   ? FileReadError::NotAFile
+                                                             : FileReadError::ReadFailed);
+    }
+    struct stat st {};
+    if (::fstat(file.fd, &st) != 0) throw cannotOpen(FileReadError::ReadFailed);
+    if (!S_ISREG(st.st_mode)) throw cannotOpen(FileReadError::NotAFile);
+    // A sparse file costs nothing on disk but its whole size in memory: the size is checked, not the blocks.
+    if (st.st_size < 0 || static_cast<uint64_t>(st.st_size) > limit)
+        throw cannotOpen(FileReadError::TooLarge, static_cast<uint64_t>(st.st_size));
+    size = static_cast<size_t>(st.st_size);
+    const int fd = file.fd;
+    file.fd = -1;
+    return fd;
+}
+
+size_t readWholeFile(const std::string& path, size_t limit, const std::function<char*(size_t)>& room) {
+    size_t size = 0;
+    Descriptor file{openFileForReading(path, limit, size)};
+    char* data = room(size);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(file.fd, data + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw FileReadError(message("ファイル %s は開けません", shownPath(path)), FileReadError::ReadFailed);
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
+    }
+    return done;
+}
+
+std::string readWholeFile(const std::string& path, size_t limit) {
+    std::string bytes;
+    bytes.resize(readWholeFile(path, limit, [&bytes](size_t size) {
+        bytes.resize(size);
+        return bytes.data();
+    }));
+    return bytes;
+}
+
+namespace {
+
+// A device or a FIFO stands for something other than a file, such as /dev/null for "keep nothing": it is
+// written into, never replaced, and never waited for.
+void writeInto(const std::string& path, std::string_view bytes, const std::function<Error()>& cannotCreate) {
+    Descriptor file{::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC)};
+    if (file.fd < 0) throw cannotCreate();
+    struct stat st {};
+    if (::fstat(file.fd, &st) != 0 || !(S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) throw cannotCreate();
+    if (!writeAll(file.fd, bytes)) throw Error(message("ストリームへの書き込みエラー"));
+}
+
+// The new content keeps the old file's permissions where there is one, and gets a new file's otherwise.
+mode_t modeOfNewContent(bool exists, const struct stat& old) {
+    if (exists) return old.st_mode & 07777;
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// The new content goes first into a file without a name, so that a process killed while writing leaves nothing
+// behind; it gets a name only once it is complete and on disk. Where the file system has no unnamed files, a named
+// temporary stands in, named alike, so that the next start clears what a kill leaves of either. `temporary` is
+// then its name, and `unnamed` says which it is.
+int createNewContent(const std::string& path, const std::string& directory, mode_t mode, std::string& temporary,
+                     bool& unnamed, const std::function<Error()>& cannotCreate) {
+    int fd = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    unnamed = fd >= 0;
+    if (unnamed) return fd;
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) throw cannotCreate();
+    for (unsigned attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = temporaryName(path, attempt);
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) throw cannotCreate();
+    return fd;
+}
+
+// Gives the complete unnamed file a unique name beside the target; the link fails rather than replace anything.
+bool nameNewContent(int fd, const std::string& path, std::string& temporary) {
+    const std::string fdPath = "/proc/self/fd/" + std::to_string(fd);
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        temporary = temporaryName(path, attempt);
+        if (::linkat(AT_FDCWD, fdPath.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+        if (errno != EEXIST) break;
+    }
+    return false;
+}
+
+} // namespace
+
+void writeWholeFile(const std::string& shownName, std::string_view bytes) {
+    // A file-size limit must fail the write, not kill the program.
+    static const bool ignoreFileSizeSignal = [] { return std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR; }();
+    (void)ignoreFileSizeSignal;
+    // Messages name the file as the user knows it, not where its links lead.
+    auto cannotCreate = [&shownName] { return Error(message("ファイル %s を作成できません", shownPath(shownName))); };
+    std::string path = shownName;
+    const Resolved resolved = finalTarget(path);
+    if (resolved == Resolved::Broken) throw cannotCreate();
+
+    // Another user's link is replaced as a plain file of that name would be, with the mode a new file gets.
+    struct stat old {};
+    const bool exists = resolved == Resolved::File && ::lstat(path.c_str(), &old) == 0;
+    if (exists && (S_ISCHR(old.st_mode) || S_ISFIFO(old.st_mode))) return writeInto(path, bytes, cannotCreate);
+    if (exists && !S_ISREG(old.st_mode)) throw cannotCreate();
+    // A read-only file is the user's word that it must not change, even though the directory would let a
+    // rename replace it.
+    if (exists && ::access(path.c_str(), W_OK) != 0) throw cannotCreate();
+
+    const mode_t mode = modeOfNewContent(exists, old);
+    const std::string directory = directoryOf(path);
+    std::string temporary;
+    bool unnamed = false;
+    Descriptor file{createNewContent(path, directory, mode, temporary, unnamed, cannotCreate)};
+    auto removeTemporary = [&] {
+        if (!unnamed) ::unlink(temporary.c_str());
+    };
+
+    // The old file's group stays, as for a fridge shared in a family's group folder; a group the user is no
+    // member of cannot be given, and the file then gets the user's as any new file would.
+    if (exists && old.st_gid != ::getegid()) {
+        const int keptGroup = ::fchown(file.fd, static_cast<uid_t>(-1), old.st_gid);
+        (void)keptGroup;
+    }
+    bool written = ::fchmod(file.fd, mode) == 0 && writeAll(file.fd, bytes) && ::fsync(file.fd) == 0;
+    if (written && unnamed) {
+        if (!nameNewContent(file.fd, path, temporary)) throw cannotCreate();
+        unnamed = false;
+    }
+    int closed = ::close(file.fd);
+    file.fd = -1;
+    if (!written || closed != 0) {
+        removeTemporary();
+        throw Error(message("ストリームへの書き込みエラー"));
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        removeTemporary();
+        throw cannotCreate();
+    }
+    // The rename itself is only durable once the directory is flushed; the content is already safe, so a
+    // failure here changes nothing the user could act on.
+    Descriptor parent{::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (parent.fd >= 0) ::fsync(parent.fd);
+}
+
+std::string folderWrittenBy(std::string path) {
+    finalTarget(path);
+    return directoryOf(path);
+}
+
+std::vector<std::string> removeSaveLeftovers(const std::vector<std::string>& paths) {
+    std::vector<std::string> removed;
+    for (std::string path : paths) {
+        // The temporaries stand beside the file the links lead to; another user's link leads nowhere of ours.
+        if (finalTarget(path) != Resolved::File) continue;
+        const std::string directory = directoryOf(path);
+        const std::string base = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+        DIR* folder = ::opendir(directory.c_str());
+        if (!folder) continue;
+        while (const dirent* entry = ::readdir(folder)) {
+            const pid_t writer = writerOfTemporary(entry->d_name, base);
+            // A writer that still runs may yet rename its temporary; kill() tells whether it runs at all.
+            if (writer == 0 || ::kill(writer, 0) == 0 || errno != ESRCH) continue;
+            struct stat st {};
+            if (::fstatat(::dirfd(folder), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+                st.st_uid != ::getuid())
+                continue;
+            if (::unlinkat(::dirfd(folder), entry->d_name, 0) == 0) removed.push_back(directory + "/" + entry->d_name);
+        }
+        ::closedir(folder);
+    }
+    return removed;
+}
+
+} // namespace kivak
