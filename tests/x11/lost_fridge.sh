@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# A fridge that Kivak.ini puts off the screen, as after a monitor was unplugged or the resolution lowered, comes
-# back whole on an 800x600 screen under openbox, and so does a running fridge whose screen shrinks under it; such a
-# place is for the run only: Kivak.ini keeps the place the person chose, and a screen that grows back brings the
-# fridge back there. A drag is the person's choice, and it is saved.
+# A fridge that Kivak.ini puts off the screen, as after a monitor was unplugged, the resolution lowered or a scale
+# factor set, comes back whole on an 800x600 screen under openbox, and so does a running fridge whose screen
+# shrinks under it; such a place is for the run only: Kivak.ini keeps the place the person chose, and a screen
+# that grows back brings the fridge back there. A drag is the person's choice, and it is saved.
 # Usage: lost_fridge.sh path/to/kivak
 set -euo pipefail
 
@@ -32,6 +32,19 @@ for case in "${cases[@]}"; do
     ends_cleanly "$case: after SIGTERM"
     cmp -s Kivak.ini <(printf 'Left=%s\r\nTop=%s\r\n' "$left" "$top") || fail "$case: saved $(tr '\r\n' '  ' <Kivak.ini)"
 done
+
+# ---- A session with a scale factor: the saved place lies off the scaled screen, so the fridge goes whole onto it
+# for this run, and Kivak.ini keeps the place for the next run without one.
+printf 'Left=700\r\nTop=300\r\n' >Kivak.ini
+QT_SCALE_FACTOR=2 ./kivak &
+pid=$!
+eventually shown '^冷蔵庫$' || fail "scaled: no fridge appeared"
+fridge=$(window_named '^冷蔵庫$')
+# Twice 800x600 makes a 400x300 screen of 52x77 fridges: whole in its bottom right corner, 104x154 pixels.
+eventually geometry_is "696 446 104 154" "$fridge" || fail "scaled: the fridge is at '$(geometry_of "$fridge")'"
+kill -TERM "$pid"
+ends_cleanly "scaled: after SIGTERM"
+cmp -s Kivak.ini <(printf 'Left=700\r\nTop=300\r\n') || fail "scaled: saved $(tr '\r\n' '  ' <Kivak.ini)"
 
 # ---- The screen shrinks under the running fridge, as when a lower resolution is chosen: on a fresh 1280x1024
 # server, a fridge whole near its bottom right corner is off an 800x600 screen once RandR has changed the size,
@@ -85,5 +98,5 @@ cmp -s Kivak.ini <(printf 'Left=1100\r\nTop=800\r\n') || fail "after the drag: s
 
 [ -z "${KIVAK_KEEP_SHOTS:-}" ] || cp -- *.png "$KIVAK_KEEP_SHOTS/"
 echo "PASS: a fridge saved off an 800x600 screen, or off its left and top edges, comes back whole, and so does one" \
-    "whose screen shrinks under it; Kivak.ini keeps the chosen place, to which the fridge returns when the screen" \
+    "whose screen shrinks under it or is scaled; Kivak.ini keeps the chosen place, to which the fridge returns when the screen" \
     "grows back; a drag is saved"
