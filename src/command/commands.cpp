@@ -297,7 +297,8 @@ The foods of the Zumelto fridge, outside its window. COMMAND is one of:
 
 const char* const kUsageEnd = R"TXT(
 Options for every command:
-  -f, --folder DIR|FILE  the fridge's folder, or its Foods.kvk (default: the folder this command lives in)
+  -f, --folder DIR|FILE  the fridge's folder, or its Foods.kvk (default: the folder this command lives in);
+                         a folder without a Foods.kvk is an empty fridge, said in one line on standard error
   -h, --help             help for the command
       --version          the version
 )TXT";
