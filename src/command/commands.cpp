@@ -39,15 +39,35 @@ whole, for expiring also a date it cannot read).
 
 // ---- the lock
 
+// Only the store's owner imports into it. Another user, root included, cannot meet the lock the owner's fridge
+// holds (it is kept where only the owner may enter), so that fridge would write its list over the import when
+// it ends; and the store would change hands, so that the owner's next saves fail. Where there is no store yet,
+// the folder's owner stands for it, except in a shared sticky folder, where nobody may replace another's entry.
+void refuseGuests(const Place& place) {
+    struct stat info {};
+    if (::stat(place.store.c_str(), &info) == 0) {
+        // A FIFO or a device is no one's store: reading it refuses, and nothing is written.
+        if (!S_ISREG(info.st_mode)) return;
+    } else if (::stat(folderWrittenBy(place.store).c_str(), &info) != 0 || (info.st_mode & S_ISVTX)) {
+        return;
+    }
+    if (info.st_uid == ::geteuid()) return;
+    const std::string owner = userName(info.st_uid);
+    throw Failure(escaped(place.store) + " is " + owner + "'s: only they import into it (their fridge would not see " +
+                  "this import, and the store would become yours); run it as them: sudo -u " + owner +
+                  " zumelto-foods --folder " + escaped(place.folder) + " import ...; nothing was imported");
+}
+
 // A running fridge writes its whole list when it ends and would undo the import, and so would another import
 // writing meanwhile; no fridge may start on the store until the import is written. The lock covers every folder
 // that the fridge's saves and this import write into, so it is met by whatever path either reached the store.
 std::unique_ptr<FolderLock> lockForImport(const Place& place) {
+    refuseGuests(place);
     auto lock = std::make_unique<FolderLock>(foldersWrittenBy({place.store, place.settings}), LockHolder::Import);
     if (lock->held()) return lock;
     if (lock->privateFolder().empty())
-        throw Failure("no folder of your own to keep the lock in (/run/user/<uid>, ~/.cache/zumelto or "
-                      "/tmp/zumelto-<uid>, each yours and closed to others); nothing was imported");
+        throw Failure("no folder of your own to keep the lock in: " + escaped(lock->place()) +
+                      " cannot be made, or is not yours alone (no link, closed to others); nothing was imported");
     switch (lock->holder()) {
     case LockHolder::Fridge:
         throw Failure("a fridge is running on " + escaped(place.folder) +
@@ -129,8 +149,8 @@ std::string keepBeforeImport(const std::string& store) {
         bytes = readWholeFile(store);
     } catch (const FileReadError& e) {
         if (e.reason == FileReadError::Missing) return {};
-        throw Failure("cannot keep a copy of " + escaped(store) +
-                      " before replacing it: " + reasonOf(e, kStoreFileLimit) + "; nothing was imported");
+        throw Unreadable("cannot keep a copy of " + escaped(store) +
+                         " before replacing it: " + reasonOf(e, kStoreFileLimit) + "; nothing was imported");
     }
     const std::string base = store + ".before-import-" + timeStamp(now());
     for (int number = 1; number < 1000; ++number) {
@@ -167,7 +187,10 @@ int importFoods(const Place& place, const Options& options) {
         }
         const size_t foods = contents.foods.size(), icons = contents.palette.size();
         std::string aside;
-        writeStore(place.store, std::move(contents), false, [&] { aside = keepBeforeImport(place.store); });
+        writeStore(place.store, std::move(contents), false, [&] {
+            lock->checkSaveInto(place.store);
+            aside = keepBeforeImport(place.store);
+        });
         std::cerr << "zumelto-foods: " << escaped(place.store) << " now holds the " << foods << " foods and " << icons
                   << " icons of " << name << "\n";
         if (!aside.empty()) std::cerr << "zumelto-foods: the store it replaced is kept as " << escaped(aside) << "\n";
@@ -207,7 +230,7 @@ int importFoods(const Place& place, const Options& options) {
     const size_t count = added.size();
     contents.foods.reserve(contents.foods.size() + count);
     foods::insertByName(contents.foods, std::move(added));
-    writeStore(place.store, std::move(contents), true);
+    writeStore(place.store, std::move(contents), true, [&] { lock->checkSaveInto(place.store); });
     std::cerr << "zumelto-foods: read " << imported.rows << (imported.rows == 1 ? " row" : " rows") << ", added "
               << count << (count == 1 ? " food" : " foods") << " to " << escaped(place.store)
               << (imported.encoding == Encoding::Cp932 ? " (the file read as code page 932)" : "") << "\n";
@@ -216,6 +239,8 @@ int importFoods(const Place& place, const Options& options) {
 
 int checkFiles(const Place& place, const Options&) {
     bool whole = true;
+    // A FIFO, a link that leads nowhere and the like are no files the fridge could read: not merely damaged.
+    bool opened = true;
     const std::string store = escaped(place.store), settingsFile = escaped(place.settings);
     try {
         bool there = false;
@@ -249,6 +274,7 @@ int checkFiles(const Place& place, const Options&) {
         }
     } catch (const Failure& e) {
         whole = false;
+        opened = opened && !dynamic_cast<const CannotOpen*>(&e);
         std::cerr << e.what() << "\n";
     }
     try {
@@ -282,12 +308,13 @@ int checkFiles(const Place& place, const Options&) {
         std::cerr << e.what() << "\n";
     } catch (const FileReadError& e) {
         whole = false;
+        opened = opened && !cannotOpen(e);
         std::cerr << settingsFile << ": cannot be read: " << reasonOf(e, kSettingsFileLimit) << "\n";
     } catch (const Error& e) {
         whole = false;
         std::cerr << settingsFile << ": cannot be read (the fridge says: " << escaped(utf8(e.what())) << ")\n";
     }
-    return whole ? 0 : 1;
+    return !opened ? 3 : whole ? 0 : 1;
 }
 
 const char* const kUsage = R"TXT(Usage: zumelto-foods [--folder DIR|FILE] COMMAND [OPTIONS]
@@ -383,8 +410,9 @@ whole and atomically. A running fridge owns its folder: import refuses while one
 
 Reads Foods.kvk and Kivak.ini as the fridge would and says on standard error whether each reads whole,
 and whether the store's dates read in this machine's short date format. A missing file is fine: the
-fridge starts without it. Exit status 0 when everything reads, 1 when something does not, 3 for a
-folder that is not there.
+fridge starts without it. Exit status 0 when everything reads, 1 when something does not read whole, 3
+for a folder that is not there or a file that cannot be opened as one (a FIFO, a device or a folder in
+its place, a link that leads nowhere, one you may not read).
 )TXT",
          0, checkFiles},
     };

@@ -128,13 +128,19 @@ FridgeContents readStore(const std::string& path, bool* there) {
             contents.sortColumn = -1;
             return contents;
         }
-        throw Unreadable("cannot read " + escaped(path) + ": " + reasonOf(e, kStoreFileLimit));
+        const std::string why = "cannot read " + escaped(path) + ": " + reasonOf(e, kStoreFileLimit);
+        if (cannotOpen(e)) throw CannotOpen(why);
+        throw Unreadable(why);
     } catch (const Error& e) {
         throw Unreadable(escaped(path) +
                          " does not read whole as a food store (the fridge says: " + escaped(utf8(e.what())) + ")");
     }
     contents.sortColumn = -1;
     return contents;
+}
+
+bool cannotOpen(const FileReadError& e) {
+    return e.reason != FileReadError::Missing && e.reason != FileReadError::TooLarge;
 }
 
 void writeStore(const std::string& path, FridgeContents contents, bool onlyFoodsAdded,

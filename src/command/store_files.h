@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/model/model.h"
+#include "core/system/files.h"
 #include "core/text/dates.h"
 
 namespace kivak::command {
@@ -21,6 +22,14 @@ class Unreadable : public Failure {
 public:
     using Failure::Failure;
 };
+// Of those, a file that cannot be opened as a regular file at all: a FIFO, a device or a folder at its name, a link
+// that leads nowhere, one the user may not read.
+class CannotOpen : public Unreadable {
+public:
+    using Unreadable::Unreadable;
+};
+// Whether a reason for which a file could not be read is one of those.
+bool cannotOpen(const FileReadError& e);
 
 struct Place {
     std::string folder;   // with its trailing separator; the folder a fridge would run in

@@ -120,15 +120,16 @@ del before["foods"], after["foods"]
 assert before == after
 PY
 
-# A folder the user may not write (as an unprivileged user; CI runs as root): said so, and the store stays.
+# Another user's store in their folder (as an unprivileged user; CI runs as root): refused with how to run it as
+# the owner, and the store stays.
 if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null; then
     chmod 755 "$work" k
     chmod 644 k/Foods.kvk
     cp k/Foods.kvk k.before
     status=0
     setpriv --reuid=65534 --regid=65534 --clear-groups "$foods" --folder k import one.csv >out 2>err || status=$?
-    [ "$status" = 1 ] && grep -q "cannot write k/Foods.kvk; it is left as it was" err ||
-        fail "an import into a folder the user may not write ended with $status: $(cat err)"
+    [ "$status" = 1 ] && grep -q "k/Foods.kvk is root's: only they import into it.*sudo -u root zumelto-foods" err ||
+        fail "an import into another user's store ended with $status: $(cat err)"
     cmp -s k.before k/Foods.kvk || fail "the failed import changed the store"
 fi
 echo "PASS: imports add foods by name, and bad rows write nothing"

@@ -71,33 +71,55 @@ TEST_F(Files, ReadsRefuseWhatIsNoRegularFileOrTooBigBeforeReading) {
     EXPECT_EQ(room, std::string(100, 'x'));
 }
 
-TEST_F(Files, DevicesAndFifosAreWrittenIntoNeverReplaced) {
-    fs::create_symlink("/dev/null", at("Kivak.ini"));
-    writeWholeFile(at("Kivak.ini"), "Left=1\r\n");
-    EXPECT_TRUE(fs::is_symlink(at("Kivak.ini")));
-    EXPECT_EQ(fs::read_symlink(at("Kivak.ini")), "/dev/null");
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
-
-    // A FIFO with a reader gets the bytes; one without gives the error at once instead of waiting.
+// Only regular files are written: a FIFO (one with a reader too), a device, a folder or a link of the user's that
+// leads nowhere is refused, stays as it is, never gets a byte, and no file is made where the link points.
+TEST_F(Files, OnlyRegularFilesAreWritten) {
     ASSERT_EQ(::mkfifo(at("fifo").c_str(), 0600), 0);
-    EXPECT_EQ(errorOf([&] { writeWholeFile(at("fifo"), "x"); }), cannotCreate("fifo"));
     const int reader = ::open(at("fifo").c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
-    writeWholeFile(at("fifo"), "through the pipe");
-    char received[64] = {};
-    EXPECT_EQ(::read(reader, received, sizeof received), 16);
-    ::close(reader);
-    EXPECT_STREQ(received, "through the pipe");
-    EXPECT_TRUE(fs::is_fifo(at("fifo")));
-
+    fs::create_symlink("/dev/null", at("Kivak.ini"));
+    fs::create_symlink("fifo", at("link-to-fifo"));
     fs::create_directory(at("Foods.kvk"));
-    EXPECT_EQ(errorOf([&] { writeWholeFile(at("Foods.kvk"), "x"); }), cannotCreate("Foods.kvk"));
+    fs::create_directory(at("synced"));
+    fs::create_symlink("unmounted/Foods.kvk", at("dangling.kvk"));
+    fs::create_symlink("synced/Foods.kvk", at("into-synced.kvk"));
+    fs::remove(at("synced"));
+    for (const char* name : {"fifo", "Kivak.ini", "link-to-fifo", "Foods.kvk", "dangling.kvk", "into-synced.kvk"})
+        EXPECT_EQ(errorOf([&] { writeWholeFile(at(name), "the whole list"); }), cannotCreate(name)) << name;
+    char received[64] = {};
+    EXPECT_LE(::read(reader, received, sizeof received), 0);
+    ::close(reader);
+    EXPECT_TRUE(fs::is_fifo(at("fifo")));
+    EXPECT_EQ(fs::read_symlink(at("Kivak.ini")), "/dev/null");
+    EXPECT_TRUE(fs::is_directory(at("Foods.kvk")));
+    EXPECT_FALSE(fs::exists(at("unmounted")));
+    EXPECT_FALSE(fs::exists(at("synced")));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 6);
+
+    // Read, a link to nowhere is no missing file, which would be an empty fridge.
+    for (const char* name : {"dangling.kvk", "into-synced.kvk"}) {
+        EXPECT_FALSE(entryAt(at("synced")));
+        EXPECT_TRUE(entryAt(at(name)));
+        try {
+            readWholeFile(at(name));
+            ADD_FAILURE() << name << " was read";
+        } catch (const FileReadError& e) {
+            EXPECT_EQ(e.reason, FileReadError::BrokenLink) << name;
+        }
+    }
 
     if (::geteuid() != 0) GTEST_SKIP() << "a device node of the test's own needs root";
-    // A node of the null device made for the test: run as root, a save must not rename a file over it.
+    // A node of the null device made for the test: run as root, neither written into nor replaced.
     ASSERT_EQ(::mknod(at("node").c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
-    writeWholeFile(at("node"), "settings");
+    EXPECT_EQ(errorOf([&] { writeWholeFile(at("node"), "settings"); }), cannotCreate("node"));
     EXPECT_TRUE(fs::is_character_file(at("node")));
+    // Root is a guest: a file another user made read-only stays as it is, though access() would let root write.
+    { std::ofstream(at("theirs.kvk")) << "kept"; }
+    ASSERT_EQ(::chown(at("theirs.kvk").c_str(), kOtherUser, kOtherUser), 0);
+    fs::permissions(at("theirs.kvk"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
+                    fs::perm_options::replace);
+    EXPECT_EQ(errorOf([&] { writeWholeFile(at("theirs.kvk"), "root's"); }), cannotCreate("theirs.kvk"));
+    EXPECT_EQ(readWholeFile(at("theirs.kvk")), "kept");
 }
 
 // Only links of the user's own or root's are followed: another user's link in a shared folder, leading to one of
@@ -124,16 +146,32 @@ TEST_F(Files, AnotherUsersLinkIsNotFollowed) {
     EXPECT_EQ(readWholeFile(at("thesis.txt")), "new thesis");
 }
 
+// Another user in a shared folder who takes every name a counting save would try (this process's id with 0 to
+// 199) takes none that a save uses: its temporary's name is random.
+TEST_F(Files, PlantedTemporaryNamesDoNotBlockASave) {
+    const std::string pid = std::to_string(::getpid());
+    for (int n = 0; n < 200; ++n)
+        for (const char* file : {"Foods.kvk", "Kivak.ini"})
+            std::ofstream(at(std::string(file) + "." + pid + "-" + std::to_string(n) + ".tmp")) << "planted";
+    writeWholeFile(at("Foods.kvk"), "saved");
+    writeWholeFile(at("Kivak.ini"), "Left=1\r\n");
+    EXPECT_EQ(readWholeFile(at("Foods.kvk")), "saved");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 402);
+}
+
 TEST_F(Files, LeftoverTemporariesOfAKilledSaveAreRemovedAndNothingElse) {
     const std::string dead = std::to_string(finishedProcess());
     const std::string alive = std::to_string(::getpid());
     fs::create_directory(at("data"));
     fs::create_symlink("data/Foods.kvk", at("Foods.kvk"));
-    const std::vector<std::string> leftovers = {"Kivak.ini." + dead + "-0.tmp", "data/Foods.kvk." + dead + "-3.tmp"};
+    const std::vector<std::string> leftovers = {"Kivak.ini." + dead + "-0.tmp", "data/Foods.kvk." + dead + "-3.tmp",
+                                                "Kivak.ini." + dead + "-0123456789abcdef.tmp"};
     std::vector<std::string> kept = {"Kivak.ini." + alive + "-0.tmp", // a save in progress
                                      "Kivak.ini.bak",
                                      "Kivak.ini." + dead + ".tmp",
                                      "Kivak.ini." + dead + "-0.tmp~",
+                                     "Kivak.ini." + dead + "-0123456789ABCDEF.tmp",
+                                     "Kivak.ini." + dead + "-0123456789abcdef0.tmp",
                                      "Other.ini." + dead + "-0.tmp",
                                      "Foods.kvk." + dead + "-0.tmp"};
     for (const std::string& name : leftovers)
@@ -151,7 +189,11 @@ TEST_F(Files, LeftoverTemporariesOfAKilledSaveAreRemovedAndNothingElse) {
 
     std::vector<std::string> removed = removeSaveLeftovers({at("Kivak.ini"), at("Foods.kvk")});
     std::sort(removed.begin(), removed.end());
-    EXPECT_EQ(removed, (std::vector<std::string>{at(leftovers[0]), at(leftovers[1])}));
+    std::vector<std::string> expected;
+    for (const std::string& name : leftovers)
+        expected.push_back(at(name));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(removed, expected);
     for (const std::string& name : leftovers)
         EXPECT_FALSE(fs::exists(fs::symlink_status(at(name)))) << name;
     for (const std::string& name : kept)

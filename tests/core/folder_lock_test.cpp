@@ -287,8 +287,8 @@ TEST_F(FolderLockTest, LinksTheSavesFollowLockTheFolderTheyLeadTo) {
 }
 
 // Another user's folder, an open one or a link is never where the locks are kept: another user could hold the
-// lock there. Places are tried in order, and the program's own are made, closed to others.
-TEST_F(FolderLockTest, TheLockFolderIsTheFirstPrivatePlace) {
+// lock there. The program's own place is made, closed to others, with the folder above it.
+TEST_F(FolderLockTest, TheLockFolderIsPrivate) {
     const auto at = [&](const char* name) { return (root / name).string(); };
     fs::create_directory(root / "open");
     fs::permissions(root / "open", fs::perms::owner_all | fs::perms::others_exec, fs::perm_options::replace);
@@ -302,19 +302,20 @@ TEST_F(FolderLockTest, TheLockFolderIsTheFirstPrivatePlace) {
     }
 
     struct Case {
-        std::vector<LockPlace> places;
-        std::string found; // empty: none
+        std::string place;
+        bool opens;
     } cases[] = {
-        {{{at("open"), false}, {at("link"), false}, {at("missing"), false}, {at("locks"), false}}, at("locks")},
-        {{{at("open"), true}, {at("home/.cache/zumelto"), true}}, at("home/.cache/zumelto")},
-        {{{at("open"), false}, {at("link"), true}, {"relative/place", true}}, ""},
-        {{{at("others"), false}, {at("locks"), false}}, root_user ? at("locks") : at("others")},
+        {at("locks"), true},
+        {at("open"), false},
+        {at("link"), false},
+        {at("home/.cache/zumelto"), true},
+        {"relative/place", false},
+        {at("others"), !root_user},
+        {at("no-home/.cache/zumelto"), false},
     };
     for (const Case& c : cases) {
-        std::string found;
-        const int fd = openLockFolder(c.places, found);
-        EXPECT_EQ(found, c.found) << c.places.front().path;
-        EXPECT_EQ(fd >= 0, !c.found.empty());
+        const int fd = openLockFolder(c.place);
+        EXPECT_EQ(fd >= 0, c.opens) << c.place;
         if (fd >= 0) ::close(fd);
     }
     struct stat made {};
@@ -322,6 +323,7 @@ TEST_F(FolderLockTest, TheLockFolderIsTheFirstPrivatePlace) {
     EXPECT_EQ(made.st_mode & 0777, 0700u);
     EXPECT_EQ(made.st_uid, ::getuid());
     EXPECT_FALSE(fs::exists(root / "relative"));
+    EXPECT_FALSE(fs::exists(root / "no-home"));
 
     // Nowhere of the user's own: the lock is not held, and says so.
     fs::permissions(root / "locks", fs::perms::owner_all | fs::perms::group_read, fs::perm_options::replace);
@@ -330,21 +332,30 @@ TEST_F(FolderLockTest, TheLockFolderIsTheFirstPrivatePlace) {
     EXPECT_TRUE(unguarded->privateFolder().empty());
 }
 
-// The places follow from who the user is: the session's runtime folder, the home's cache folder in the password
-// database, the fallback in /tmp last.
-TEST(LockPlaces, FollowTheUserId) {
-    const auto paths = [](const std::vector<LockPlace>& places) {
-        std::vector<std::pair<std::string, bool>> out;
-        for (const LockPlace& place : places)
-            out.emplace_back(place.path, place.create);
-        return out;
-    };
-    using Places = std::vector<std::pair<std::string, bool>>;
-    EXPECT_EQ(paths(lockPlacesFor(1000, "/home/ann")),
-              (Places{{"/run/user/1000", false}, {"/home/ann/.cache/zumelto", true}, {"/tmp/zumelto-1000", true}}));
-    // No home, or none that could hold a cache of the user's own.
+// The place follows from who the user is alone: the home's cache folder in the password database, whether it is
+// there yet or not, and /tmp only for a user with no home; never the session's runtime folder, which comes with a
+// login and goes with the last logout.
+TEST(LockPlaces, FollowTheUserAlone) {
+    EXPECT_EQ(lockPlaceFor(1000, "/home/ann"), "/home/ann/.cache/zumelto");
+    EXPECT_EQ(lockPlaceFor(1000, "/nonexistent"), "/nonexistent/.cache/zumelto");
     for (const char* home : {"", "/", "relative"})
-        EXPECT_EQ(paths(lockPlacesFor(0, home)), (Places{{"/run/user/0", false}, {"/tmp/zumelto-0", true}})) << home;
+        EXPECT_EQ(lockPlaceFor(0, home), "/tmp/zumelto-0") << home;
+}
+
+// A save checks that its folder is still the one locked, by device and inode: a folder deleted and made anew, or
+// one put in its place by a rename, is not, and a save into it is refused; the same folder by a new name is.
+TEST_F(FolderLockTest, ASaveGoesOnlyIntoTheFolderLocked) {
+    const auto held = lock(root / "fridge");
+    const std::string file = (root / "fridge" / "Foods.kvk").string();
+    EXPECT_NO_THROW(held->checkSaveInto(file));
+    fs::rename(root / "fridge", root / "renamed");
+    EXPECT_NO_THROW(held->checkSaveInto((root / "renamed" / "Foods.kvk").string()));
+    EXPECT_THROW(held->checkSaveInto(file), FolderChangedError); // nothing there now
+    fs::create_directory(root / "fridge");
+    EXPECT_THROW(held->checkSaveInto(file), FolderChangedError);
+    fs::remove(root / "fridge");
+    fs::rename(root / "renamed", root / "fridge");
+    EXPECT_NO_THROW(held->checkSaveInto(file));
 }
 
 // The environment decides nothing: a fridge started from a desktop and an import from cron or ssh (no runtime
@@ -371,10 +382,10 @@ TEST(LockPlaces, TheEnvironmentDecidesNothing) {
             return;
         }
         const std::string expected = [&] {
-            std::string path;
-            const int fd = openLockFolder(lockPlacesFor(user, passwordHome(user)), path);
+            const std::string place = lockPlaceFor(user, passwordHome(user));
+            const int fd = openLockFolder(place);
             if (fd >= 0) ::close(fd);
-            return path;
+            return fd >= 0 ? place : std::string();
         }();
         const std::vector<std::vector<std::pair<const char*, std::string>>> environments = {
             {{"XDG_RUNTIME_DIR", scratch / "run"}, {"HOME", scratch / "home"}, {"XDG_CACHE_HOME", scratch / "cache"}},
@@ -386,7 +397,7 @@ TEST(LockPlaces, TheEnvironmentDecidesNothing) {
             for (const auto& [name, value] : environment)
                 if (!value.empty()) ::setenv(name, value.c_str(), 1);
             FolderLock lock({scratch / "home"}, LockHolder::Import);
-            if (lock.privateFolder() != expected) {
+            if (lock.place() != lockPlaceFor(user, passwordHome(user)) || lock.privateFolder() != expected) {
                 child.say("with " + std::string(environment.front().second) + ": " + lock.privateFolder() +
                           " instead of " + expected);
                 return;
@@ -395,8 +406,11 @@ TEST(LockPlaces, TheEnvironmentDecidesNothing) {
         child.say(expected.empty() ? "none" : expected);
     });
     const std::string found = child.heard();
-    EXPECT_NE(found, "none") << "no lock folder for user " << user;
-    EXPECT_TRUE(found.starts_with("/")) << found;
+    // A user whose home is not there (nobody's /nonexistent) has no lock folder, in every environment alike.
+    if (found == "none")
+        EXPECT_FALSE(fs::exists(passwordHome(user))) << "no lock folder for user " << user;
+    else
+        EXPECT_TRUE(found.starts_with("/")) << found;
     EXPECT_EQ(found.find(scratch.path()), std::string::npos) << found;
     child.kill();
     if (asOther && !fallbackWasThere && found == fallback) fs::remove_all(fallback);

@@ -110,6 +110,27 @@ TEST_F(StoreFile, SavesAndLoadsThroughTheFileBesideTheExecutable) {
     FoodStoreFile(path).load(loaded);
     EXPECT_EQ(loaded, FridgeContents::fromLayout());
     fs::remove(path);
+    // A FIFO or a link to nowhere of that name is no empty fridge but a store that could not be read: never opened
+    // for writing, and moved aside by its name before the next save.
+    ASSERT_EQ(::mkfifo((directory + "/pipe").c_str(), 0600), 0);
+    fs::create_symlink("pipe", directory + "/fifo.kvk");
+    fs::create_symlink("unmounted/Foods.kvk", directory + "/dangling.kvk");
+    for (const std::string& unreadable : {directory + "/fifo.kvk", directory + "/dangling.kvk"}) {
+        FoodStoreFile store(unreadable);
+        EXPECT_THROW(store.load(loaded), FileReadError) << unreadable;
+        EXPECT_EQ(loaded, FridgeContents::fromLayout());
+        EXPECT_TRUE(store.unread()) << unreadable;
+        std::string setAside;
+        store.save(storeOf(1, 0), [&](const std::string& name) { setAside = name; });
+        EXPECT_TRUE(fs::is_regular_file(unreadable)) << unreadable;
+        EXPECT_TRUE(setAside.starts_with(unreadable + ".damaged-")) << setAside;
+        EXPECT_TRUE(fs::exists(fs::symlink_status(setAside))) << setAside;
+        fs::remove(unreadable);
+        fs::remove_all(setAside);
+    }
+    EXPECT_TRUE(fs::is_fifo(directory + "/pipe"));
+    fs::remove(directory + "/pipe");
+    EXPECT_FALSE(fs::exists(directory + "/unmounted"));
 
     FridgeContents saved = storeOf(3, 2);
     saved.foods[0].name = "zucchini";
@@ -198,7 +219,6 @@ TEST_F(StoreFile, SavingThroughSymbolicLinksKeepsThem) {
         {"an absolute link", {{path, data + "/real.kvk"}}, data + "/real.kvk"},
         {"a relative link", {{path, "data/real.kvk"}}, data + "/real.kvk"},
         {"a chain of links", {{path, "data/middle"}, {data + "/middle", "../data/./real.kvk"}}, data + "/real.kvk"},
-        {"a link to a file not there yet", {{path, "data/new.kvk"}}, data + "/new.kvk"},
     };
     const FridgeContents saved = storeOf(3, 1);
     for (const Case& c : cases) {
@@ -222,7 +242,7 @@ TEST_F(StoreFile, SavingThroughSymbolicLinksKeepsThem) {
             size_t files = 0;
             for (const auto& entry : fs::directory_iterator(data))
                 files += entry.is_symlink() ? 0 : 1;
-            EXPECT_EQ(files, c.target.ends_with("new.kvk") ? 2u : 1u) << "no temporary is left";
+            EXPECT_EQ(files, 1u) << "no temporary is left";
             EXPECT_EQ(entries(), (std::vector<std::string>{"Foods.kvk", "data"}));
             FridgeContents loaded = FridgeContents::fromLayout();
             FoodStoreFile(path).load(loaded);
@@ -232,11 +252,15 @@ TEST_F(StoreFile, SavingThroughSymbolicLinksKeepsThem) {
         fs::remove(path);
         fs::remove_all(data);
     }
-    // A link that leads round in a circle names no file: nothing is written and the link stays.
-    fs::create_symlink("Foods.kvk", path);
-    EXPECT_EQ(errorOf([&] { FoodStoreFile(path).save(saved); }), "ファイル " + path + " を作成できません");
-    EXPECT_TRUE(fs::is_symlink(path));
-    EXPECT_EQ(entries(), std::vector<std::string>{"Foods.kvk"});
+    // A link that leads round in a circle names no file, and one that leads nowhere (a synced folder not there
+    // yet) is no empty fridge: nothing is written, no file is made where it points, and the link stays.
+    for (const char* target : {"Foods.kvk", "data/not-there-yet.kvk"}) {
+        fs::create_symlink(target, path);
+        EXPECT_EQ(errorOf([&] { FoodStoreFile(path).save(saved); }), "ファイル " + path + " を作成できません");
+        EXPECT_TRUE(fs::is_symlink(path));
+        EXPECT_EQ(entries(), std::vector<std::string>{"Foods.kvk"});
+        fs::remove(path);
+    }
 }
 
 TEST_F(StoreFile, AProcessKilledWhileSavingLeavesTheOldOrTheNewStore) {

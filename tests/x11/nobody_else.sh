@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Nobody else can touch the user's fridge, and nothing on disk can hang it: another user squatting the lock's
 # names, one folder reached by a bind mount, a link or a new name, another user's links in a shared sticky
-# folder, Kivak.ini linked to /dev/null and a device node in its place, a FIFO and a huge sparse .ico, a huge
-# sparse store, a killed save's leftovers, and a settings file with a UTF-8 byte-order mark.
+# folder, Kivak.ini linked to /dev/null and a device node in its place (no files), a FIFO and a huge sparse .ico,
+# a huge sparse store, a killed save's leftovers, and a settings file with a UTF-8 byte-order mark.
 # Two local users play the user and the other user; they are made here when missing (as root, as in CI).
 # Usage: nobody_else.sh path/to/kivak
 set -euo pipefail
@@ -71,8 +71,8 @@ started+=($!)
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 eventually wm_running || fail "openbox did not start"
 
-# ---- Another user squats every name the lock could have had: the fallback folder in /tmp, and, listening with a
-# full queue, the socket name an older fridge used. The user's fridge starts all the same, and finds itself.
+# ---- Another user squats names a lock could once have had: the folder in /tmp, and, listening with a full queue,
+# the socket name an older fridge used. The user's fridge starts all the same, and finds itself.
 new_folder squatted
 rm -rf "/tmp/zumelto-$uid"
 "${as_other[@]}" mkdir -m 700 "/tmp/zumelto-$uid"
@@ -106,8 +106,8 @@ ls "$home/.cache/zumelto/"fridge-*.lock >/dev/null 2>&1 || fail "the lock is not
 kill -TERM "$pid"
 ends_cleanly "after the squatted start"
 
-# With no home either, the squatted folder was the last place for the lock: the fridge starts unguarded, and says
-# so, rather than let the other user keep it closed. A HOME that names a private folder of the user's changes
+# With a home in the password database that is not there, the lock has no place: the fridge starts unguarded, and
+# says so, rather than let another user keep it closed. A HOME that names a private folder of the user's changes
 # nothing: the lock's place is the user's, not the environment's.
 if [ ! -d "/run/user/$uid" ]; then
     new_folder no-home
@@ -159,26 +159,33 @@ ends_with "with another user's links in place" 1
 [ -L Foods.kvk ] && [ -L Kivak.ini ] || fail "the other user's links are gone"
 ls "$home/.local/share/Zumelto/rescue/"*/Foods.kvk >/dev/null 2>&1 || fail "nothing was rescued"
 
-# ---- Kivak.ini linked to /dev/null means "keep no settings": the menu's exit works and writes nothing there.
+# ---- Kivak.ini linked to /dev/null, and a device node in its place: no file, so the fridge says so at its start
+# and never writes into it; the menu's exit moves it aside by its name, says where, and writes the settings as a
+# file.
 new_folder dev-null
 ln -s /dev/null Kivak.ini
 start
+answer_box Zumelto "for Kivak.ini linked to /dev/null"
 eventually fridge_shown || fail "no fridge with Kivak.ini linked to /dev/null"
 menu_key x
+answer_box Zumelto "saying where the link to /dev/null went"
 ends_cleanly "through the menu with Kivak.ini linked to /dev/null"
-[ "$(readlink Kivak.ini)" = /dev/null ] || fail "the link to /dev/null was replaced"
+[ "$(readlink Kivak.ini.damaged-*)" = /dev/null ] || fail "the link to /dev/null was not set aside: $(ls -l)"
 [ -c /dev/null ] || fail "/dev/null is no device any more"
-[ -z "$(find . -name 'Kivak.ini?*')" ] || fail "a temporary was left: $(ls)"
+grep -q '^Left=' Kivak.ini || fail "the settings were not written as a file: $(ls -l Kivak.ini)"
 
-# A device node of the test's own, run as root: written into, never replaced by a file.
+# A device node of the test's own, run as root: never written into, and set aside whole.
 new_folder device-node
 mknod Kivak.ini c 1 3
 ./kivak 2>stderr.txt &
 pid=$!
+answer_box Zumelto "for a device node as Kivak.ini"
 eventually fridge_shown || fail "no fridge with a device node as Kivak.ini"
 menu_key x
+answer_box Zumelto "saying where the device node went"
 ends_cleanly "through the menu with a device node as Kivak.ini"
-[ -c Kivak.ini ] || fail "the device node was replaced: $(ls -l Kivak.ini)"
+[ -c Kivak.ini.damaged-* ] || fail "the device node was not set aside: $(ls -l)"
+[ -f Kivak.ini ] || fail "the settings were not written as a file: $(ls -l Kivak.ini)"
 
 # ---- A huge sparse store: refused before it is read, with the error box; SIGTERM during the box ends the
 # program at once and writes nothing.

@@ -35,11 +35,13 @@ FoodStoreFile::FoodStoreFile() : path_([] { return foodStorePath(executableDirec
 
 void FoodStoreFile::load(FridgeContents& contents) {
     const std::string path = this->path();
-    if (!fileExists(path)) return;
+    // Only nothing at all is an empty fridge: a FIFO, a device or a link to nowhere at the store's name is a
+    // store that could not be read.
+    if (!entryAt(path)) return;
     try {
         readFoodStoreFile(path, contents);
     } catch (...) {
-        unread_ = fileExists(path);
+        unread_ = entryAt(path);
         throw;
     }
 }
@@ -50,9 +52,11 @@ void FoodStoreFile::save(const FridgeContents& contents, const std::function<voi
 
 void FoodStoreFile::write(std::string_view bytes, const std::function<void(const std::string&)>& setAsideAs) {
     const std::string path = this->path();
+    if (check_) check_(path);
     if (unread_) {
-        // Renaming needs no read access, so even a store the user may not read is kept.
-        const std::string setAside = fileExists(path) ? moveAside(path, "damaged", now()) : std::string();
+        // Renaming needs no read access, so even a store the user may not read is kept; a FIFO or a link to
+        // nowhere is moved by its name, never opened.
+        const std::string setAside = entryAt(path) ? moveAside(path, "damaged", now()) : std::string();
         unread_ = false;
         if (!setAside.empty() && setAsideAs) setAsideAs(setAside);
     }

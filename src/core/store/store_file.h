@@ -48,6 +48,8 @@ public:
     void write(std::string_view bytes, const std::function<void(const std::string&)>& setAsideAs = {});
     // Whether the store on disk did not load whole, so that the next save moves it aside.
     bool unread() const { return unread_; }
+    // Called with the store's path before anything is written or moved aside; what it throws stops the save.
+    void checkBeforeWriting(std::function<void(const std::string&)> check) { check_ = std::move(check); }
 
     // The store's bytes for contents that came from outside, checked against everything the fridge's reader
     // enforces: within the size it reads (checked first), read back whole, and read back as the same contents,
@@ -61,6 +63,7 @@ public:
 
 private:
     std::function<std::string()> path_;
+    std::function<void(const std::string&)> check_;
     bool unread_ = false;
 };
 

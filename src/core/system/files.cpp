@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <dirent.h>
 #include <fcntl.h>
-#include <poll.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,17 +40,19 @@ bool trustedLink(const struct stat& link) {
     return link.st_uid == ::getuid() || link.st_uid == 0;
 }
 
-enum class Resolved { File, UntrustedLink, Broken };
+enum class Resolved { File, UntrustedLink, Broken, Dangling };
 
 // The file a path finally names, following symbolic links, chains of them and relative ones, as opening it
-// would; a link to nowhere gives the path it points to, where the file will be created. Saving there keeps
-// the links the user made. Stops at a link it may not follow, with `path` naming that link. Broken for a loop
-// or a link that cannot be read.
+// would. Saving there keeps the links the user made. Stops at a link it may not follow, with `path` naming that
+// link. Broken for a loop or a link that cannot be read; Dangling for a link to nowhere, with `path` naming where
+// it points: a synced or removable folder not there yet, which is not an empty fridge, and where nothing is
+// created.
 Resolved finalTarget(std::string& path) {
     // The kernel gives up after 40 links as well.
     for (int links = 0; links < 40; ++links) {
         struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return Resolved::File;
+        if (::lstat(path.c_str(), &st) != 0) return links > 0 && errno == ENOENT ? Resolved::Dangling : Resolved::File;
+        if (!S_ISLNK(st.st_mode)) return Resolved::File;
         if (!trustedLink(st)) return Resolved::UntrustedLink;
         std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 256) + 1, '\0');
         const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
@@ -61,25 +63,34 @@ Resolved finalTarget(std::string& path) {
     return Resolved::Broken;
 }
 
-// A FIFO's reader may be slow: wait for room, but never for long.
-bool waitUntilWritable(int fd) {
-    pollfd waiting{fd, POLLOUT, 0};
-    return ::poll(&waiting, 1, 1000) > 0;
-}
-
 bool writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno == EAGAIN && waitUntilWritable(fd)) continue;
         if (n <= 0) return false;
         bytes.remove_prefix(static_cast<size_t>(n));
     }
     return true;
 }
 
-std::string temporaryName(const std::string& path, unsigned attempt) {
-    return path + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".tmp";
+// "<file>.<pid>-<16 random hex digits>.tmp": the process id tells the leftover cleaner whether the writer still
+// runs; the random part keeps another user in a shared folder from taking every name a save would try.
+std::string temporaryName(const std::string& path) {
+    uint64_t random = 0;
+    for (size_t got = 0; got < sizeof random;) {
+        const ssize_t n = ::getrandom(reinterpret_cast<char*>(&random) + got, sizeof random - got, 0);
+        if (n > 0)
+            got += static_cast<size_t>(n);
+        else if (errno != EINTR)
+            throw Error(message("ストリームへの書き込みエラー"));
+    }
+    static const char hex[] = "0123456789abcdef";
+    std::string digits(16, '0');
+    for (char& digit : digits) {
+        digit = hex[random & 15];
+        random >>= 4;
+    }
+    return path + "." + std::to_string(::getpid()) + "-" + digits + ".tmp";
 }
 
 // The writing process of a temporary named by temporaryName for `base`, or 0 when the name is not one of those.
@@ -89,11 +100,13 @@ pid_t writerOfTemporary(std::string_view name, std::string_view base) {
     if (name.size() < 4 || name.substr(name.size() - 4) != ".tmp") return 0;
     name.remove_suffix(4);
     const size_t dash = name.find('-');
-    auto digits = [](std::string_view part) {
-        return !part.empty() && part.size() <= 10 &&
-               std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+    auto digits = [](std::string_view part, std::string_view of, size_t most) {
+        return !part.empty() && part.size() <= most && part.find_first_not_of(of) == std::string_view::npos;
     };
-    if (dash == std::string_view::npos || !digits(name.substr(0, dash)) || !digits(name.substr(dash + 1))) return 0;
+    // The second part is random hex digits; an older save counted in decimal.
+    if (dash == std::string_view::npos || !digits(name.substr(0, dash), "0123456789", 10) ||
+        !digits(name.substr(dash + 1), "0123456789abcdef", 16))
+        return 0;
     const long long pid = std::stoll(std::string(name.substr(0, dash)));
     return pid > 0 && pid <= INT32_MAX ? static_cast<pid_t>(pid) : 0;
 }
@@ -105,6 +118,12 @@ bool fileExists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool entryAt(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    return !S_ISLNK(st.st_mode) || ::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode);
+}
+
 int openFileForReading(const std::string& path, size_t limit, size_t& size) {
     auto cannotOpen = [&path](FileReadError::Reason reason, uint64_t fileSize = 0) {
         return FileReadError(message("ファイル %s は開けません", shownPath(path)), reason, fileSize);
@@ -114,6 +133,7 @@ int openFileForReading(const std::string& path, size_t limit, size_t& size) {
     case Resolved::UntrustedLink:
         throw cannotOpen(FileReadError::UntrustedLink);
     case Resolved::Broken:
+    case Resolved::Dangling:
         throw cannotOpen(FileReadError::BrokenLink);
     case Resolved::File:
         break;
@@ -167,14 +187,13 @@ std::string readWholeFile(const std::string& path, size_t limit) {
 
 namespace {
 
-// A device or a FIFO stands for something other than a file, such as /dev/null for "keep nothing": it is
-// written into, never replaced, and never waited for.
-void writeInto(const std::string& path, std::string_view bytes, const std::function<Error()>& cannotCreate) {
-    Descriptor file{::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC)};
-    if (file.fd < 0) throw cannotCreate();
-    struct stat st {};
-    if (::fstat(file.fd, &st) != 0 || !(S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) throw cannotCreate();
-    if (!writeAll(file.fd, bytes)) throw Error(message("ストリームへの書き込みエラー"));
+// By the mode bits of the class the writer falls in, as for anyone else: root too, for whom access() always says
+// yes, may not write over a file its owner made read-only. Others keep access(), which knows their ACLs.
+bool readOnlyFor(const std::string& path, const struct stat& file) {
+    if (::geteuid() != 0) return ::access(path.c_str(), W_OK) != 0;
+    if (file.st_uid == 0) return (file.st_mode & S_IWUSR) == 0;
+    if (file.st_gid == ::getegid()) return (file.st_mode & S_IWGRP) == 0;
+    return (file.st_mode & S_IWOTH) == 0;
 }
 
 // The new content keeps the old file's permissions where there is one, and gets a new file's otherwise.
@@ -195,11 +214,11 @@ int createNewContent(const std::string& path, const std::string& directory, mode
     unnamed = fd >= 0;
     if (unnamed) return fd;
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) throw cannotCreate();
-    for (unsigned attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = temporaryName(path, attempt);
+    // A name taken is tried anew as long as names are taken: with random names that ends at once.
+    do {
+        temporary = temporaryName(path);
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (fd < 0 && errno != EEXIST) break;
-    }
+    } while (fd < 0 && errno == EEXIST);
     if (fd < 0) throw cannotCreate();
     return fd;
 }
@@ -207,12 +226,11 @@ int createNewContent(const std::string& path, const std::string& directory, mode
 // Gives the complete unnamed file a unique name beside the target; the link fails rather than replace anything.
 bool nameNewContent(int fd, const std::string& path, std::string& temporary) {
     const std::string fdPath = "/proc/self/fd/" + std::to_string(fd);
-    for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        temporary = temporaryName(path, attempt);
+    for (;;) {
+        temporary = temporaryName(path);
         if (::linkat(AT_FDCWD, fdPath.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
-        if (errno != EEXIST) break;
+        if (errno != EEXIST) return false;
     }
-    return false;
 }
 
 } // namespace
@@ -225,16 +243,17 @@ void writeWholeFile(const std::string& shownName, std::string_view bytes) {
     auto cannotCreate = [&shownName] { return Error(message("ファイル %s を作成できません", shownPath(shownName))); };
     std::string path = shownName;
     const Resolved resolved = finalTarget(path);
-    if (resolved == Resolved::Broken) throw cannotCreate();
+    if (resolved == Resolved::Broken || resolved == Resolved::Dangling) throw cannotCreate();
 
     // Another user's link is replaced as a plain file of that name would be, with the mode a new file gets.
     struct stat old {};
     const bool exists = resolved == Resolved::File && ::lstat(path.c_str(), &old) == 0;
-    if (exists && (S_ISCHR(old.st_mode) || S_ISFIFO(old.st_mode))) return writeInto(path, bytes, cannotCreate);
+    // Only regular files: a FIFO, a socket or a device is nobody's store, whoever made it, and what the user
+    // keeps must not flow into it; it stays as it is, never replaced blind either.
     if (exists && !S_ISREG(old.st_mode)) throw cannotCreate();
     // A read-only file is the user's word that it must not change, even though the directory would let a
     // rename replace it.
-    if (exists && ::access(path.c_str(), W_OK) != 0) throw cannotCreate();
+    if (exists && readOnlyFor(path, old)) throw cannotCreate();
 
     const mode_t mode = modeOfNewContent(exists, old);
     const std::string directory = directoryOf(path);
@@ -281,7 +300,8 @@ std::vector<std::string> removeSaveLeftovers(const std::vector<std::string>& pat
     std::vector<std::string> removed;
     for (std::string path : paths) {
         // The temporaries stand beside the file the links lead to; another user's link leads nowhere of ours.
-        if (finalTarget(path) != Resolved::File) continue;
+        if (const Resolved resolved = finalTarget(path); resolved != Resolved::File && resolved != Resolved::Dangling)
+            continue;
         const std::string directory = directoryOf(path);
         const std::string base = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
         DIR* folder = ::opendir(directory.c_str());

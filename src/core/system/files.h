@@ -35,10 +35,15 @@ inline constexpr size_t kIconFileLimit = size_t{16} << 20;
 
 // True when a regular file (not a directory) stands at the path.
 bool fileExists(const std::string& path);
+// True when anything but a folder (or a link to one) stands at the path: a file, a FIFO, a device, a socket, a
+// link that leads nowhere. A folder is no file at all, as it never was for the program's files; the rest is a
+// file that could not be read, never an empty fridge.
+bool entryAt(const std::string& path);
 
 // Opens the file for reading, by the link rule, without waiting (a FIFO or a device is never opened for a wait),
 // once: what was opened is what is checked. Throws FileReadError ("ファイル %s は開けません") when it cannot be
-// opened, is no regular file, or holds more than `limit` bytes. Returns the descriptor, which the caller closes,
+// opened, is no regular file, is a link of the user's that leads nowhere (BrokenLink: not a missing file), or
+// holds more than `limit` bytes. Returns the descriptor, which the caller closes,
 // and sets `size`.
 int openFileForReading(const std::string& path, size_t limit, size_t& size);
 
@@ -53,9 +58,10 @@ std::string readWholeFile(const std::string& path, size_t limit = kStoreFileLimi
 // disk and renames it over the target. On failure the old file stays as it was and no temporary is left:
 // "ファイル %s を作成できません" when the temporary cannot be created, "ストリームへの書き込みエラー" when
 // writing or flushing fails. A symbolic link (or a chain of them) of the user's or root's stays a link: the
-// file it finally points to is replaced, with the temporary in that file's directory. A character device or a
-// FIFO is written into as it is, never replaced (a link to /dev/null keeps nothing); a directory or any other
-// kind of file is "ファイル %s を作成できません".
+// file it finally points to is replaced, with the temporary in that file's directory. Only a regular file is
+// written: a FIFO, a socket, a device or a folder at the path, or a link that leads nowhere, is
+// "ファイル %s を作成できません", left as it is and never written into. A read-only file is refused alike, by
+// the mode bits for root. The temporary has a random name, so no one can take the names a save would use.
 void writeWholeFile(const std::string& path, std::string_view bytes);
 
 // The folder a save of the path writes into (writeWholeFile's temporary and rename): the folder of the file the

@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "core/system/files.h"
+#include "core/text/text.h"
 
 namespace kivak {
 
@@ -29,15 +30,15 @@ constexpr char kShowAnswer = 'K';
 constexpr char kFridgeRecord[] = "fridge ";
 constexpr char kImportRecord[] = "import";
 
+} // namespace
+
 // A folder is private when it is the user's own, no link, and nobody else may enter it: then no other user can
-// put a file there, take one away or connect to a socket in it. Returns its descriptor, or -1.
-int openPrivateFolder(const std::string& path, bool create) {
+// put a file there, take one away or connect to a socket in it.
+int openLockFolder(const std::string& path) {
     if (path.empty() || path.front() != '/') return -1;
-    if (create) {
-        // The folder above (~/.cache) may not be there yet either.
-        ::mkdir(path.substr(0, path.rfind('/')).c_str(), 0700);
-        if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return -1;
-    }
+    // The folder above (~/.cache) may not be there yet either.
+    ::mkdir(path.substr(0, path.rfind('/')).c_str(), 0700);
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return -1;
     const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return -1;
     struct stat st {};
@@ -47,6 +48,8 @@ int openPrivateFolder(const std::string& path, bool create) {
     }
     return fd;
 }
+
+namespace {
 
 // FNV-1a, for a folder that cannot be looked at: its name then stands for it.
 unsigned long long stableHash(const std::string& text) {
@@ -116,42 +119,58 @@ std::vector<std::string> foldersWrittenBy(const std::vector<std::string>& files)
     return folders;
 }
 
-std::vector<LockPlace> lockPlacesFor(uid_t uid, const std::string& home) {
-    const std::string id = std::to_string(uid);
-    std::vector<LockPlace> places{{"/run/user/" + id, false}};
-    if (!home.empty() && home.front() == '/' && home != "/") places.push_back({home + "/.cache/zumelto", true});
-    places.push_back({"/tmp/zumelto-" + id, true});
-    return places;
+std::string lockPlaceFor(uid_t uid, const std::string& home) {
+    if (!home.empty() && home.front() == '/' && home != "/") return home + "/.cache/zumelto";
+    return "/tmp/zumelto-" + std::to_string(uid);
 }
 
-std::string passwordHome(uid_t uid) {
+namespace {
+
+// A field of the user's entry in the password database, or empty.
+std::string passwordField(uid_t uid, char* passwd::*field) {
     std::vector<char> buffer(16384);
     passwd entry{};
     passwd* found = nullptr;
     while (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == ERANGE && buffer.size() < (1u << 20))
         buffer.resize(buffer.size() * 2);
-    return found && found->pw_dir ? found->pw_dir : "";
+    return found && found->*field ? found->*field : "";
 }
 
-int openLockFolder(const std::vector<LockPlace>& places, std::string& path) {
-    for (const LockPlace& place : places) {
-        const int fd = openPrivateFolder(place.path, place.create);
-        if (fd >= 0) {
-            path = place.path;
-            return fd;
-        }
+} // namespace
+
+std::string passwordHome(uid_t uid) {
+    return passwordField(uid, &passwd::pw_dir);
+}
+
+std::string userName(uid_t uid) {
+    const std::string name = passwordField(uid, &passwd::pw_name);
+    return name.empty() ? "#" + std::to_string(uid) : name;
+}
+
+FolderLock::FolderLock(const std::vector<std::string>& folders, LockHolder as)
+    : FolderLock(folders, as, lockPlaceFor(::getuid(), passwordHome(::getuid()))) {}
+
+FolderLock::FolderLock(const std::vector<std::string>& folders, LockHolder as, const std::string& lockFolder)
+    : place_(lockFolder) {
+    for (const std::string& folder : folders)
+        if (struct stat st{}; ::stat(folder.c_str(), &st) == 0) folders_.emplace_back(st.st_dev, st.st_ino);
+    folderDescriptor_ = openLockFolder(lockFolder);
+    if (folderDescriptor_ >= 0) privateFolder_ = lockFolder;
+    lockAll(folders, as);
+}
+
+void FolderLock::checkSaveInto(const std::string& file) const {
+    std::vector<std::string> folders = foldersWrittenBy({file});
+    // A link that leads nowhere is set aside in its own folder, never written through.
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) == 0 && ::stat(file.c_str(), &st) != 0) folders.resize(1);
+    for (const std::string& folder : folders) {
+        const bool same =
+            ::stat(folder.c_str(), &st) == 0 &&
+            std::find(folders_.begin(), folders_.end(), std::pair(st.st_dev, st.st_ino)) != folders_.end();
+        if (!same)
+            throw FolderChangedError(message("ﾌｫﾙﾀﾞ %s は起動したときのﾌｫﾙﾀﾞではありません", text::toCp932(folder)));
     }
-    return -1;
-}
-
-FolderLock::FolderLock(const std::vector<std::string>& folders, LockHolder as) {
-    folderDescriptor_ = openLockFolder(lockPlacesFor(::getuid(), passwordHome(::getuid())), privateFolder_);
-    lockAll(folders, as);
-}
-
-FolderLock::FolderLock(const std::vector<std::string>& folders, LockHolder as, const std::string& lockFolder) {
-    folderDescriptor_ = openLockFolder({{lockFolder, false}}, privateFolder_);
-    lockAll(folders, as);
 }
 
 FolderLock::~FolderLock() {

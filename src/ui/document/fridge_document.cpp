@@ -21,6 +21,24 @@ template <class Change, class After> void changing(Change&& change, After&& afte
     runThenAlways(std::forward<Change>(change), std::forward<After>(after));
 }
 
+// Rethrows the failure being handled; a FIFO, a device or a link that leads nowhere is told as what it is,
+// where "cannot open" alone would read as a damaged file.
+[[noreturn]] void rethrowSayingWhat() {
+    try {
+        throw;
+    } catch (const FileReadError& e) {
+        if (e.reason == FileReadError::NotAFile)
+            throw Error(e.what() + message("\nこれはﾌｧｲﾙではないので､読みも書き込みもしません"));
+        if (e.reason == FileReadError::BrokenLink)
+            throw Error(e.what() + message("\nこのﾘﾝｸの先にはﾌｧｲﾙがないので､読みも書き込みもしません"));
+        throw;
+    }
+}
+
+bool notAFile(const FileReadError& e) {
+    return e.reason == FileReadError::NotAFile || e.reason == FileReadError::BrokenLink;
+}
+
 } // namespace
 
 struct FridgeDocument::FoodsBeingRead {
@@ -46,13 +64,28 @@ FridgeDocument::~FridgeDocument() {
 
 bool FridgeDocument::readSettingsFile(SettingsList& settings) const {
     const std::string path = settingsPath();
-    if (!fileExists(path)) return false;
+    // What is no file is never opened again; the next save sets it aside. Nothing at all is no settings yet.
+    if (settingsUnread_ || !entryAt(path)) return false;
     loadSettingsFile(settings, path);
     return true;
 }
 
-void FridgeDocument::writeSettingsFile(const SettingsList& settings) const {
-    writeWholeFile(settingsPath(), settings.serialize());
+void FridgeDocument::writeSettingsFile(const SettingsList& settings) {
+    const std::string path = settingsPath();
+    if (saveCheck_) saveCheck_(path);
+    if (settingsUnread_) {
+        // Moved by its name, never opened: a FIFO or a device stays whole under its new name.
+        const std::string setAside = entryAt(path) ? moveAside(path, "damaged", now()) : std::string();
+        settingsUnread_ = false;
+        if (!setAside.empty())
+            emit settingsSetAside(QString::fromLocal8Bit(setAside.data(), qsizetype(setAside.size())));
+    }
+    writeWholeFile(path, settings.serialize());
+}
+
+void FridgeDocument::setSaveCheck(std::function<void(const std::string&)> check) {
+    saveCheck_ = check;
+    store_.checkBeforeWriting(std::move(check));
 }
 
 namespace {
@@ -76,7 +109,12 @@ std::optional<int> optionalInt(const SettingsList& settings, const char* key) {
 
 void FridgeDocument::loadSettings() {
     SettingsList settings;
-    if (!readSettingsFile(settings)) return;
+    try {
+        if (!readSettingsFile(settings)) return;
+    } catch (const FileReadError& e) {
+        settingsUnread_ = notAFile(e);
+        rethrowSayingWhat();
+    }
     history_.readFrom(settings);
     emit nameHistoryChanged();
     // Before Left and Top, whose failure ends the reading.
@@ -108,7 +146,8 @@ SettingsList FridgeDocument::settingsToSave() const {
     // The file as it stands, so that a save keeps whatever else it holds.
     SettingsList settings;
     readSettingsFile(settings);
-    if (historyUnsaved_) history_.writeTo(settings);
+    // A settings file that was no file gave no names: those in memory are all there are.
+    if (historyUnsaved_ || settingsUnread_) history_.writeTo(settings);
     putPosition(settings);
     return settings;
 }
@@ -119,6 +158,8 @@ void FridgeDocument::saveSettings() {
 }
 
 void FridgeDocument::loadNameHistory() {
+    // The names of a settings file that was no file are those in memory alone.
+    if (settingsUnread_) return;
     history_ = {};
     changing(
         [&] {
@@ -144,7 +185,15 @@ void FridgeDocument::saveNameHistory() {
 void FridgeDocument::loadFoods() {
     FridgeContents loaded = contents_;
     foodsLoaded_ = true;
-    changing([&] { store_.load(loaded); }, [&] { replaceContents(std::move(loaded)); });
+    changing(
+        [&] {
+            try {
+                store_.load(loaded);
+            } catch (...) {
+                rethrowSayingWhat();
+            }
+        },
+        [&] { replaceContents(std::move(loaded)); });
 }
 
 void FridgeDocument::startLoadingFoods() {
@@ -171,7 +220,12 @@ void FridgeDocument::finishLoadingFoods() {
     const std::unique_ptr<FoodsBeingRead> read = std::move(reading_);
     foodsLoaded_ = true;
     replaceContents(std::move(read->contents));
-    if (read->failure) std::rethrow_exception(read->failure);
+    if (!read->failure) return;
+    try {
+        std::rethrow_exception(read->failure);
+    } catch (...) {
+        rethrowSayingWhat();
+    }
 }
 
 void FridgeDocument::saveFoods() {

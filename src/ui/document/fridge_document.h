@@ -50,6 +50,9 @@ public:
 
     std::string settingsPath() const;
     std::string storePath() const { return store_.path(); }
+    // Called with each file's path before it is written or set aside, by every save; what it throws stops the
+    // save (the program checks that the folder is still the one it locked).
+    void setSaveCheck(std::function<void(const std::string&)> check);
 
     // Reads the settings file when there is one: the name history first, then Left and Top, each applied as
     // soon as it is read, so a bad Top leaves the new Left. Throws the read or conversion error.
@@ -146,6 +149,8 @@ signals:
     void nameHistoryChanged();
     // The store that could not be read whole now has this name (native path).
     void storeSetAside(const QString& path);
+    // The settings file that was no file at the start (a FIFO, a device, a link to nowhere) now has this name.
+    void settingsSetAside(const QString& path);
     // The reading begun by startLoadingFoods is done: finishLoadingFoods will not wait.
     void storeRead();
 
@@ -156,8 +161,8 @@ private:
     void putPosition(SettingsList& settings) const;
     // The settings file as it stands: false, and nothing read, when there is none.
     bool readSettingsFile(SettingsList& settings) const;
-    // The one writing of the settings file.
-    void writeSettingsFile(const SettingsList& settings) const;
+    // The one writing of the settings file; one that was no file at start-up is first set aside.
+    void writeSettingsFile(const SettingsList& settings);
     SettingsList settingsToSave() const;
 
     const std::function<std::string()> folder_;
@@ -168,6 +173,10 @@ private:
     foods::NameHistory history_;
     bool foodsLoaded_ = false;
     bool historyUnsaved_ = false;
+    // The settings file was a FIFO, a device, a folder or a link to nowhere: never read again, set aside at the
+    // next save.
+    bool settingsUnread_ = false;
+    std::function<void(const std::string&)> saveCheck_;
     FoodStoreFile store_;
     std::unique_ptr<FoodsBeingRead> reading_;
     std::thread reader_;

@@ -26,6 +26,8 @@ public:
     bool askHolderToShow() const { return lock_.askHolderToShow(); }
     // The holder starts listening for such requests; needs the event loop's socket notifiers.
     void listen();
+    // Before every save of a file: throws FolderChangedError unless its folder is one this lock was taken for.
+    void checkSaveInto(const std::string& file) const { lock_.checkSaveInto(file); }
 
 signals:
     // Another start in the same folder, by the same user, asked to see the fridge.

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "core/system/files.h"
+#include "core/system/folder_lock.h"
 #include "core/system/paths.h"
 #include "ui/document/fridge_document.h"
 #include "ui/platform/app_services.h"
@@ -62,7 +63,11 @@ Program::Program(std::function<std::string()> folder, std::unique_ptr<InstanceLo
     connect(signals_.get(), &TerminationSignals::received, this, &Program::signalReceived);
     // Said from whichever thread saves: the ending may run on another.
     connect(document_.get(), &FridgeDocument::storeSetAside, this, &Program::storeSetAside, Qt::DirectConnection);
+    connect(document_.get(), &FridgeDocument::settingsSetAside, this, &Program::settingsSetAside, Qt::DirectConnection);
     connect(document_.get(), &FridgeDocument::storeRead, this, &Program::waitForFoods);
+    // Every save checks first that the folder is still the one locked at the start: one deleted and made anew
+    // meanwhile may hold another's import, and this fridge's list then goes to the rescue folder instead.
+    document_->setSaveCheck([lock = lock_.get()](const std::string& file) { lock->checkSaveInto(file); });
 
     guarded([this] { document_->loadSettings(); });
     fridge_ = std::make_unique<FridgeWindow>(*document_);
@@ -148,6 +153,10 @@ void Program::storeSetAside(const QString& path) {
     dialogs().showMessage(QStringLiteral("食品ﾌｧｲﾙを読み込めなかったので､元のﾌｧｲﾙを次の名前で残しました｡\n") + path);
 }
 
+void Program::settingsSetAside(const QString& path) {
+    dialogs().showMessage(QStringLiteral("設定ﾌｧｲﾙを読み込めなかったので､元のﾌｧｲﾙを次の名前で残しました｡\n") + path);
+}
+
 void Program::signalReceived(int signalNumber) {
     switch (phase_) {
     case Phase::StartingUp:
@@ -197,8 +206,25 @@ bool Program::saveOrRescue() {
 void Program::endFromMenu() {
     waitForFoods();
     if (phase_ != Phase::Running) return;
-    // A failed save keeps the program and its fridge running, so the user can try again.
-    if (!guarded([this] { document_->saveAll(); })) return;
+    // A failed save keeps the program and its fridge running, so the user can try again; but no try can save
+    // into a folder that is no longer this fridge's, so what it holds then goes to the rescue folder, and it ends.
+    bool folderChanged = false;
+    const bool saved = guarded([&] {
+        try {
+            document_->saveAll();
+        } catch (const FolderChangedError&) {
+            folderChanged = true;
+            throw;
+        }
+    });
+    if (!saved && !folderChanged) return;
+    if (!saved) {
+        std::string rescued;
+        // Not even the rescue folder could be written: nothing is lost as long as the fridge runs.
+        if (!guarded([&] { rescued = document_->rescue(); })) return;
+        dialogs().showMessage(QStringLiteral("保存する内容を次のﾌｫﾙﾀﾞに書き出しました｡\n") +
+                              QString::fromLocal8Bit(rescued.data(), qsizetype(rescued.size())));
+    }
     if (!beginEnding()) return;
     endTheLoop();
 }

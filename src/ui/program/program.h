@@ -66,6 +66,7 @@ public:
 private:
     void openFoodList();
     void storeSetAside(const QString& path);
+    void settingsSetAside(const QString& path);
     void signalReceived(int signalNumber);
     // The phase goes to Ending, once: returns false when the ending had already begun.
     bool beginEnding();
