@@ -1,5 +1,5 @@
-// The food list's bulk operations on 100,000 entries: recompute every status (budget 100 ms, also as the start-up
-// notices do it, passing over unreadable texts), sort by name (200 ms), delete 50,000 selected entries (100 ms).
+// The food list's bulk operations on 100,000 entries: recompute every status (budget 100 ms; and each one's status
+// today, as the start-up notices read them), sort by name (200 ms), delete 50,000 selected entries (100 ms).
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -53,11 +53,14 @@ void BM_RecomputeAll(benchmark::State& state) {
     }
 }
 
-void BM_RecomputeReadable(benchmark::State& state) {
-    std::vector<Food> foods = sampleFoods();
+void BM_StatusesOnToday(benchmark::State& state) {
+    const std::vector<Food>& foods = sampleFoods();
+    const DateValue today = now();
     for (auto _ : state) {
-        foods::recomputeReadable(foods);
-        benchmark::DoNotOptimize(foods.data());
+        int notices = 0;
+        for (const Food& food : foods)
+            notices += foods::statusOn(food, today) > 0;
+        benchmark::DoNotOptimize(notices);
     }
 }
 
@@ -87,7 +90,7 @@ void BM_DeleteHalf(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_RecomputeAll)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RecomputeReadable)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StatusesOnToday)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortByName)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeleteHalf)->Unit(benchmark::kMillisecond);
 

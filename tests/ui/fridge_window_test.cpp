@@ -478,6 +478,12 @@ TEST_F(FridgeTest, NoticesNameNearAndExpiredFoodsInListOrderByTodaysStatuses) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return !part<QTimer>(fridge, "Timer1")->isActive(); }, 3000));
         EXPECT_EQ(recorder.messages(), c.notices);
         EXPECT_TRUE(recorder.reports().isEmpty());
+        // The foods stay as they were read, so that a store nobody touched is written back the same.
+        for (const Food& stored : c.foods)
+            for (const Food& food : program->document().foods())
+                if (food.name == stored.name) {
+                    EXPECT_EQ(food.status, stored.status) << text::fromCp932(food.name);
+                }
         // Nothing keeps ticking once the notices are done.
         EXPECT_FALSE(hasTimers(&fridge));
         EXPECT_FALSE(hasTimers(part<QTimer>(fridge, "Timer1")));

@@ -118,13 +118,10 @@ void recomputeAll(std::vector<Food>& foods) {
         setBestBeforeAt(food, bestBeforeOf(food), today);
 }
 
-void recomputeReadable(std::vector<Food>& foods) {
-    const DateValue today = now();
-    for (Food& food : foods) {
-        DateValue bestBefore = -1.0;
-        if (food.bestBeforeText != kNoDate && !tryStrToDate(food.bestBeforeText, bestBefore)) continue;
-        setBestBeforeAt(food, bestBefore, today);
-    }
+int statusOn(const Food& food, DateValue today) {
+    if (food.bestBeforeText == kNoDate) return status::None;
+    DateValue bestBefore = -1.0;
+    return tryStrToDate(food.bestBeforeText, bestBefore) ? statusFor(bestBefore, today) : food.status;
 }
 
 std::vector<size_t> deleteFoods(std::vector<Food>& foods, std::vector<size_t> indexes) {

@@ -49,9 +49,9 @@ DateValue purchaseOf(const Food& food);
 // Runs setBestBefore on every entry in order; stops with the conversion error at the first unreadable
 // text, leaving that entry and the ones after it as they were.
 void recomputeAll(std::vector<Food>& foods);
-// The same for every entry whose best-before text reads; one that does not keeps its texts and status, so that
-// a single bad text leaves no later food's status behind.
-void recomputeReadable(std::vector<Food>& foods);
+// The food's status on that day, as a recompute would set it; the stored one when its best-before text does
+// not read.
+int statusOn(const Food& food, DateValue today);
 
 // Puts the added foods in among the others by name, as a list that stands sorted by name would hold them: a food
 // after the ones of an equal name, the added ones in their own order among themselves when equal. The other foods

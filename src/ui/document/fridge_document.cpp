@@ -305,11 +305,6 @@ void FridgeDocument::recomputeStatuses() {
     changing([&] { foods::recomputeAll(contents_.foods); }, [&] { allFoodsChanged(); });
 }
 
-void FridgeDocument::recomputeReadableStatuses() {
-    foods::recomputeReadable(contents_.foods);
-    allFoodsChanged();
-}
-
 void FridgeDocument::addIcon(Image large, Image small, std::string caption) {
     const int row = int(contents_.palette.size());
     emit iconsAboutToBeAppended(row, row);

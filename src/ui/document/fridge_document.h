@@ -111,8 +111,6 @@ public:
     void sortFoods(int column);
     // Brings every status up to today; stops at the first unreadable date text with its error.
     void recomputeStatuses();
-    // Brings the status of every food whose best-before text reads up to today, and never throws.
-    void recomputeReadableStatuses();
     void addIcon(Image large, Image small, std::string caption);
     void renameIcon(size_t row, std::string caption);
     foods::IconDeletion deleteIcons(const std::vector<size_t>& selected);

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "core/model/foods.h"
+#include "core/text/clock.h"
 #include "ui/document/fridge_document.h"
 #include "ui/platform/app_services.h"
 #include "ui/platform/blocked_input.h"
@@ -154,14 +155,16 @@ void FridgeWindow::showStartupNotices() {
         return;
     }
     noticeTimer_->stop();
-    // A notice is a warning: it tells today's status, as the food list shows it, not the one stored at the last
-    // look. A best-before text that does not read keeps its stored status here; the food list reports it.
-    document_.recomputeReadableStatuses();
+    // A notice is a warning: it tells today's status, as the food list shows it once opened, not the one stored
+    // at the last look; the foods themselves stay as they were read until then. A best-before text that does
+    // not read keeps its stored status here; the food list reports it.
+    const DateValue today = now();
     // One food at a time, the count read anew before each: a large list makes no pile of texts first.
     for (size_t row = 0; row < document_.foods().size(); ++row) {
         // The program is ending: nobody is left to read them.
         if (boxesHeldBack()) break;
-        if (std::optional<std::string> notice = foods::startupNotice(document_.foods()[row]))
+        const Food& food = document_.foods()[row];
+        if (std::optional<std::string> notice = foods::noticeText(foods::statusOn(food, today), food.name))
             dialogs().showMessage(fromCp932(*notice));
     }
     becomeActive();
