@@ -1,14 +1,19 @@
 // The food list window with many foods, offscreen: opening it with 10,000 foods from the store until its first
-// paint (budget 150 ms), and a header click and a delete of half the foods through the window with 100,000.
+// paint (budget 150 ms), and a header click and a delete of half the foods through the window with 100,000. With
+// 100,000 foods too: Ctrl+A, Delete kept for undo (memory held by the history within 1.5 times the foods' own),
+// beside the same delete with no history kept; its undo (within 1 s); a Delete of one row and its Ctrl+Z, each
+// from the key to the repainted window (within 50 ms).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QItemSelection>
+#include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
 #include <chrono>
+#include <malloc.h>
 #include <random>
 
 #include "core/formats/food_store.h"
@@ -132,6 +137,97 @@ void BM_DeleteHalf100k(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DeleteHalf100k)->Unit(benchmark::kMillisecond);
+
+size_t heapInUse() {
+    return mallinfo2().uordblks;
+}
+
+QTreeView* foodViewOf(ui::FoodListWindow& list) {
+    return list.findChild<QTreeView*>("ListView1");
+}
+
+// A key as the window system delivers it to the focused food list, then the window painted.
+void pressAndPaint(ui::FoodListWindow& list, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(foodViewOf(list), &press);
+    list.repaint();
+}
+
+enum class DeleteAll { KeptForUndo, NoHistory, ItsUndo };
+
+// Ctrl+A, Delete on 100,000 foods, the window repainted after. Kept for undo, as the program does; with no history,
+// which is emptied at once, as if there were none; or its Ctrl+Z timed instead (every food back at its row,
+// selected). Counters: the foods' own memory, and what the delete leaves held beyond it (the list's storage keeps
+// its size either way).
+void BM_DeleteAll100k(benchmark::State& state, DeleteAll measured) {
+    QTemporaryDir dir;
+    {
+        ui::FridgeDocument document(dir.path().toStdString() + "/");
+        ui::FoodListWindow list(document);
+        list.show();
+        const FridgeContents full = sampleState(100000, 0);
+        double foodsBytes = 0, heldBytes = 0;
+        for (auto _ : state) {
+            state.PauseTiming();
+            document.replaceContents(FridgeContents::fromLayout());
+            {
+                const size_t before = heapInUse();
+                const FridgeContents copy = full;
+                foodsBytes = double(heapInUse() - before);
+            }
+            document.replaceContents(full);
+            foodViewOf(list)->selectAll();
+            QCoreApplication::processEvents();
+            const size_t before = heapInUse();
+            if (measured != DeleteAll::ItsUndo) state.ResumeTiming();
+            pressAndPaint(list, Qt::Key_Delete);
+            if (measured == DeleteAll::NoHistory) document.undoStack().clear();
+            if (measured != DeleteAll::ItsUndo) state.PauseTiming();
+            heldBytes = double(heapInUse()) - double(before);
+            state.ResumeTiming();
+            if (measured == DeleteAll::ItsUndo) pressAndPaint(list, Qt::Key_Z, Qt::ControlModifier);
+        }
+        state.counters["foods_MB"] = foodsBytes / 1e6;
+        state.counters["held_MB"] = heldBytes / 1e6;
+        state.counters["held_per_foods"] = heldBytes / foodsBytes;
+        document.replaceContents(FridgeContents::fromLayout());
+    }
+}
+BENCHMARK_CAPTURE(BM_DeleteAll100k, kept_for_undo, DeleteAll::KeptForUndo)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DeleteAll100k, no_history, DeleteAll::NoHistory)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DeleteAll100k, its_undo, DeleteAll::ItsUndo)->Unit(benchmark::kMillisecond);
+
+// A Delete of one food in the middle of 100,000 and then its Ctrl+Z, each from the key to the repainted window; one
+// of the two is timed.
+void BM_DeleteOneRow100k(benchmark::State& state, bool timeTheUndo) {
+    QTemporaryDir dir;
+    {
+        ui::FridgeDocument document(dir.path().toStdString() + "/");
+        ui::FoodListWindow list(document);
+        list.show();
+        document.replaceContents(sampleState(100000, 30));
+        QTreeView* view = foodViewOf(list);
+        auto timedIf = [&](bool timed, auto&& step) {
+            if (!timed) state.PauseTiming();
+            step();
+            if (!timed) state.ResumeTiming();
+        };
+        for (auto _ : state) {
+            timedIf(false, [&] {
+                view->setCurrentIndex(view->model()->index(50000, 0));
+                view->scrollTo(view->currentIndex());
+                QCoreApplication::processEvents();
+            });
+            timedIf(!timeTheUndo, [&] { pressAndPaint(list, Qt::Key_Delete); });
+            timedIf(false, [&] { QCoreApplication::processEvents(); });
+            timedIf(timeTheUndo, [&] { pressAndPaint(list, Qt::Key_Z, Qt::ControlModifier); });
+        }
+        document.replaceContents(FridgeContents::fromLayout());
+    }
+}
+
+BENCHMARK_CAPTURE(BM_DeleteOneRow100k, delete, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DeleteOneRow100k, undo, true)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

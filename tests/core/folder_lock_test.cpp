@@ -3,6 +3,7 @@
 #include "core/system/folder_lock.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -129,6 +130,9 @@ TEST_F(FolderLockTest, TheSameFolderByAnyNameIsLocked) {
     auto afterRename = lock(root / "renamed");
     EXPECT_FALSE(afterRename->held());
     EXPECT_TRUE(afterRename->askHolderToShow());
+    // The holder answers before its thread counts the request, so the count may come a moment after the answer.
+    for (int waited = 0; answering.requests < 5 && waited < 5000; waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(answering.requests, 5);
 
     fs::create_directory(root / "other");

@@ -303,6 +303,39 @@ TEST_F(FoodsTest, InsertByNamePutsAddedFoodsWhereASortedListHoldsThem) {
     }
 }
 
+TEST_F(FoodsTest, InsertInOrderTellsWhereEachAddedFoodWentByAnyColumn) {
+    struct Case {
+        const char* what;
+        int column;
+        std::vector<std::string> purchases, added;
+        std::vector<int> iconOrder; // the list's foods are icons 1.., the added ones 10..
+        std::vector<size_t> rows;   // of the added ones, in their given order
+    } cases[] = {
+        {"by purchase text",
+         PurchaseColumn,
+         {"1/2/2025", "1/4/2025"},
+         {"1/5/2025", "1/1/2025", "1/3/2025"},
+         {11, 1, 12, 2, 10},
+         {4, 0, 2}},
+        {"a column the list does not have: at the end",
+         -1,
+         {"1/2/2025"},
+         {"1/1/2025", "1/0/2025"},
+         {1, 10, 11},
+         {1, 2}},
+    };
+    for (const Case& c : cases) {
+        std::vector<Food> list, added;
+        for (size_t i = 0; i < c.purchases.size(); ++i)
+            list.push_back(entry("f", c.purchases[i], "-----", "", int(i) + 1));
+        for (size_t i = 0; i < c.added.size(); ++i)
+            added.push_back(entry("f", c.added[i], "-----", "", int(i) + 10));
+        EXPECT_EQ(insertInOrder(list, std::move(added), c.column), c.rows) << c.what;
+        EXPECT_EQ(iconIndexes(list), c.iconOrder) << c.what;
+        EXPECT_TRUE(added.empty()) << c.what;
+    }
+}
+
 TEST_F(FoodsTest, DropAddsOneFoodPerSelectedIconInPaletteOrder) {
     FridgeContents state = paletteOf(5);
     state.palette[3].caption = "";

@@ -126,19 +126,7 @@ int statusOn(const Food& food, DateValue today) {
 
 std::vector<size_t> deleteFoods(std::vector<Food>& foods, std::vector<size_t> indexes) {
     indexes = normalizedSelection(std::move(indexes), foods.size());
-    if (indexes.empty()) return indexes;
-    // One compaction pass: every kept food moves at most once.
-    size_t write = indexes.front();
-    auto nextDeleted = indexes.begin();
-    for (size_t read = indexes.front(); read < foods.size(); ++read) {
-        if (nextDeleted != indexes.end() && *nextDeleted == read) {
-            ++nextDeleted;
-            continue;
-        }
-        if (write != read) foods[write] = std::move(foods[read]);
-        ++write;
-    }
-    foods.erase(foods.begin() + static_cast<std::ptrdiff_t>(write), foods.end());
+    eraseRows(foods, indexes);
     return indexes;
 }
 
@@ -214,24 +202,39 @@ std::vector<size_t> sortByColumn(std::vector<Food>& foods, int column) {
 }
 
 void insertByName(std::vector<Food>& foods, std::vector<Food> added) {
-    if (added.empty()) return;
-    std::vector<std::string_view> names;
-    names.reserve(added.size());
+    insertInOrder(foods, std::move(added), NameColumn);
+}
+
+std::vector<size_t> insertInOrder(std::vector<Food>& foods, std::vector<Food>&& added, int column) {
+    std::vector<size_t> rows(added.size());
+    if (added.empty()) return rows;
+    if (column < NameColumn || column > MemoColumn) {
+        std::iota(rows.begin(), rows.end(), foods.size());
+        foods.reserve(foods.size() + added.size());
+        for (Food& food : added)
+            foods.push_back(std::move(food));
+        added.clear();
+        return rows;
+    }
+    std::vector<std::string_view> texts;
+    texts.reserve(added.size());
     for (const Food& food : added)
-        names.push_back(food.name);
-    const text::SortKeys addedKeys(names);
+        texts.push_back(columnText(food, column));
+    const text::SortKeys addedKeys(texts);
     std::vector<size_t> order(added.size());
     std::iota(order.begin(), order.end(), size_t{0});
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return addedKeys[a] < addedKeys[b]; });
     // Where each added food goes among the list's foods, walking the list once and only up to the last added
-    // name: one key per food walked past.
+    // text: one key per food walked past.
     std::vector<size_t> places(order.size());
     size_t walked = 0;
-    std::string key = walked < foods.size() ? text::sortKey(foods[walked].name) : std::string();
+    std::string key = walked < foods.size() ? text::sortKey(columnText(foods[walked], column)) : std::string();
     for (size_t k = 0; k < order.size(); ++k) {
         while (walked < foods.size() && !(addedKeys[order[k]] < key))
-            if (++walked < foods.size()) key = text::sortKey(foods[walked].name);
+            if (++walked < foods.size()) key = text::sortKey(columnText(foods[walked], column));
         places[k] = walked;
+        // Every added food placed before it stands before it too.
+        rows[order[k]] = walked + k;
     }
     // Filled from the back in place: a second list would hold every food twice for a moment.
     size_t from = foods.size();
@@ -242,6 +245,8 @@ void insertByName(std::vector<Food>& foods, std::vector<Food> added) {
             foods[--to] = std::move(foods[--from]);
         foods[--to] = std::move(added[order[k]]);
     }
+    added.clear();
+    return rows;
 }
 
 std::string iconCaptionFromFileName(std::string_view path) {
@@ -300,6 +305,7 @@ IconDeletion deleteIcons(FridgeContents& contents, const std::vector<size_t>& se
         palette.erase(palette.begin() + static_cast<std::ptrdiff_t>(*position));
     }
     result.deletedAny = !deletable.empty();
+    result.deleted = deletable;
     if (result.deletedAny)
         for (size_t position = 0; position < palette.size(); ++position)
             palette[position].icon = static_cast<int32_t>(position);

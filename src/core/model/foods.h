@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/model/model.h"
@@ -57,6 +58,27 @@ int statusOn(const Food& food, DateValue today);
 // after the ones of an equal name, the added ones in their own order among themselves when equal. The other foods
 // keep their order.
 void insertByName(std::vector<Food>& foods, std::vector<Food> added);
+// insertByName by any column of the food list. Returns the row each added food has afterwards, in their given order;
+// a column the list does not have puts them at the end. Nothing is taken from `added` before every key is made, so
+// a failure leaves both lists as they were.
+std::vector<size_t> insertInOrder(std::vector<Food>& foods, std::vector<Food>&& added, int column);
+
+// Removes the elements at the rows (ascending, duplicate-free, below the size) in one pass: every kept element
+// moves at most once.
+template <class T> void eraseRows(std::vector<T>& items, const std::vector<size_t>& rows) {
+    if (rows.empty()) return;
+    size_t write = rows.front();
+    auto nextErased = rows.begin();
+    for (size_t read = rows.front(); read < items.size(); ++read) {
+        if (nextErased != rows.end() && *nextErased == read) {
+            ++nextErased;
+            continue;
+        }
+        if (write != read) items[write] = std::move(items[read]);
+        ++write;
+    }
+    items.erase(items.begin() + static_cast<std::ptrdiff_t>(write), items.end());
+}
 
 // Ascending, duplicate-free and below `count`: the form every multi-selection is worked on in.
 std::vector<size_t> normalizedSelection(std::vector<size_t> indexes, size_t count);
@@ -81,6 +103,8 @@ struct IconDeletion {
     std::vector<std::string> refusals;
     // Where the refused icons stand in the palette afterwards: they stay selected.
     std::vector<size_t> stillSelected;
+    // The positions the deleted icons had, ascending.
+    std::vector<size_t> deleted;
     bool deletedAny = false;
 };
 // Deletes the selected palette icons that no food uses, from the highest index down, shifting the icon

@@ -1,6 +1,7 @@
 #include "ui/document/fridge_document.h"
 
 #include <exception>
+#include <numeric>
 
 #include "core/formats/food_store.h"
 #include "core/formats/settings.h"
@@ -259,6 +260,10 @@ void FridgeDocument::replaceContents(FridgeContents contents) {
     emit foodsAboutToBeReplaced();
     emit iconsAboutToBeReplaced();
     contents_ = std::move(contents);
+    foodIds_.resize(contents_.foods.size());
+    std::iota(foodIds_.begin(), foodIds_.end(), FoodId{0});
+    nextFoodId_ = FoodId(foodIds_.size());
+    undoStack_.clear();
     emit iconsReplaced();
     emit foodsReplaced();
 }
@@ -267,83 +272,30 @@ void FridgeDocument::allFoodsChanged() {
     if (!contents_.foods.empty()) emit foodsChanged(0, int(contents_.foods.size()) - 1);
 }
 
-void FridgeDocument::addFood(int icon, FoodFields fields) {
-    const int row = int(contents_.foods.size());
-    // The texts are made before the row is announced, so a failure changes nothing.
-    std::vector<Food> added;
-    foods::addFood(added, icon, std::move(fields));
-    emit foodsAboutToBeAppended(row, row);
-    contents_.foods.push_back(std::move(added.front()));
-    emit foodsAppended();
-}
-
-void FridgeDocument::updateFood(size_t row, FoodFields fields) {
-    if (foods::updateFood(contents_.foods, row, std::move(fields))) emit foodsChanged(int(row), int(row));
-}
-
-void FridgeDocument::renameFood(size_t row, std::string name) {
-    if (row >= contents_.foods.size()) return;
-    contents_.foods[row].name = std::move(name);
-    emit foodsChanged(int(row), int(row));
-}
-
-void FridgeDocument::deleteFoods(const std::vector<size_t>& rows) {
-    if (foods::normalizedSelection(rows, contents_.foods.size()).empty()) return;
-    emit foodsAboutToBeReplaced();
-    foods::deleteFoods(contents_.foods, rows);
-    emit foodsReplaced();
-}
-
 void FridgeDocument::sortFoods(int column) {
     contents_.sortColumn = column;
     emit foodsAboutToBeReordered();
     std::vector<size_t> oldRows;
-    changing([&] { oldRows = foods::sortByColumn(contents_.foods, column); }, [&] { emit foodsReordered(oldRows); });
+    changing([&] { oldRows = foods::sortByColumn(contents_.foods, column); },
+             [&] {
+                 if (!oldRows.empty()) {
+                     std::vector<FoodId> ids(oldRows.size());
+                     for (size_t row = 0; row < oldRows.size(); ++row)
+                         ids[row] = foodIds_[oldRows[row]];
+                     foodIds_ = std::move(ids);
+                     ++order_;
+                 }
+                 emit foodsReordered(oldRows);
+                 if (!oldRows.empty()) emit changed();
+             });
 }
 
 void FridgeDocument::recomputeStatuses() {
-    changing([&] { foods::recomputeAll(contents_.foods); }, [&] { allFoodsChanged(); });
-}
-
-void FridgeDocument::addIcon(Image large, Image small, std::string caption) {
-    const int row = int(contents_.palette.size());
-    emit iconsAboutToBeAppended(row, row);
-    foods::addIcon(contents_, std::move(large), std::move(small), std::move(caption));
-    emit iconsAppended();
-}
-
-void FridgeDocument::renameIcon(size_t row, std::string caption) {
-    if (row >= contents_.palette.size()) return;
-    contents_.palette[row].caption = std::move(caption);
-    emit iconChanged(int(row));
-}
-
-foods::IconDeletion FridgeDocument::deleteIcons(const std::vector<size_t>& selected) {
-    bool changed = false;
-    foods::IconDeletion deletion;
-    changing(
-        [&] {
-            deletion = foods::deleteIcons(contents_, selected, [&] {
-                changed = true;
-                emit iconsAboutToBeReplaced();
-            });
-        },
-        [&] {
-            if (!changed) return;
-            emit iconsReplaced();
-            // The foods keep their pictures under new icon numbers.
-            allFoodsChanged();
-        });
-    return deletion;
-}
-
-void FridgeDocument::dropIcons(const std::vector<size_t>& selected) {
-    const size_t count = foods::normalizedSelection(selected, contents_.palette.size()).size();
-    if (count == 0) return;
-    const int first = int(contents_.foods.size());
-    emit foodsAboutToBeAppended(first, first + int(count) - 1);
-    foods::dropIcons(contents_, selected);
-    emit foodsAppended();
+    changing([&] { foods::recomputeAll(contents_.foods); },
+             [&] {
+                 allFoodsChanged();
+                 emit changed();
+             });
 }
 
 void FridgeDocument::setColumnWidth(int column, int width) {

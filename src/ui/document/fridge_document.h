@@ -9,6 +9,8 @@
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <QUndoStack>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -99,8 +101,11 @@ public:
     const foods::NameHistory& nameHistory() const { return history_; }
 
     // ---- operations
+    // Every change a person makes to the foods and the palette is one step on the undo stack, which lasts for the
+    // run; sorting and the statuses brought up to today are not changes a person makes and are not undone.
 
-    // Puts everything in at once, as loading does.
+    QUndoStack& undoStack() { return undoStack_; }
+    // Puts everything in at once, as loading does, and forgets the steps that led to what was there before.
     void replaceContents(FridgeContents contents);
     void addFood(int icon, FoodFields fields);
     // Changes the food at the row; nothing past the end.
@@ -112,6 +117,13 @@ public:
     // Brings every status up to today; stops at the first unreadable date text with its error.
     void recomputeStatuses();
     void addIcon(Image large, Image small, std::string caption);
+    struct NewIcon {
+        Image large;
+        Image small;
+        std::string caption;
+    };
+    // Several icons as one step, as one run of the icon file dialog adds them.
+    void addIcons(std::vector<NewIcon> icons);
     void renameIcon(size_t row, std::string caption);
     foods::IconDeletion deleteIcons(const std::vector<size_t>& selected);
     // One food per selected palette icon.
@@ -128,7 +140,13 @@ public:
     void setListBounds(const QRect& foods, const QRect& palette);
 
 signals:
-    // Rows are positions in foods() and palette().
+    // The foods, the palette or the icons changed, by any operation, an undo or a redo: what is kept in the store
+    // is no longer what the store holds. Loading (replaceContents) is not a change.
+    void changed();
+    // After an undo or a redo: the rows of the foods and the palette icons that came back or changed, ascending,
+    // which the window selects.
+    void stepShown(const std::vector<size_t>& foodRows, const std::vector<size_t>& iconRows);
+    // Rows are positions in foods() and palette(). Appended rows are new, at the end or where an undo puts them back.
     void foodsAboutToBeAppended(int first, int last);
     void foodsAppended();
     void foodsAboutToBeReplaced();
@@ -154,6 +172,29 @@ signals:
 
 private:
     struct FoodsBeingRead;
+    class Step;
+    class FoodsInOrOut;
+    class AddFoods;
+    class DeleteFoods;
+    class ChangeFood;
+    class AddIcons;
+    class RenameIcon;
+    class DeleteIcons;
+
+    // Steps hold foods by a number of their own, which stays a food's across sorting; kept beside the foods.
+    using FoodId = uint32_t;
+    size_t rowOf(FoodId id) const;
+    // The row of each number, in their order.
+    std::vector<size_t> rowsOf(const std::vector<FoodId>& ids) const;
+    FoodId newFoodId() { return nextFoodId_++; }
+    // Takes the foods at the rows (ascending) out of the list, with their numbers.
+    std::vector<Food> takeFoods(const std::vector<size_t>& rows);
+    // Puts foods in at the rows they will have (ascending), with their numbers.
+    void putFoods(const std::vector<size_t>& rows, std::vector<Food> foods, const std::vector<FoodId>& ids);
+    // Puts foods in where the column's order has them; `rows` and `ids` come back in the order of their new rows.
+    // A failure leaves the foods with the caller.
+    void insertFoodsInOrder(std::vector<Food>& foods, std::vector<FoodId>& ids, int column, std::vector<size_t>& rows);
+    void push(Step* step);
 
     void allFoodsChanged();
     void putPosition(SettingsList& settings) const;
@@ -176,6 +217,11 @@ private:
     bool settingsUnread_ = false;
     std::function<void(const std::string&)> saveCheck_;
     FoodStoreFile store_;
+    std::vector<FoodId> foodIds_;
+    FoodId nextFoodId_ = 0;
+    // Counts the sorts that moved foods: a step's rows are still the foods' rows while it is unchanged.
+    uint64_t order_ = 0;
+    QUndoStack undoStack_;
     std::unique_ptr<FoodsBeingRead> reading_;
     std::thread reader_;
 };

@@ -5,12 +5,14 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QListView>
+#include <QMenu>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QToolButton>
 #include <QTreeView>
 #include <algorithm>
 
+#include "core/text/afterwards.h"
 #include "ui/document/fridge_document.h"
 #include "ui/models/food_models.h"
 #include "ui/models/food_views.h"
@@ -95,6 +97,11 @@ FoodListWindow::FoodListWindow(FridgeDocument& document, QWidget* parent)
     // The two lists are watched already (see buildWidgets); where the splitter stands moves them both.
     splitter_->installEventFilter(this);
 
+    buildFoodMenu();
+    connect(&document_, &FridgeDocument::stepShown, this, &FoodListWindow::selectShown);
+    connect(&document_.undoStack(), &QUndoStack::canUndoChanged, this, &FoodListWindow::updateHistoryActions);
+    connect(&document_.undoStack(), &QUndoStack::canRedoChanged, this, &FoodListWindow::updateHistoryActions);
+    updateHistoryActions();
     updateFoodButtons();
     updateIconButtons();
 }
@@ -207,6 +214,19 @@ void FoodListWindow::keyPressEvent(QKeyEvent* event) {
         event->ignore();
         return;
     }
+    // Whatever has the focus, unless an in-place editor takes the keys for its own text.
+    const QKeyCombination key = event->keyCombination();
+    if (!editingInPlace()) {
+        if (key == QKeyCombination(Qt::ControlModifier, Qt::Key_Z)) {
+            undo();
+            return;
+        }
+        if (key == QKeyCombination(Qt::ControlModifier, Qt::Key_Y) ||
+            key == QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z)) {
+            redo();
+            return;
+        }
+    }
     QDialog::keyPressEvent(event);
 }
 
@@ -262,6 +282,8 @@ void FoodListWindow::updateFoodButtons() {
     const int selected = selectedRowsUpToTwo(foodView_);
     deleteButton_->setEnabled(selected != 0);
     editButton_->setEnabled(selected == 1);
+    deleteAction_->setEnabled(selected != 0);
+    editAction_->setEnabled(selected == 1);
 }
 
 void FoodListWindow::runFoodDialog(FoodEntryDialog* created) {
@@ -327,12 +349,18 @@ void FoodListWindow::updateIconButtons() {
 void FoodListWindow::addIcons() {
     guarded([this] {
         const QStringList files = chooseIconFiles(this);
-        // One file at a time: a file that fails stops the rest, and the ones before it stay added.
-        for (const QString& path : files) {
-            LoadedIcon icon = loadIconFile(QFile::encodeName(path).toStdString());
-            document_.addIcon(std::move(icon.large), std::move(icon.small),
-                              foods::iconCaptionFromFileName(toCp932(QDir::toNativeSeparators(path))));
-        }
+        // One file at a time: a file that fails stops the rest, and the ones before it are added, as one step
+        // with the rest of the run.
+        std::vector<FridgeDocument::NewIcon> icons;
+        runThenAlways(
+            [&] {
+                for (const QString& path : files) {
+                    LoadedIcon icon = loadIconFile(QFile::encodeName(path).toStdString());
+                    icons.push_back({std::move(icon.large), std::move(icon.small),
+                                     foods::iconCaptionFromFileName(toCp932(QDir::toNativeSeparators(path)))});
+                }
+            },
+            [&] { document_.addIcons(std::move(icons)); });
     });
 }
 
@@ -357,6 +385,99 @@ void FoodListWindow::deleteSelectedIcons() {
 
 void FoodListWindow::paletteDoubleClicked() {
     if (selectedRowsUpToTwo(paletteView_) == 0) addIcons();
+}
+
+// ---- the food list's menu and the history
+
+void FoodListWindow::buildFoodMenu() {
+    foodMenu_ = new QMenu(this);
+    foodMenu_->setObjectName(QStringLiteral("FoodMenu"));
+    auto item = [this](const char* name, const QString& text, void (FoodListWindow::*slot)()) {
+        QAction* action = foodMenu_->addAction(text);
+        action->setObjectName(QLatin1String(name));
+        connect(action, &QAction::triggered, this, slot);
+        return action;
+    };
+    addAction_ = item("AddFoodAction", QStringLiteral("追加(&A)"), &FoodListWindow::addFood);
+    editAction_ = item("EditFoodAction", QStringLiteral("変更(&E)"), &FoodListWindow::editSelectedFood);
+    deleteAction_ = item("DeleteFoodAction", QStringLiteral("削除(&D)"), &FoodListWindow::deleteSelectedFoods);
+    foodMenu_->addSeparator();
+    undoAction_ = item("UndoAction", QStringLiteral("元に戻す(&U)"), &FoodListWindow::undo);
+    redoAction_ = item("RedoAction", QStringLiteral("やり直し(&R)"), &FoodListWindow::redo);
+    // The keys themselves are the window's (keyPressEvent), so that an in-place editor keeps them; the menu only
+    // names them.
+    undoAction_->setShortcut(QKeySequence(Qt::ControlModifier | Qt::Key_Z));
+    redoAction_->setShortcut(QKeySequence(Qt::ControlModifier | Qt::Key_Y));
+    for (QAction* action : {undoAction_, redoAction_})
+        action->setShortcutContext(Qt::WidgetShortcut);
+
+    foodView_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(foodView_, &QWidget::customContextMenuRequested, this, &FoodListWindow::showFoodMenu);
+}
+
+void FoodListWindow::showFoodMenu(const QPoint& atViewport) {
+    if (editingInPlace()) return;
+    updateFoodButtons();
+    updateHistoryActions();
+    foodMenu_->popup(foodView_->viewport()->mapToGlobal(atViewport));
+}
+
+void FoodListWindow::showFoodMenuAtCurrentRow() {
+    const QModelIndex current = foodView_->currentIndex();
+    const QRect row = current.isValid() ? foodView_->visualRect(current) : QRect();
+    showFoodMenu(row.isValid() && foodView_->viewport()->rect().intersects(row) ? row.bottomLeft() : QPoint(0, 0));
+}
+
+void FoodListWindow::updateHistoryActions() {
+    undoAction_->setEnabled(document_.undoStack().canUndo());
+    redoAction_->setEnabled(document_.undoStack().canRedo());
+}
+
+bool FoodListWindow::editingInPlace() const {
+    return ui_->ListView1->isEditing() || ui_->ListView2->isEditing();
+}
+
+void FoodListWindow::undo() {
+    guarded([this] {
+        SuspendedUpdates suspended(foodView_);
+        document_.undoStack().undo();
+    });
+}
+
+void FoodListWindow::redo() {
+    guarded([this] {
+        SuspendedUpdates suspended(foodView_);
+        document_.undoStack().redo();
+    });
+}
+
+namespace {
+
+void selectRows(QAbstractItemView* view, const std::vector<size_t>& rows) {
+    if (rows.empty()) return;
+    QAbstractItemModel* model = view->model();
+    const int lastColumn = std::max(0, model->columnCount() - 1);
+    // Runs of rows as ranges: one range per row would take the selection model minutes for a whole list.
+    QItemSelection selection;
+    for (size_t k = 0; k < rows.size();) {
+        size_t end = k + 1;
+        while (end < rows.size() && rows[end] == rows[end - 1] + 1)
+            ++end;
+        selection.append(
+            QItemSelectionRange(model->index(int(rows[k]), 0), model->index(int(rows[end - 1]), lastColumn)));
+        k = end;
+    }
+    const QModelIndex first = model->index(int(rows.front()), 0);
+    view->selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+    view->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    view->scrollTo(first);
+}
+
+} // namespace
+
+void FoodListWindow::selectShown(const std::vector<size_t>& foodRows, const std::vector<size_t>& iconRows) {
+    selectRows(foodView_, foodRows);
+    selectRows(paletteView_, iconRows);
 }
 
 // ---- events
@@ -385,6 +506,12 @@ bool FoodListWindow::eventFilter(QObject* watched, QEvent* event) {
                 if (selectedRowsUpToTwo(foodView_) == 1) editSelectedFood();
                 return true;
             }
+        }
+        if (watched == foodView_ && !ui_->ListView1->isEditing() &&
+            (key->keyCombination() == QKeyCombination(Qt::Key_Menu) ||
+             key->keyCombination() == QKeyCombination(Qt::ShiftModifier, Qt::Key_F10))) {
+            showFoodMenuAtCurrentRow();
+            return true;
         }
         if (key->key() == Qt::Key_Delete) {
             if (watched == foodView_ && !ui_->ListView1->isEditing()) {

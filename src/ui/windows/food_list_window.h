@@ -7,8 +7,10 @@
 #include <memory>
 #include <vector>
 
+class QAction;
 class QKeyEvent;
 class QListView;
+class QMenu;
 class QSplitter;
 class QToolButton;
 class QTreeView;
@@ -55,6 +57,9 @@ public slots:
     void sortByColumn(int column);
     void addIcons();
     void deleteSelectedIcons();
+    // The document's undo and redo, as the window's keys and the food list's menu give them.
+    void undo();
+    void redo();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -75,6 +80,14 @@ private:
     // The window's own size and place go to the document, to be kept for the next run.
     void handOverWindow();
     void runFoodDialog(FoodEntryDialog* dialog);
+    void buildFoodMenu();
+    // The food list's menu at a point of its viewport, as a right-click gives it, or at its current row.
+    void showFoodMenu(const QPoint& atViewport);
+    void showFoodMenuAtCurrentRow();
+    void updateHistoryActions();
+    bool editingInPlace() const;
+    // Selects what an undo or a redo brought back or changed, and shows the first of it.
+    void selectShown(const std::vector<size_t>& foodRows, const std::vector<size_t>& iconRows);
 
     FridgeDocument& document_;
     std::unique_ptr<Ui::FoodListWindow> ui_;
@@ -87,6 +100,12 @@ private:
     QSplitter* splitter_ = nullptr;
     QTreeView* foodView_ = nullptr;
     QListView* paletteView_ = nullptr;
+    QMenu* foodMenu_ = nullptr;
+    QAction* addAction_ = nullptr;
+    QAction* editAction_ = nullptr;
+    QAction* deleteAction_ = nullptr;
+    QAction* undoAction_ = nullptr;
+    QAction* redoAction_ = nullptr;
     bool laidOut_ = false; // the widgets' geometry means something only once the window has been shown
     bool placed_ = false;  // the size and place of an earlier run have been applied
     FoodTableModel* foodModel_ = nullptr;
