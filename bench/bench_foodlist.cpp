@@ -1,14 +1,17 @@
 // The food list window with many foods, offscreen: opening it with 10,000 foods from the store until its first
-// paint (budget 150 ms), and a header click and a delete of half the foods through the window with 100,000. With
-// 100,000 foods too: Ctrl+A, Delete kept for undo (memory held by the history within 1.5 times the foods' own),
-// beside the same delete with no history kept; its undo (within 1 s); a Delete of one row and its Ctrl+Z, each
-// from the key to the repainted window (within 50 ms).
+// paint (budget 150 ms), and a header click and a delete of half the foods through the window with 100,000. A
+// click on the name or memo header, its keys kept from the click before, has 50 ms (ICU's order took 134-138).
+// With 100,000 foods too: Ctrl+A, Delete kept for undo (memory held by the history within 1.5 times the foods'
+// own), beside the same delete with no history kept; its undo (within 1 s); a Delete of one row and its Ctrl+Z,
+// each from the key to the repainted window (within 50 ms).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QItemSelection>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
@@ -23,6 +26,8 @@
 #include "core/text/clock.h"
 #include "core/text/dates.h"
 #include "core/text/text.h"
+#include "qt_bench_main.h"
+#include "sample_state.h"
 #include "ui/document/fridge_document.h"
 #include "ui/platform/app_services.h"
 #include "ui/windows/food_list_window.h"
@@ -30,34 +35,6 @@
 using namespace kivak;
 
 namespace {
-
-class SilentDialogs : public ui::Dialogs {
-public:
-    void showMessage(const QString&) override {}
-    void showErrorDialog(const QString&, QWidget*) override {}
-    void showExceptionReport(const QString& text) override { qFatal("unexpected report: %s", qPrintable(text)); }
-};
-
-FridgeContents sampleState(size_t count, int icons) {
-    static const char* const stems[] = {"りんご", "リンゴ", "ﾘﾝｺﾞ", "牛乳", "卵", "Egg", "豆腐", "納豆", "ﾁｰｽﾞ"};
-    std::mt19937 random(7);
-    FridgeContents state = FridgeContents::fromLayout();
-    for (int i = 0; i < icons; ++i) {
-        state.icons32.images.push_back({32, 32, std::vector<uint32_t>(32 * 32, 0xFF000000u | uint32_t(i * 0x050301))});
-        state.icons16.images.push_back({16, 16, std::vector<uint32_t>(16 * 16, 0xFF000000u | uint32_t(i * 0x050301))});
-        state.palette.push_back({"icon" + std::to_string(i), i, -1, {}});
-    }
-    const DateValue today = encodeDate(2025, 6, 15);
-    auto& foods = state.foods;
-    foods.reserve(count);
-    for (size_t i = 0; i < count; ++i) {
-        const DateValue bestBefore = i % 5 == 0 ? -1.0 : today - 30 + double(random() % 90);
-        foods::addFood(foods, icons ? int(random() % unsigned(icons + 1)) - 1 : -1,
-                       {text::toCp932(stems[random() % std::size(stems)]) + std::to_string(random() % 1000),
-                        today - double(random() % 60), bestBefore, "memo"});
-    }
-    return state;
-}
 
 // Construction (which loads the store and sorts it), the recompute on showing, the show and the first paint.
 void BM_OpenFoodList10k(benchmark::State& state) {
@@ -107,6 +84,59 @@ void BM_HeaderClick100k(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_HeaderClick100k)->Unit(benchmark::kMillisecond);
+
+// The first header click after the store is read, when no food has its key yet.
+void BM_FirstHeaderClick100k(benchmark::State& state) {
+    QTemporaryDir dir;
+    const FridgeContents contents = sampleState(100000, 30);
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            ui::FridgeDocument document(dir.path().toStdString() + "/");
+            ui::FoodListWindow list(document);
+            document.replaceContents(contents);
+            list.show();
+            QCoreApplication::processEvents();
+            state.ResumeTiming();
+            list.sortByColumn(1);
+            QCoreApplication::processEvents();
+            state.PauseTiming();
+            document.replaceContents(FridgeContents::fromLayout());
+        }
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstHeaderClick100k)->Unit(benchmark::kMillisecond);
+
+// A click on a header as the pointer gives it, until the list has painted its rows anew: pressed and released on
+// the name and the purchase header by turns, with 100,000 foods.
+void BM_HeaderClickPainted100k(benchmark::State& state) {
+    QTemporaryDir dir;
+    {
+        ui::FridgeDocument document(dir.path().toStdString() + "/");
+        ui::FoodListWindow list(document);
+        document.replaceContents(sampleState(100000, 30));
+        list.show();
+        QCoreApplication::processEvents();
+        auto* tree = list.findChild<QTreeView*>("ListView1");
+        QHeaderView* header = tree->header();
+        int column = 0;
+        for (auto _ : state) {
+            column = column == 0 ? 1 : 0;
+            const QPointF at(header->sectionViewportPosition(column) + 10, header->height() / 2);
+            const QPointF global = header->viewport()->mapToGlobal(at);
+            QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, {});
+            QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, {});
+            QApplication::sendEvent(header->viewport(), &press);
+            QApplication::sendEvent(header->viewport(), &release);
+            tree->viewport()->repaint();
+            QCoreApplication::processEvents();
+            if (document.sortColumn() != column) state.SkipWithError("the click did not reach the header");
+        }
+        document.replaceContents(FridgeContents::fromLayout());
+    }
+}
+BENCHMARK(BM_HeaderClickPainted100k)->Unit(benchmark::kMillisecond);
 
 // Deleting every other food of 100,000 through the window.
 void BM_DeleteHalf100k(benchmark::State& state) {
@@ -232,17 +262,5 @@ BENCHMARK_CAPTURE(BM_DeleteOneRow100k, undo, true)->Unit(benchmark::kMillisecond
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    SilentDialogs dialogs;
-    ui::setDialogsForTests(&dialogs);
-    setClockForTests([] { return encodeDate(2025, 6, 15) + 0.5; });
-    setShortDateFormat("yyyy/mm/dd");
-    text::setCollationLocale("ja_JP");
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    ui::setDialogsForTests(nullptr);
-    return 0;
+    return runQtBenchmarks(argc, argv);
 }

@@ -172,3 +172,42 @@ for order in sorted random; do
     added "$order" "start-up notices due" 2 ms 250
     added "$order" "peak resident (VmHWM)" 3 kB $((3 * store_kb))
 done
+
+# Saving as you go: the fridge dragged (its place is written about a second later, off the window's thread),
+# then idle. Once written, nothing may wake it (no timer, no thread left), and its resident memory stays what it
+# was before the drag (autosave off: nothing changed, nothing written). In a folder without a store: the large
+# store's start-up notices, one box per food near its date, would hold the fridge.
+cp kivak empty/
+(
+    cd empty
+    printf 'Left=100\r\nTop=100\r\n' >Kivak.ini
+    ./kivak &
+    pid=$!
+    for _ in $(seq 300); do xdotool search --all --onlyvisible --pid "$pid" --name '^冷蔵庫$' >/dev/null 2>&1 && break; sleep 0.05; done
+    sleep 3
+    r0=$(resident "$pid")
+    w0=$(wakeups "$pid")
+    sleep 5
+    w_off=$(($(wakeups "$pid") - w0))
+    eval "$(xdotool getwindowgeometry --shell "$(xdotool search --all --onlyvisible --pid "$pid" --name '^冷蔵庫$' | head -n 1)")"
+    xdotool mousemove $((X + 10)) $((Y + 30)) mousedown 1
+    for step in 1 2 3 4 5; do
+        xdotool mousemove $((X + 10 + 4 * step)) $((Y + 30 + 2 * step))
+        sleep 0.05
+    done
+    xdotool mouseup 1
+    moved() { ! grep -q '^Left=100' Kivak.ini; }
+    for _ in $(seq 100); do moved && break; sleep 0.05; done
+    moved || echo "the drag was not saved as you go"
+    sleep 1
+    w1=$(wakeups "$pid")
+    sleep 5
+    w_on=$(($(wakeups "$pid") - w1))
+    r1=$(resident "$pid")
+    kill -TERM "$pid"
+    wait "$pid" || true
+    echo "Idle 5 s: $w_off wake-ups with nothing to save, $w_on once the drag was saved as you go" \
+        "$([ "$w_on" -eq 0 ] && echo '(no timer or thread left)' || echo '(SOMETHING WAKES IT UP)')"
+    printf "%-26s after the autosave %9.1f kB   before it %9.1f kB   %s\n" "resident when idle" "$r1" "$r0" \
+        "$(verdict "$r1" "$r0" 1.05)"
+)

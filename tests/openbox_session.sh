@@ -93,10 +93,12 @@ screenshot() {
     python3 "$tests/xwd.py" png shot.xwd "$1"
 }
 
-# open_food_list [ENV=VALUE...]: starts ./kivak (with those variables), waits for the fridge to be shown and
-# active, then opens the food list with Ctrl+L; sets pid, fridge and list.
+# open_food_list [ENV=VALUE...]: starts ./kivak (with those variables, and through the command in the array
+# launch_with when it is set, e.g. setpriv), waits for the fridge to be shown and active, then opens the food list
+# with Ctrl+L; sets pid, fridge and list.
+launch_with=()
 open_food_list() {
-    env "$@" ./kivak &
+    env "$@" "${launch_with[@]}" ./kivak &
     pid=$!
     eventually shown '^冷蔵庫$' || fail "no fridge appeared"
     fridge=$(window_named '^冷蔵庫$')

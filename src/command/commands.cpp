@@ -6,15 +6,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <iostream>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/formats/food_store.h"
 #include "core/formats/settings.h"
 #include "core/model/foods.h"
 #include "core/store/settings_file.h"
+#include "core/store/store_file.h"
+#include "core/system/backups.h"
 #include "core/system/files.h"
 #include "core/system/folder_lock.h"
 #include "core/system/rescue.h"
@@ -61,25 +65,28 @@ void refuseGuests(const Place& place) {
 // A running fridge writes its whole list when it ends and would undo the import, and so would another import
 // writing meanwhile; no fridge may start on the store until the import is written. The lock covers every folder
 // that the fridge's saves and this import write into, so it is met by whatever path either reached the store.
-std::unique_ptr<FolderLock> lockForImport(const Place& place) {
+// `what` names the command in the message ("import"), `done` what it would have done ("imported").
+std::unique_ptr<FolderLock> lockForImport(const Place& place, const std::string& what = "import",
+                                          const std::string& done = "imported") {
+    const std::string nothing = "; nothing was " + done;
     refuseGuests(place);
     auto lock = std::make_unique<FolderLock>(foldersWrittenBy({place.store, place.settings}), LockHolder::Import);
     if (lock->held()) return lock;
     if (lock->privateFolder().empty())
         throw Failure("no folder of your own to keep the lock in: " + escaped(lock->place()) +
-                      " cannot be made, or is not yours alone (no link, closed to others); nothing was imported");
+                      " cannot be made, or is not yours alone (no link, closed to others)" + nothing);
     switch (lock->holder()) {
     case LockHolder::Fridge:
-        throw Failure("a fridge is running on " + escaped(place.folder) +
-                      ": end it (its menu's last item) and import again; nothing was imported");
+        throw Failure("a fridge is running on " + escaped(place.folder) + ": end it (its menu's last item) and " +
+                      what + " again" + nothing);
     case LockHolder::Import:
-        throw Failure("another import is writing to " + escaped(place.folder) +
-                      ": import again once it has ended; nothing was imported");
+        throw Failure("another import is writing to " + escaped(place.folder) + ": " + what +
+                      " again once it has ended" + nothing);
     case LockHolder::Unknown:
         break;
     }
-    throw Failure("a fridge or another import is using " + escaped(place.folder) +
-                  ": import again once it has ended; nothing was imported");
+    throw Failure("a fridge or another import is using " + escaped(place.folder) + ": " + what +
+                  " again once it has ended" + nothing);
 }
 
 // ---- the subcommands
@@ -142,30 +149,17 @@ int exportStore(const Place& place, const Options& options) {
     return 0;
 }
 
-// The store an import replaces, kept beside it as it was ("Foods.kvk.before-import-YYYYMMDD-HHMMSS").
-std::string keepBeforeImport(const std::string& store) {
-    std::string bytes;
+// The store an import or a restore replaces, kept in the backup folder as it was.
+std::string keepReplaced(const std::string& store, const std::string& nothing) {
     try {
-        bytes = readWholeFile(store);
+        return keepReplacedCopy(store, now());
     } catch (const FileReadError& e) {
-        if (e.reason == FileReadError::Missing) return {};
         throw Unreadable("cannot keep a copy of " + escaped(store) +
-                         " before replacing it: " + reasonOf(e, kStoreFileLimit) + "; nothing was imported");
+                         " before replacing it: " + reasonOf(e, kStoreFileLimit) + nothing);
+    } catch (const Error& e) {
+        throw Failure("cannot keep a copy of " + escaped(store) + " before replacing it (" + escaped(utf8(e.what())) +
+                      ")" + nothing);
     }
-    const std::string base = store + ".before-import-" + timeStamp(now());
-    for (int number = 1; number < 1000; ++number) {
-        const std::string name = number == 1 ? base : base + "-" + std::to_string(number);
-        struct stat info {};
-        if (::lstat(name.c_str(), &info) == 0) continue;
-        try {
-            writeWholeFile(name, bytes);
-        } catch (const Error& e) {
-            throw Failure("cannot keep a copy of " + escaped(store) + " before replacing it (" +
-                          escaped(utf8(e.what())) + "); nothing was imported");
-        }
-        return name;
-    }
-    throw Failure("cannot keep a copy of " + escaped(store) + ": too many copies of today; nothing was imported");
 }
 
 int importFoods(const Place& place, const Options& options) {
@@ -189,7 +183,7 @@ int importFoods(const Place& place, const Options& options) {
         std::string aside;
         writeStore(place.store, std::move(contents), false, [&] {
             lock->checkSaveInto(place.store);
-            aside = keepBeforeImport(place.store);
+            aside = keepReplaced(place.store, "; nothing was imported");
         });
         std::cerr << "zumelto-foods: " << escaped(place.store) << " now holds the " << foods << " foods and " << icons
                   << " icons of " << name << "\n";
@@ -234,6 +228,67 @@ int importFoods(const Place& place, const Options& options) {
     std::cerr << "zumelto-foods: read " << imported.rows << (imported.rows == 1 ? " row" : " rows") << ", added "
               << count << (count == 1 ? " food" : " foods") << " to " << escaped(place.store)
               << (imported.encoding == Encoding::Cp932 ? " (the file read as code page 932)" : "") << "\n";
+    return 0;
+}
+
+std::string localTime(int64_t seconds) {
+    const time_t t = static_cast<time_t>(seconds);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+    return text;
+}
+
+int listBackups(const Place& place, const Options&) {
+    const std::vector<KeptStore> kept = keptStores(place.store);
+    if (kept.empty()) {
+        std::cerr << "zumelto-foods: no stores are kept in " << escaped(backupFolderOf(place.store)) << " yet\n";
+        return 0;
+    }
+    for (const KeptStore& copy : kept)
+        std::cout << localTime(copy.modified) << "  " << (copy.kind == KeptStore::Daily ? "day     " : "replaced")
+                  << "  " << std::string(std::max<int>(0, 10 - int(std::to_string(copy.size).size())), ' ') << copy.size
+                  << "  " << escaped(copy.name) << "\n";
+    return 0;
+}
+
+int restoreBackup(const Place& place, const Options& options) {
+    if (options.operands.size() != 1)
+        throw UsageError{options.operands.empty()
+                             ? "restore needs the name of a kept store (see 'zumelto-foods backups')"
+                             : "restore takes one name",
+                         "restore"};
+    const std::string& name = options.operands[0];
+    const std::string nothing = "; nothing was restored";
+    const std::unique_ptr<FolderLock> lock = lockForImport(place, "restore", "restored");
+    std::string bytes;
+    try {
+        bytes = readKeptStore(place.store, name);
+    } catch (const FileReadError& e) {
+        if (e.reason == FileReadError::Missing)
+            throw Failure("no kept store is named " + shown(name) + " (see 'zumelto-foods backups')" + nothing);
+        throw Failure("cannot read the kept store " + shown(name) + ": " + reasonOf(e, kStoreFileLimit) + nothing);
+    }
+    // Only what the fridge reads whole goes back in its place.
+    try {
+        FridgeContents contents = FridgeContents::fromLayout();
+        readFoodStore(bytes, contents);
+    } catch (const Error& e) {
+        throw Failure("the kept store " + shown(name) + " does not read whole (" + escaped(utf8(e.what())) + ")" +
+                      nothing);
+    }
+    lock->checkSaveInto(place.store);
+    const std::string aside = keepReplaced(place.store, nothing);
+    FoodStoreFile store(place.store);
+    try {
+        store.write(bytes);
+    } catch (const Error& e) {
+        throw Failure("cannot write " + escaped(place.store) +
+                      "; it is left as it was (the fridge says: " + escaped(utf8(e.what())) + ")");
+    }
+    std::cerr << "zumelto-foods: " << escaped(place.store) << " is now " << escaped(name) << " again\n";
+    if (!aside.empty()) std::cerr << "zumelto-foods: the store it replaced is kept as " << escaped(aside) << "\n";
     return 0;
 }
 
@@ -396,8 +451,8 @@ store). Blank lines are passed over; a CSV export's foods import as they stand.
                 is not UTF-8 is read as code page 932
 
 With --json: replaces the store with a JSON export of zumelto-foods (a byte-order mark is fine). What the
-store cannot hold as given is refused, never changed; the store it replaces is kept beside it as
-Foods.kvk.before-import-YYYYMMDD-HHMMSS.
+store cannot hold as given is refused, never changed; the store it replaces is kept in backups/ beside it
+as Foods-replaced-YYYYMMDD-HHMMSS.kvk (the last ten such copies are kept; see 'zumelto-foods backups').
 
 Everything is checked before anything is written: a bad row is named with its line number, a store the
 fridge could not read (over its 256 MiB) is refused, and the store stays as it was. The store is written
@@ -405,6 +460,27 @@ whole and atomically. A running fridge owns its folder: import refuses while one
 - for standard input; at most 3.5 GiB is read.
 )TXT",
          JsonOption | EncodingOption | FileOperand, importFoods},
+        {"backups", "the earlier stores kept in backups/: each day's first, and those an import or restore replaced",
+         R"TXT(Usage: zumelto-foods backups [--folder DIR|FILE]
+
+The stores kept in the folder backups/ beside Foods.kvk, one line each: when it was kept, its kind, its
+size in bytes and its name, the newest of each kind first.
+  day       the store as it was before the first save of that day, by the fridge or by this command
+            (Foods-YYYY-MM-DD.kvk; the last seven days are kept)
+  replaced  a store that import --json or restore replaced (Foods-replaced-YYYYMMDD-HHMMSS.kvk; the
+            last ten are kept)
+Each copy has the store's own permissions and group. Put one back with 'zumelto-foods restore NAME'.
+)TXT",
+         0, listBackups},
+        {"restore", "puts a kept store (see backups) back in place of Foods.kvk",
+         R"TXT(Usage: zumelto-foods restore NAME [--folder DIR|FILE]
+
+Puts the kept store NAME (as 'zumelto-foods backups' lists it, e.g. Foods-2026-12-18.kvk) back in place
+of Foods.kvk, byte for byte, once it reads whole as the fridge reads it. The store it replaces is kept in
+backups/ as Foods-replaced-YYYYMMDD-HHMMSS.kvk, so a restore can be undone by another. A running fridge
+owns its folder: restore refuses while one runs there (end it first; it saves as it ends).
+)TXT",
+         FileOperand, restoreBackup},
         {"check", "whether the store and the settings file read whole",
          R"TXT(Usage: zumelto-foods check [--folder DIR|FILE]
 

@@ -1,5 +1,6 @@
 #include "store_files.h"
 
+#include <iostream>
 #include <sys/stat.h>
 #include <unicode/utf8.h>
 
@@ -165,12 +166,16 @@ void writeStore(const std::string& path, FridgeContents contents, bool onlyFoods
                       " as given: the fridge would read it back otherwise; nothing was written");
     }
     if (beforeWriting) beforeWriting();
+    FoodStoreFile store(path);
     try {
-        FoodStoreFile(path).write(bytes);
+        store.write(bytes);
     } catch (const Error& e) {
         throw Failure("cannot write " + escaped(path) +
                       "; it is left as it was (the fridge says: " + escaped(utf8(e.what())) + ")");
     }
+    if (!store.backupFailure().empty())
+        std::cerr << "zumelto-foods: warning: today's copy of the store as it was could not be kept ("
+                  << escaped(utf8(store.backupFailure())) << ")\n";
 }
 
 uint64_t leastStoreSize(const FridgeContents& contents) {

@@ -477,13 +477,17 @@ void decodePictures(ImageList& list, PendingPictures& pending) {
         }
         std::string().swap(pending.pngs[i]);
         // An icon list keeps a transparent pixel as the mask's bit alone, without a colour.
-        const std::vector<uint32_t>& pixels = list.images.back().pixels;
+        std::vector<uint32_t>& pixels = list.images.back().pixels;
         for (size_t p = 0; p < pixels.size(); ++p)
             if (pixels[p] >> 24 == 0 && pixels[p] != 0)
                 throw std::runtime_error(where + " has a transparent pixel with a colour at (" +
                                          std::to_string(p % static_cast<size_t>(list.width)) + ", " +
                                          std::to_string(p / static_cast<size_t>(list.width)) +
                                          "), which an icon list does not keep; make its colour black");
+        // And one under half opacity as black of its alpha, as Windows draws it by the mask: the store holds the
+        // picture so, and the check of what it would read back compares with that.
+        for (uint32_t& pixel : pixels)
+            pixel = asImageListStreamKeepsIt(pixel);
     }
     pending = PendingPictures();
 }

@@ -56,9 +56,9 @@ run 0 "$foods" --folder words import words.csv
 for locale in "env -i" "env LC_ALL=C" "env LANG=en_US.UTF-8"; do
     # shellcheck disable=SC2086 # the environment is words
     run 1 $locale "$foods" --folder words expiring
-    expected="豆腐の賞味期限が近づいています｡  $(day 1)
-鮭の賞味期限が切れています｡  $(day -1)"
-    [ "$(cat out)" = "$expected" ] || fail "expiring under $locale wrote: $(cat out)"
+    # The store's order is the fridge's collation's; the lines are compared whatever their order.
+    expected=$(printf '%s\n' "豆腐の賞味期限が近づいています｡  $(day 1)" "鮭の賞味期限が切れています｡  $(day -1)" | sort)
+    [ "$(sort out)" = "$expected" ] && [ "$(wc -l <out)" = 2 ] || fail "expiring under $locale wrote: $(cat out)"
 done
 run 1 env -i "$foods" --folder words expiring --days 4
 grep -qxF "卵の賞味期限が近づいています｡  $(day 4)" out || fail "expiring --days 4 wrote: $(cat out)"

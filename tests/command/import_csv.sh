@@ -41,6 +41,8 @@ grep -qF '"name":"zz","purchase":"2026-12-01","bestBefore":null,"memo":"two\nlin
 
 # Bad rows: each file is refused whole, naming the line, and the store stays as it was, with nothing left beside it.
 cp f/Foods.kvk before.kvk
+# The first import kept the store as it was that day in backups/; a refused one adds nothing there either.
+listing=$(ls -AR f)
 good_rows() { for i in $(seq "$1"); do echo "food$i,2026-12-01,,"; done; }
 refused() { # what file-content-producer expected-message
     "$2" >bad.csv
@@ -48,7 +50,7 @@ refused() { # what file-content-producer expected-message
     grep -qF "$3" err || fail "$1: the import said $(cat err), expected '$3'"
     grep -q "nothing was imported" err || fail "$1: the import did not say that nothing was imported: $(cat err)"
     cmp -s before.kvk f/Foods.kvk || fail "$1: the store changed"
-    [ "$(ls f)" = Foods.kvk ] || fail "$1: the import left $(ls f) behind"
+    [ "$(ls -AR f)" = "$listing" ] || fail "$1: the import left $(ls -AR f) behind"
 }
 tenth_not_held() { echo name,purchase,best-before,memo; good_rows 8; echo "café,2026-12-01,,"; good_rows 3; }
 refused "the tenth row holds a character code page 932 cannot hold" tenth_not_held \

@@ -81,13 +81,14 @@ for ((i = 0; i < ${#refusals[@]}; i += 2)); do
     [ "$(ls f)" = Foods.kvk ] || fail "${refusals[i]}: the import left $(ls f) behind"
 done
 # And the good one replaces the store, with a byte-order mark as Windows' editors save it; the store it replaced
-# is kept beside it.
+# is kept in backups/ beside it.
 printf '\xef\xbb\xbf' | cat - good.json >bom.json
 run 0 "$foods" --folder f import --json bom.json
 cmp -s f/Foods.kvk "$fixtures/foods_and_icons.kvk" || fail "the good export did not give back its store"
-kept=$(ls f | grep '^Foods\.kvk\.before-import-[0-9]\{8\}-[0-9]\{6\}$') || fail "the replaced store was not kept: $(ls f)"
-cmp -s "f/$kept" "$data/fridge/three_near_foods.kvk" || fail "the kept store is not the one replaced"
-grep -qF "the store it replaced is kept as f/$kept" err || fail "the import did not say where it kept the store: $(cat err)"
+kept=$(ls f/backups | grep '^Foods-replaced-[0-9]\{8\}-[0-9]\{6\}\.kvk$') || fail "the replaced store was not kept: $(ls -R f)"
+cmp -s "f/backups/$kept" "$data/fridge/three_near_foods.kvk" || fail "the kept store is not the one replaced"
+grep -qF "the store it replaced is kept as f/backups/$kept" err ||
+    fail "the import did not say where it kept the store: $(cat err)"
 
 # An edited best-before date counts, though the stored texts stand beside it; it is written as the store's
 # other dates are.
@@ -102,4 +103,33 @@ run 0 "$foods" --folder g import --json edited.json
 run 0 "$foods" --folder g export --json
 grep -qF '"bestBefore":"2030-01-31"' out || fail "the edited date was lost: $(head -c 600 out)"
 grep -qF '"bestBefore":"2030/01/31"' out || fail "the edited date is not written as the store's own: $(head -c 600 out)"
+
+# A picture with a coloured pixel under half opacity goes in as the store keeps it, black of its own alpha (as
+# Windows draws the list by its mask), and comes out so; a half opaque one keeps its colour.
+python3 - good.json >soft.json <<'PY'
+import base64, json, struct, sys, zlib
+def png(pixels, size):
+    rows = b"".join(b"\0" + b"".join(bytes(pixels(x, y)) for x in range(size)) for y in range(size))
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+    return "data:image/png;base64," + base64.b64encode(b"\x89PNG\r\n\x1a\n" + chunk(
+        b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)) + chunk(b"IDAT", zlib.compress(rows)) + chunk(
+        b"IEND", b"")).decode()
+export = json.load(open(sys.argv[1]))
+size = export["icons"]["large"]["width"]
+export["icons"]["large"]["pictures"][0] = png(lambda x, y: (255, 0, 0, 100) if x < 2 else (0, 0, 255, 128), size)
+json.dump(export, sys.stdout, ensure_ascii=False)
+PY
+mkdir soft
+run 0 "$foods" --folder soft import --json soft.json
+run 0 "$foods" --folder soft export --json
+PYTHONPATH="$(dirname "$0")" python3 - out <<'PY' || fail "a pixel under half opacity did not come out black of its alpha"
+import json, sys
+from png_rows import pixels, unfiltered
+uri = json.load(open(sys.argv[1]))["icons"]["large"]["pictures"][0]
+size = json.load(open(sys.argv[1]))["icons"]["large"]["width"]
+row = unfiltered(pixels(uri), size)
+assert row[0:4] == bytes([0, 0, 0, 100]), row[0:8]
+assert row[8:12] == bytes([0, 0, 255, 128]), row[8:12]
+PY
 echo "PASS: import --json takes an export whole or not at all"

@@ -64,9 +64,9 @@ def png(size, seed):
         rows += b"\0"
         for x in range(size):
             inside = (x - size // 2) ** 2 + (y - size // 2) ** 2 < size * size // 5
-            # Soft edges of alpha 1 and 2; a transparent pixel has no colour in an icon list.
+            # Soft edges of alpha 1 and 2; an icon list keeps a pixel under half opacity black, as a shadow's.
             alpha = 0xC0 if inside else (seed * 7 + x) % 3
-            colour = [(seed * 3 + x) % 256, (seed + y * 5) % 256, (x * y) % 256] if alpha else [0, 0, 0]
+            colour = [(seed * 3 + x) % 256, (seed + y * 5) % 256, (x * y) % 256] if alpha >= 128 else [0, 0, 0]
             rows += bytes(colour + [alpha])
     def chunk(kind, body):
         return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
@@ -107,36 +107,10 @@ run 0 "$foods" --folder large import --json large.json
 round_trip large/Foods.kvk
 # The pictures came through pixel for pixel, the faintest edges included.
 run 0 "$foods" --folder large export --json
-python3 - large.json out <<'PY' || fail "the pictures changed on their way through the store"
-import base64, json, sys, zlib
-def pixels(uri):
-    data = base64.b64decode(uri.split(",", 1)[1])
-    at, idat = 8, b""
-    while at < len(data):
-        length = int.from_bytes(data[at:at + 4], "big")
-        if data[at + 4:at + 8] == b"IDAT":
-            idat += data[at + 8:at + 8 + length]
-        at += 12 + length
-    return zlib.decompress(idat)  # the rows as filtered; compare them unfiltered below
+PYTHONPATH="$(dirname "$0")" python3 - large.json out <<'PY' || fail "the pictures changed on their way through the store"
+import json, sys
+from png_rows import pixels, unfiltered
 given, back = (json.load(open(path)) for path in sys.argv[1:3])
-def unfiltered(raw, size):
-    stride, rows, previous = size * 4, [], bytearray(size * 4)
-    for y in range(size):
-        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for x in range(stride):
-            a = line[x - 4] if x >= 4 else 0
-            b = previous[x]
-            c = previous[x - 4] if x >= 4 else 0
-            if kind == 1: line[x] = (line[x] + a) & 255
-            elif kind == 2: line[x] = (line[x] + b) & 255
-            elif kind == 3: line[x] = (line[x] + (a + b) // 2) & 255
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append(bytes(line))
-        previous = line
-    return b"".join(rows)
 for kind, size in (("large", 32), ("small", 16)):
     for i, (g, b) in enumerate(zip(given["icons"][kind]["pictures"], back["icons"][kind]["pictures"])):
         if unfiltered(pixels(g), size) != unfiltered(pixels(b), size):

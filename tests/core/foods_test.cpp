@@ -219,9 +219,9 @@ TEST_F(FoodsTest, SortByEachColumnAscendingAndStable) {
         int column;
         std::vector<int> iconOrder;
     } cases[] = {
-        // Letters ignore their byte order ("B" before "a"); equal names keep their order; hiragana before
-        // katakana.
-        {NameColumn, {3, 5, 2, 1, 4}},
+        // Letters ignore their byte order ("B" before "a"); equal names keep their order; katakana before
+        // hiragana, as Windows sorts them.
+        {NameColumn, {3, 5, 2, 4, 1}},
         // Dates as texts: "1/5/2003" before "10/1/2002" before "9/30/2002".
         {PurchaseColumn, {5, 2, 4, 1, 3}},
         // "-----" takes the place the text comparison gives it, before the digits.
@@ -244,10 +244,10 @@ TEST_F(FoodsTest, SortByEachColumnAscendingAndStable) {
 }
 
 TEST_F(FoodsTest, AListAlreadyInOrderIsLeftAsItIsAndOneStepOutOfOrderIsSorted) {
-    // In order by the locale, not by bytes: "Banana" after "apple", hiragana before katakana, equal names.
+    // In order by the comparison, not by bytes: "Banana" after "apple", katakana before hiragana, equal names.
     const std::vector<Food> inOrder{entry("apple", "", "", "", 1), entry("apple", "", "", "", 2),
-                                    entry("Banana", "", "", "", 3), entry(sjis("りんご"), "", "", "", 4),
-                                    entry(sjis("リンゴ"), "", "", "", 5)};
+                                    entry("Banana", "", "", "", 3), entry(sjis("リンゴ"), "", "", "", 4),
+                                    entry(sjis("りんご"), "", "", "", 5)};
     std::vector<Food> foods = inOrder;
     EXPECT_TRUE(sortByColumn(foods, NameColumn).empty());
     EXPECT_EQ(foods, inOrder);
@@ -280,7 +280,7 @@ TEST_F(FoodsTest, InsertByNamePutsAddedFoodsWhereASortedListHoldsThem) {
         {"into a sorted list, equal names after the list's own",
          {"apple", "egg", sjis("りんご")},
          {sjis("リンゴ"), "egg", "Banana"},
-         {1, 12, 2, 11, 3, 10}},
+         {1, 12, 2, 11, 10, 3}},
         {"into an empty list, sorted among themselves and stable", {}, {"b", "a", "b", "A"}, {11, 13, 10, 12}},
         // A list sorted by another column keeps its order; each added food goes before the first that sorts
         // after it.

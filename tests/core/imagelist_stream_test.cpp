@@ -1,5 +1,6 @@
 #include "core/formats/imagelist_stream.h"
 
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -126,7 +127,8 @@ TEST(ImageListStream, WritesTheLayoutAndReadsItBack) {
     for (uint32_t n = 0; n < 6; ++n)
         list.images.push_back(image(32, [n](int x, int y) -> uint32_t {
             if (x < 4) return 0;                                     // transparent band
-            if (x < 8) return 0x40000000u | (n << 16) | uint32_t(y); // soft edge
+            if (x < 6) return 0x40000000u;                           // a shadow, under half opacity
+            if (x < 8) return 0x80000000u | (n << 16) | uint32_t(y); // soft edge, half opaque
             return 0xFF000000u | (n << 16) | uint32_t(x << 8) | uint32_t(y);
         }));
     std::string stream = imageListStream(list);
@@ -155,7 +157,10 @@ TEST(ImageListStream, WritesTheLayoutAndReadsItBack) {
     EXPECT_EQ(colourAt(32 + 10, 32 + 3), std::string("\x03\x0A\x05\xFF", 4)); // B G R A of image 5 at (10, 3)
     EXPECT_EQ(colourAt(32 + 1, 32 + 3), std::string(4, '\0'));                // transparent: black
     EXPECT_EQ(maskBitAt(32 + 1, 32 + 3), 1);
-    EXPECT_EQ(maskBitAt(32 + 5, 32 + 3), 0);                   // a soft edge is not masked
+    EXPECT_EQ(colourAt(32 + 4, 32 + 3), std::string("\0\0\0\x40", 4)); // a shadow: black, its alpha kept
+    EXPECT_EQ(maskBitAt(32 + 4, 32 + 3), 1);                           // and masked
+    EXPECT_EQ(colourAt(32 + 6, 32 + 3), std::string("\x03\0\x05\x80", 4));
+    EXPECT_EQ(maskBitAt(32 + 6, 32 + 3), 0);                   // a half opaque soft edge is not masked
     EXPECT_EQ(colourAt(64 + 9, 32 + 9), std::string(4, '\0')); // empty cell: black, mask 0
     EXPECT_EQ(maskBitAt(64 + 9, 32 + 9), 0);
 
@@ -163,6 +168,50 @@ TEST(ImageListStream, WritesTheLayoutAndReadsItBack) {
     readImageListStream(stream, read);
     EXPECT_EQ(read.images, list.images);
     EXPECT_EQ(read.width, 32);
+}
+
+// A white box with a soft drop shadow, as an icon made elsewhere brings it: Windows' drawing by the mask shows
+// pixels under half opacity as the background and the others opaque; read back here, the shadow keeps its alpha.
+TEST(ImageListStream, ASoftShadowIsMaskedUnderHalfOpacityAndKeepsItsAlpha) {
+    const Image box = image(32, [](int x, int y) -> uint32_t {
+        if (x >= 4 && x < 24 && y >= 4 && y < 24) return 0xFFFFFFFF;
+        // The shadow fades from 3 pixels right and below the box outwards.
+        const int dx = std::max(0, x - 23), dy = std::max(0, y - 23);
+        const int far = std::max(dx, dy);
+        if (x < 7 || y < 7 || far == 0 || far > 6) return 0;
+        return static_cast<uint32_t>(255 - 40 * far) << 24;
+    });
+    ImageList list;
+    list.width = list.height = 32;
+    list.images = {box};
+    const std::string stream = imageListStream(list);
+    // Four cells to a row, as many rows as the capacity needs; the image in the top left cell.
+    const auto height = static_cast<size_t>(ByteCursor(stream.substr(28 + 14 + 8, 4), "").read<int32_t>());
+    const size_t colourBytes = 128 * 4 * height;
+    int masked = 0, softMasked = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const uint32_t argb = box.pixels[static_cast<size_t>(y * 32 + x)];
+            const size_t row = height - 1 - static_cast<size_t>(y);
+            const auto maskByte = static_cast<uint8_t>(stream[28 + 54 + colourBytes + 62 + row * 16 + x / 8]);
+            const bool maskBit = (maskByte >> (7 - x % 8)) & 1;
+            const std::string colour = stream.substr(28 + 54 + (row * 128 + static_cast<size_t>(x)) * 4, 4);
+            SCOPED_TRACE(testing::Message() << x << "," << y << " alpha " << (argb >> 24));
+            EXPECT_EQ(maskBit, (argb >> 24) < 128);
+            if ((argb >> 24) < 128) {
+                EXPECT_EQ(colour, std::string("\0\0\0", 3) + static_cast<char>(argb >> 24));
+                ++masked;
+                softMasked += (argb >> 24) > 0;
+            } else {
+                EXPECT_EQ(colour, le(argb));
+            }
+        }
+    EXPECT_GT(softMasked, 0);
+    EXPECT_LT(softMasked, masked);
+    ImageList read;
+    readImageListStream(stream, read);
+    ASSERT_EQ(read.images.size(), 1u);
+    EXPECT_EQ(read.images[0], box); // the shadow is black already, so nothing of it is lost
 }
 
 TEST(ImageListStream, ReadsEveryColourDepth) {
@@ -201,6 +250,10 @@ TEST(ImageListStream, ReadsEveryColourDepth) {
         {"32 bits with alpha",
          Dib{2, 2, 32, le(0x800000FFu, 0xFFFFFFFFu, 0xFFFF0000u, 0x0000FF00u)},
          {0xFFFF0000, 0, 0x800000FF, 0xFFFFFFFF}},
+        // As an older writer left a soft edge, unmasked and coloured: under half opacity it is a shadow's.
+        {"32 bits with alpha under half opacity",
+         Dib{2, 2, 32, le(0x400000FFu, 0xFFFFFFFFu, 0xFFFF0000u, 0x7F00FF00u)},
+         {0xFFFF0000, 0x7F000000, 0x40000000, 0xFFFFFFFF}},
         {"32 bits with masks",
          Dib{2,
              2,

@@ -17,6 +17,7 @@
 
 #include "core/formats/food_store.h"
 #include "core/store/store_file.h"
+#include "core/system/backups.h"
 #include "core/system/files.h"
 #include "core/system/paths.h"
 #include "core/text/text.h"
@@ -200,7 +201,14 @@ TEST_F(StoreFile, FailedSavesLeaveTheOldFileWholeAndNoTemporary) {
         if (error == "(still root)") continue;
         EXPECT_EQ(error, c.message);
         EXPECT_EQ(slurp(path), oldBytes);
-        EXPECT_EQ(entries(), std::vector<std::string>{"Foods.kvk"});
+        // The day's copy of the store as it was may stand in backups/, and nothing else.
+        std::vector<std::string> left = entries();
+        std::erase(left, std::string(kBackupFolderName));
+        EXPECT_EQ(left, std::vector<std::string>{"Foods.kvk"});
+        if (fs::exists(directory + "/backups")) {
+            for (const auto& kept : fs::directory_iterator(directory + "/backups"))
+                EXPECT_EQ(slurp(kept.path().string()), oldBytes) << kept.path();
+        }
     }
     // The next attempt, with the trouble gone, succeeds.
     FoodStoreFile(path).save(larger);
@@ -240,8 +248,9 @@ TEST_F(StoreFile, SavingThroughSymbolicLinksKeepsThem) {
             for (const auto& [link, pointee] : c.links)
                 EXPECT_EQ(fs::read_symlink(link).string(), pointee);
             size_t files = 0;
+            // The day's copy of the old store goes into backups/ beside the file the link leads to.
             for (const auto& entry : fs::directory_iterator(data))
-                files += entry.is_symlink() ? 0 : 1;
+                files += entry.is_symlink() || entry.path().filename() == kBackupFolderName ? 0 : 1;
             EXPECT_EQ(files, 1u) << "no temporary is left";
             EXPECT_EQ(entries(), (std::vector<std::string>{"Foods.kvk", "data"}));
             FridgeContents loaded = FridgeContents::fromLayout();

@@ -166,43 +166,36 @@ TEST_F(JapaneseCollation, OrdersLikeADictionaryNotByBytes) {
     EXPECT_LT(compareText("", "a"), 0);
 }
 
-// Names in the order the list shows them, each before the next. Hyphens and apostrophes count only after
-// everything else (of two names apart only by them, the one with them comes first); other punctuation keeps
-// its place; case, width and kana type still tell texts apart.
+// Names in the order the list shows them, each before the next, in Windows' word sort: hyphens and apostrophes
+// count only after everything else (of two names apart only by them, the one without comes first, then the one
+// whose sign stands later); other punctuation keeps its place; case, width and kana type still tell texts apart.
+// No locale changes it.
 TEST(Collation, SortsNamesAsAWordSort) {
     const std::vector<std::vector<const char*>> orders = {
         {"", "-----", "a", "B"},
         {"apple", "Banana", "cherry"},
         {"1/5/2003", "10/1/2002", "9/30/2002"}, // dates compare as texts, slashes and all
-        {"co-op", "coop", "cooperation"},       // a hyphen does not split a word from its kin
-        {"w", "-x", "x", "y"},
+        {"coop", "co-op", "cooperation"},       // a hyphen does not split a word from its kin
+        {"w", "x", "-x", "y"},
         {"co op", "coop"}, // a blank is no hyphen
-        {"can't", "cant", "canto"},
+        {"cant", "can't", "canto"},
         {"a b", "ab", "abc"},
         {"a", "A", "Ａ"},
-    };
-    const std::vector<std::vector<const char*>> japaneseOrders = {
-        {"あ", "ア", "ｱ"},
-        {"りんご", "リンゴ", "ﾘﾝｺﾞ"},
-        {"とう-ふ", "とうふ", "とうふう"},
-        {"とう－ふ", "とうふ"}, // the full-width hyphen too
-    };
-    auto checkOrder = [](const std::vector<const char*>& order) {
-        for (size_t i = 0; i + 1 < order.size(); ++i) {
-            const std::string a = toCp932(order[i]), b = toCp932(order[i + 1]);
-            EXPECT_LT(compareText(a, b), 0) << order[i] << " < " << order[i + 1];
-            EXPECT_GT(compareText(b, a), 0) << order[i + 1] << " > " << order[i];
-            EXPECT_LT(sortKey(a), sortKey(b)) << order[i] << " < " << order[i + 1];
-        }
+        {"ｱ", "ア", "あ"},
+        {"リンゴ", "りんご", "ﾘﾝｺﾞ"}, // a separate voiced mark weighs more than a voiced kana
+        {"とうふ", "とう-ふ", "とうふう"},
+        {"とうふ", "とう－ふ"}, // the full-width hyphen too
     };
     for (const char* locale : {"ja_JP", "en_US", "C"}) {
         SCOPED_TRACE(locale);
         setCollationLocale(locale);
         for (const auto& order : orders)
-            checkOrder(order);
-        if (std::string(locale) == "ja_JP")
-            for (const auto& order : japaneseOrders)
-                checkOrder(order);
+            for (size_t i = 0; i + 1 < order.size(); ++i) {
+                const std::string a = toCp932(order[i]), b = toCp932(order[i + 1]);
+                EXPECT_LT(compareText(a, b), 0) << order[i] << " < " << order[i + 1];
+                EXPECT_GT(compareText(b, a), 0) << order[i + 1] << " > " << order[i];
+                EXPECT_LT(sortKey(a), sortKey(b)) << order[i] << " < " << order[i + 1];
+            }
     }
     setCollationLocale("");
 }

@@ -15,7 +15,12 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <map>
 #include <memory>
+#include <optional>
 
 #include "core/formats/food_store.h"
 #include "core/text/clock.h"
@@ -426,5 +431,71 @@ TEST_F(FoodListTest, AFullDateFitsTheStoredDateColumnAndTheCurrentRowIsOnlyFrame
     EXPECT_NE(row.pixel(0, 0), qRgb(255, 255, 255));
 }
 
+// The names of the order fixture, code page 932, with their places in Windows' order (equal names share one).
+std::vector<std::pair<int, std::string>> namesInWindowsOrder() {
+    std::ifstream in(KIVAK_TEST_DATA "/collation/names_in_windows_order.txt", std::ios::binary);
+    std::vector<std::pair<int, std::string>> names;
+    std::string line;
+    while (std::getline(in, line))
+        if (!line.starts_with("#")) {
+            const size_t tab = line.find('\t');
+            names.emplace_back(std::stoi(line.substr(0, tab)), line.substr(tab + 1, line.rfind('\t') - tab - 1));
+        }
+    return names;
+}
+
 } // namespace
+
+// Stored in any order, the names come back from the store, and from a click on the name header after one on the
+// memo header, in Windows' order, whatever locale the program was started in.
+TEST_F(FoodListTest, NamesStandInWindowsOrderUnderAnyLocale) {
+    const auto names = namesInWindowsOrder();
+    ASSERT_GT(names.size(), 400u);
+    std::map<std::string, int> placeOf;
+    for (const auto& [place, name] : names)
+        placeOf[name] = place;
+    std::vector<Food> shuffled;
+    for (size_t i = 0; i < names.size(); ++i) {
+        Food food = foodEntry("", "2024/01/01", "-----", -1, -1, std::to_string(i % 7));
+        food.name = names[(i * 389) % names.size()].second; // 389 is prime to the count: every name once
+        shuffled.push_back(food);
+    }
+    auto expectWindowsOrder = [&](const char* when) {
+        std::vector<int> places;
+        for (const Food& food : document->foods())
+            places.push_back(placeOf.at(food.name));
+        EXPECT_EQ(places.size(), names.size()) << when;
+        EXPECT_TRUE(std::is_sorted(places.begin(), places.end())) << when;
+        const QModelIndex first = part<QTreeView>(list, "ListView1")->model()->index(0, 0);
+        EXPECT_EQ(first.data().toString().toStdString(), text::fromCp932(names.front().second)) << when;
+    };
+    const char* savedLang = std::getenv("LANG");
+    const std::optional<std::string> saved = savedLang ? std::optional<std::string>(savedLang) : std::nullopt;
+    for (const char* lang : {"C.UTF-8", "ja_JP.UTF-8"}) {
+        SCOPED_TRACE(lang);
+        ::setenv("LANG", lang, 1);
+        ::unsetenv("LC_ALL");
+        ::unsetenv("LC_COLLATE");
+        text::setCollationLocale("");
+        makeWindow();
+        open(stateWith(shuffled));
+        document->saveFoods();
+        makeWindow(); // read as at start-up, which sorts by name
+        expectWindowsOrder("after loading");
+        list->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
+        QHeaderView* header = part<QTreeView>(list, "ListView1")->header();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(3) + 10, header->height() / 2));
+        EXPECT_EQ(document->sortColumn(), 3);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(10, header->height() / 2));
+        expectWindowsOrder("after clicks on the memo and the name header");
+    }
+    if (saved)
+        ::setenv("LANG", saved->c_str(), 1);
+    else
+        ::unsetenv("LANG");
+    text::setCollationLocale("");
+}
+
 } // namespace kivak::test

@@ -318,9 +318,10 @@ TEST_F(ProgramTest, OnlyTheProgramTouchesTheFilesAtItsMomentsAndNoWindowDoesAsIt
     EXPECT_EQ(whileOpen, (QStringList{"open Kivak.ini", "open Kivak.ini"}));
     EXPECT_EQ(afterClose, (QStringList{"open Kivak.ini", "replace Kivak.ini", "open Kivak.ini", "replace Kivak.ini"}));
 
-    // The ending writes both, once.
+    // The ending writes both, once; the store as it was is read first, for the day's copy in backups/.
     part<QAction>(program->fridge(), "MExit1")->trigger();
-    EXPECT_EQ(watch.take(), (QStringList{"open Kivak.ini", "replace Kivak.ini", "replace Foods.kvk"}));
+    EXPECT_EQ(watch.take(),
+              (QStringList{"open Kivak.ini", "replace Kivak.ini", "open Foods.kvk", "replace Foods.kvk"}));
     program.reset();
     EXPECT_EQ(watch.take(), QStringList{});
     EXPECT_EQ(recorder.boxes, std::vector<RecordedBox>{});

@@ -53,6 +53,9 @@ struct StreamLayout {
     uint64_t size() const { return 28 + 54 + colourBytes() + 62 + maskBytes(); }
 };
 
+// Alpha from which a pixel is drawn opaque where only the mask counts.
+constexpr uint32_t kHalfOpaque = 128;
+
 bool isTransparentInMask(uint32_t colour) {
     return ((colour >> 16 & 0xFF) + (colour >> 8 & 0xFF) + (colour & 0xFF)) >= 384;
 }
@@ -110,12 +113,15 @@ void appendImageListStream(std::string& out, const ImageList& list) {
             for (int32_t x = 0; x < cx; ++x) {
                 const uint32_t argb = source[x];
                 const size_t column = left + static_cast<size_t>(x);
-                if ((argb >> 24) == 0) {
-                    // Transparent: black in the colour picture, a set bit in the mask.
+                char* pixel = colourRow + 4 * column;
+                if ((argb >> 24) < kHalfOpaque) {
+                    // Windows draws such a list by the mask alone, ORing a masked pixel's colour onto what lies
+                    // beneath: under half opacity a pixel is masked and black there, a clean edge. The alpha byte,
+                    // which that drawing ignores, keeps a soft shadow's opacity for readers that draw by it.
                     maskRow[column / 8] = static_cast<char>(maskRow[column / 8] | (0x80 >> (column % 8)));
+                    pixel[3] = static_cast<char>(argb >> 24);
                     continue;
                 }
-                char* pixel = colourRow + 4 * column;
                 pixel[0] = static_cast<char>(argb & 0xFF);
                 pixel[1] = static_cast<char>(argb >> 8 & 0xFF);
                 pixel[2] = static_cast<char>(argb >> 16 & 0xFF);
@@ -178,8 +184,11 @@ void readImageListStream(std::string_view bytes, ImageList& list) {
                 uint32_t& pixel = row[x];
                 if (!alpha)
                     pixel = transparent ? 0 : pixel | 0xFF000000;
-                else if (transparent || (pixel >> 24) == 0)
+                else if (transparent && (pixel >> 24) >= kHalfOpaque)
                     pixel = 0;
+                else
+                    // Under half opacity a shadow's, masked or not: black of its own alpha, as written.
+                    pixel = asImageListStreamKeepsIt(pixel);
             }
         }
     }

@@ -6,8 +6,10 @@
 #include <numeric>
 #include <optional>
 
+#include "core/model/permute.h"
 #include "core/text/error.h"
 #include "core/text/text.h"
+#include "core/text/windows_collation.h"
 
 namespace kivak::foods {
 
@@ -132,15 +134,6 @@ std::vector<size_t> deleteFoods(std::vector<Food>& foods, std::vector<size_t> in
 
 namespace {
 
-// A key's first eight bytes as one number, most significant first and zero-padded: numbers in the keys' byte
-// order, since a sort key holds no zero byte. Most comparisons end there, in a few instructions and no lookup.
-uint64_t keyPrefix(std::string_view key) {
-    uint64_t prefix = 0;
-    for (size_t i = 0; i < 8; ++i)
-        prefix = prefix << 8 | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
-    return prefix;
-}
-
 std::string_view afterPrefix(std::string_view key) {
     return key.size() > 8 ? key.substr(8) : std::string_view();
 }
@@ -154,7 +147,7 @@ std::vector<size_t> sortedPositions(const text::SortKeys& keys) {
     };
     std::vector<Entry> entries(keys.size());
     for (size_t i = 0; i < entries.size(); ++i)
-        entries[i] = {keyPrefix(keys[i]), keys[i], i};
+        entries[i] = {text::sortKeyPrefix(keys[i]), keys[i], i};
     // Equal keys fall back on the position, which makes the fast unstable sort a stable one.
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
         if (a.prefix != b.prefix) return a.prefix < b.prefix;
@@ -184,20 +177,7 @@ std::vector<size_t> sortByColumn(std::vector<Food>& foods, int column) {
     }();
     if (!keyed) return {};
     std::vector<size_t> oldPositions = sortedPositions(*keyed);
-    // Moved into place cycle by cycle rather than into a second list, which would double the foods' memory
-    // for a moment.
-    std::vector<bool> placed(foods.size());
-    for (size_t start = 0; start < foods.size(); ++start) {
-        if (placed[start]) continue;
-        Food held = std::move(foods[start]);
-        size_t to = start;
-        for (size_t from = oldPositions[to]; from != start; to = from, from = oldPositions[to]) {
-            foods[to] = std::move(foods[from]);
-            placed[to] = true;
-        }
-        foods[to] = std::move(held);
-        placed[to] = true;
-    }
+    permute(foods, oldPositions);
     return oldPositions;
 }
 

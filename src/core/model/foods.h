@@ -86,9 +86,9 @@ std::vector<size_t> normalizedSelection(std::vector<size_t> indexes, size_t coun
 // Removes the foods at the given indexes (any order, duplicates and indexes past the end allowed) in one
 // pass. Returns the indexes that were removed, ascending.
 std::vector<size_t> deleteFoods(std::vector<Food>& foods, std::vector<size_t> indexes);
-// Stable ascending sort by a column with the locale's case-sensitive comparison (dates compared as texts);
-// one collation key per food. Returns, for each new position, the food's position before; empty when nothing
-// moved (a column the list does not have, fewer than two foods, or a list already in order).
+// Stable ascending sort by a column with compareText's order (dates compared as texts); one sort key per food. Returns,
+// for each new position, the food's position before; empty when nothing moved (a column the list does not have, fewer
+// than two foods, or a list already in order).
 std::vector<size_t> sortByColumn(std::vector<Food>& foods, int column);
 
 // Palette: the caption given to an icon loaded from a file: after the last "\", ":" or "/", before the

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/formats/food_store.h"
+#include "core/system/backups.h"
 #include "core/system/files.h"
 #include "core/system/paths.h"
 #include "core/system/rescue.h"
@@ -59,6 +60,12 @@ void FoodStoreFile::write(std::string_view bytes, const std::function<void(const
         const std::string setAside = entryAt(path) ? moveAside(path, "damaged", now()) : std::string();
         unread_ = false;
         if (!setAside.empty() && setAsideAs) setAsideAs(setAside);
+    }
+    backupFailure_.clear();
+    try {
+        keepDailyCopy(path, now());
+    } catch (const Error& e) {
+        backupFailure_ = e.what();
     }
     writeWholeFile(path, bytes);
 }

@@ -44,8 +44,12 @@ public:
     // ("<store>.damaged-<time>"), never overwritten: `setAsideAs` hears its new name before the store is written.
     // Throws the write error, the old file left as it was.
     void save(const FridgeContents& contents, const std::function<void(const std::string&)>& setAsideAs = {});
-    // Writes bytes made by checkedBytes, as save writes.
+    // Writes bytes made by checkedBytes, as save writes. Before the first write of each day the store as it stood
+    // is kept in the backup folder beside it; a copy that cannot be made does not stop the write (a folder that
+    // someone else planted must not keep the fridge from saving): backupFailure() then says why.
     void write(std::string_view bytes, const std::function<void(const std::string&)>& setAsideAs = {});
+    // Why the last write kept no copy of the day's first store; empty when it did or needed none.
+    const std::string& backupFailure() const { return backupFailure_; }
     // Whether the store on disk did not load whole, so that the next save moves it aside.
     bool unread() const { return unread_; }
     // Called with the store's path before anything is written or moved aside; what it throws stops the save.
@@ -65,6 +69,7 @@ private:
     std::function<std::string()> path_;
     std::function<void(const std::string&)> check_;
     bool unread_ = false;
+    std::string backupFailure_;
 };
 
 // The store's reader (formats/food_store.h) over bytes that are not needed afterwards: their pages are given

@@ -124,23 +124,13 @@ bool entryAt(const std::string& path) {
     return !S_ISLNK(st.st_mode) || ::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode);
 }
 
-int openFileForReading(const std::string& path, size_t limit, size_t& size) {
-    auto cannotOpen = [&path](FileReadError::Reason reason, uint64_t fileSize = 0) {
-        return FileReadError(message("ファイル %s は開けません", shownPath(path)), reason, fileSize);
+int openFileForReadingAt(int folder, const std::string& name, const std::string& shown, size_t limit, size_t& size) {
+    auto cannotOpen = [&shown](FileReadError::Reason reason, uint64_t fileSize = 0) {
+        return FileReadError(message("ファイル %s は開けません", shownPath(shown)), reason, fileSize);
     };
-    std::string target = path;
-    switch (finalTarget(target)) {
-    case Resolved::UntrustedLink:
-        throw cannotOpen(FileReadError::UntrustedLink);
-    case Resolved::Broken:
-    case Resolved::Dangling:
-        throw cannotOpen(FileReadError::BrokenLink);
-    case Resolved::File:
-        break;
-    }
     // Without blocking: opening a FIFO would wait for a writer that may never come, and no signal ends that
     // wait. What is opened is then checked to be a regular file before anything is read.
-    Descriptor file{::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC)};
+    Descriptor file{::openat(folder, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC)};
     if (file.fd < 0) {
         // A link swapped in after it was looked at is refused by O_NOFOLLOW (ELOOP): no file of ours.
         throw cannotOpen(errno == ENOENT                     ? FileReadError::Missing
@@ -161,19 +151,49 @@ int openFileForReading(const std::string& path, size_t limit, size_t& size) {
     return fd;
 }
 
-size_t readWholeFile(const std::string& path, size_t limit, const std::function<char*(size_t)>& room) {
-    size_t size = 0;
-    Descriptor file{openFileForReading(path, limit, size)};
-    char* data = room(size);
+int openFileForReading(const std::string& path, size_t limit, size_t& size) {
+    std::string target = path;
+    switch (finalTarget(target)) {
+    case Resolved::UntrustedLink:
+        throw FileReadError(message("ファイル %s は開けません", shownPath(path)), FileReadError::UntrustedLink);
+    case Resolved::Broken:
+    case Resolved::Dangling:
+        throw FileReadError(message("ファイル %s は開けません", shownPath(path)), FileReadError::BrokenLink);
+    case Resolved::File:
+        break;
+    }
+    return openFileForReadingAt(AT_FDCWD, target, path, limit, size);
+}
+
+namespace {
+
+size_t readOpenFile(int fd, char* data, size_t size, const std::string& shown) {
     size_t done = 0;
     while (done < size) {
-        const ssize_t n = ::read(file.fd, data + done, size - done);
+        const ssize_t n = ::read(fd, data + done, size - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw FileReadError(message("ファイル %s は開けません", shownPath(path)), FileReadError::ReadFailed);
+        if (n < 0)
+            throw FileReadError(message("ファイル %s は開けません", shownPath(shown)), FileReadError::ReadFailed);
         if (n == 0) break;
         done += static_cast<size_t>(n);
     }
     return done;
+}
+
+} // namespace
+
+size_t readWholeFile(const std::string& path, size_t limit, const std::function<char*(size_t)>& room) {
+    size_t size = 0;
+    Descriptor file{openFileForReading(path, limit, size)};
+    return readOpenFile(file.fd, room(size), size, path);
+}
+
+std::string readWholeFileAt(int folder, const std::string& name, const std::string& shown, size_t limit) {
+    size_t size = 0;
+    Descriptor file{openFileForReadingAt(folder, name, shown, limit, size)};
+    std::string bytes(size, '\0');
+    bytes.resize(readOpenFile(file.fd, bytes.data(), size, shown));
+    return bytes;
 }
 
 std::string readWholeFile(const std::string& path, size_t limit) {

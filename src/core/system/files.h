@@ -47,12 +47,18 @@ bool entryAt(const std::string& path);
 // and sets `size`.
 int openFileForReading(const std::string& path, size_t limit, size_t& size);
 
+// openFileForReading for the plain name `name` in the folder open as `folder` (or AT_FDCWD), following no link at
+// all; messages name `shown`.
+int openFileForReadingAt(int folder, const std::string& name, const std::string& shown, size_t limit, size_t& size);
+
 // Reads the whole file; throws FileReadError ("ファイル %s は開けません") when it cannot be opened or read, when
 // it is not a regular file, or when it holds more than `limit` bytes.
 // `room` is called once, before any byte is read, with the file's size, and returns that many bytes to read
 // into. Returns how many were read: fewer only when the file shrank meanwhile.
 size_t readWholeFile(const std::string& path, size_t limit, const std::function<char*(size_t)>& room);
 std::string readWholeFile(const std::string& path, size_t limit = kStoreFileLimit);
+// readWholeFile for openFileForReadingAt's file.
+std::string readWholeFileAt(int folder, const std::string& name, const std::string& shown, size_t limit);
 
 // Replaces the file's content as a whole: writes a temporary file in the same directory, flushes it to
 // disk and renames it over the target. On failure the old file stays as it was and no temporary is left:

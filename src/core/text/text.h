@@ -29,8 +29,8 @@ bool cp932CanHold(std::u16string_view utf16);
 // signs counting as held); false for a character it cannot hold or bytes that are not UTF-8.
 bool utf8ToCp932Exactly(std::string_view utf8, std::string& cp932);
 
-// Locale-aware, case-sensitive comparison of two code page 932 texts (<0, 0, >0), as sorting uses it.
-// Tells hiragana from katakana and full width from half width.
+// The comparison of two code page 932 texts (<0, 0, >0) that sorting uses: Windows' Japanese order, whatever
+// the locale here (windows_collation.h). Case-sensitive; tells hiragana from katakana and full from half width.
 int compareText(std::string_view a, std::string_view b);
 // A key whose byte order (std::string's operator<) is the order of compareText: one per text per sort.
 std::string sortKey(std::string_view cp932);
@@ -62,8 +62,8 @@ constexpr size_t longestTextSameIgnoringCase(size_t cp932Bytes) {
     return 4 * cp932Bytes;
 }
 
-// The locale of comparisons: the user's (LC_ALL/LC_COLLATE/LANG) unless a test sets one, e.g. "ja_JP";
-// an empty name goes back to the user's.
+// The locale of sameTextIgnoringCase: the user's (LC_ALL/LC_COLLATE/LANG) unless a test sets one, e.g.
+// "ja_JP"; an empty name goes back to the user's. The order of compareText follows no locale.
 void setCollationLocale(const std::string& icuLocaleName);
 
 } // namespace kivak::text

@@ -71,17 +71,21 @@ bool FridgeDocument::readSettingsFile(SettingsList& settings) const {
     return true;
 }
 
-void FridgeDocument::writeSettingsFile(const SettingsList& settings) {
+void FridgeDocument::writeSettingsFile(const SettingsList& settings, std::string& setAside) {
     const std::string path = settingsPath();
     if (saveCheck_) saveCheck_(path);
     if (settingsUnread_) {
         // Moved by its name, never opened: a FIFO or a device stays whole under its new name.
-        const std::string setAside = entryAt(path) ? moveAside(path, "damaged", now()) : std::string();
+        setAside = entryAt(path) ? moveAside(path, "damaged", now()) : std::string();
         settingsUnread_ = false;
-        if (!setAside.empty())
-            emit settingsSetAside(QString::fromLocal8Bit(setAside.data(), qsizetype(setAside.size())));
     }
     writeWholeFile(path, settings.serialize());
+}
+
+void FridgeDocument::tellSetAside(const SetAside& setAside) {
+    auto native = [](const std::string& path) { return QString::fromLocal8Bit(path.data(), qsizetype(path.size())); };
+    if (!setAside.settings.empty()) emit settingsSetAside(native(setAside.settings));
+    if (!setAside.store.empty()) emit storeSetAside(native(setAside.store));
 }
 
 void FridgeDocument::setSaveCheck(std::function<void(const std::string&)> check) {
@@ -128,33 +132,48 @@ void FridgeDocument::loadSettings() {
     position_.setY(strToInt(settings.value("Top")));
 }
 
-void FridgeDocument::putPosition(SettingsList& settings) const {
-    settings.setValue("Left", std::to_string(position_.x()));
-    settings.setValue("Top", std::to_string(position_.y()));
-    // Only once the window has been seen this run: until then the lines stay as they were read.
-    if (!listWindowChanged_) return;
-    if (listWindow_.size) {
-        settings.setValue(kListWidth, std::to_string(listWindow_.size->width()));
-        settings.setValue(kListHeight, std::to_string(listWindow_.size->height()));
+template <class Write> void FridgeDocument::writing(Write&& write) {
+    const std::lock_guard<std::mutex> oneAtATime(writingFiles_);
+    write();
+}
+
+void FridgeDocument::putPosition(SettingsList& settings, QPoint position, const ListWindowGeometry* listWindow) {
+    settings.setValue("Left", std::to_string(position.x()));
+    settings.setValue("Top", std::to_string(position.y()));
+    if (!listWindow) return;
+    if (listWindow->size) {
+        settings.setValue(kListWidth, std::to_string(listWindow->size->width()));
+        settings.setValue(kListHeight, std::to_string(listWindow->size->height()));
     }
-    if (listWindow_.place) {
-        settings.setValue(kListLeft, std::to_string(listWindow_.place->x()));
-        settings.setValue(kListTop, std::to_string(listWindow_.place->y()));
+    if (listWindow->place) {
+        settings.setValue(kListLeft, std::to_string(listWindow->place->x()));
+        settings.setValue(kListTop, std::to_string(listWindow->place->y()));
     }
 }
 
-SettingsList FridgeDocument::settingsToSave() const {
+SettingsList FridgeDocument::settingsToSave(QPoint position, const ListWindowGeometry* listWindow,
+                                            const foods::NameHistory& history, bool historyUnsaved) const {
     // The file as it stands, so that a save keeps whatever else it holds.
     SettingsList settings;
     readSettingsFile(settings);
     // A settings file that was no file gave no names: those in memory are all there are.
-    if (historyUnsaved_ || settingsUnread_) history_.writeTo(settings);
-    putPosition(settings);
+    if (historyUnsaved || settingsUnread_) history.writeTo(settings);
+    putPosition(settings, position, listWindow);
     return settings;
 }
 
 void FridgeDocument::saveSettings() {
-    writeSettingsFile(settingsToSave());
+    const uint64_t generation = ++generation_;
+    SetAside setAside;
+    runThenAlways(
+        [&] {
+            writing([&] {
+                writeSettingsFile(settingsToSave(position_, listWindowToSave(), history_, historyUnsaved_),
+                                  setAside.settings);
+                settingsWritten_ = std::max(settingsWritten_, generation);
+            });
+        },
+        [&] { tellSetAside(setAside); });
     historyUnsaved_ = false;
 }
 
@@ -173,9 +192,16 @@ void FridgeDocument::loadNameHistory() {
 
 void FridgeDocument::saveNameHistory() {
     SettingsList settings;
-    readSettingsFile(settings);
-    history_.writeTo(settings);
-    writeSettingsFile(settings);
+    SetAside setAside;
+    runThenAlways(
+        [&] {
+            writing([&] {
+                readSettingsFile(settings);
+                history_.writeTo(settings);
+                writeSettingsFile(settings, setAside.settings);
+            });
+        },
+        [&] { tellSetAside(setAside); });
     historyUnsaved_ = false;
     history_.readFrom(settings);
     emit nameHistoryChanged();
@@ -229,29 +255,129 @@ void FridgeDocument::finishLoadingFoods() {
     }
 }
 
-void FridgeDocument::saveFoods() {
-    store_.save(contents_, [this](const std::string& setAside) {
-        emit storeSetAside(QString::fromLocal8Bit(setAside.data(), qsizetype(setAside.size())));
-    });
+void FridgeDocument::writeStore(const FridgeContents& contents, std::string& setAside) {
+    store_.save(contents, [&setAside](const std::string& path) { setAside = path; });
 }
 
-std::string FridgeDocument::rescue() const {
-    std::string settings;
+void FridgeDocument::saveFoods() {
+    const uint64_t generation = ++generation_;
+    SetAside setAside;
+    runThenAlways(
+        [&] {
+            writing([&] {
+                writeStore(contents_, setAside.store);
+                storeWritten_ = std::max(storeWritten_, generation);
+            });
+        },
+        [&] { tellSetAside(setAside); });
+}
+
+std::string FridgeDocument::rescue(const FridgeContents& contents, QPoint position,
+                                   const ListWindowGeometry* listWindow, const foods::NameHistory& history,
+                                   bool historyUnsaved) const {
+    return writeRescueCopy({{kSettingsFileName, rescueSettings(position, listWindow, history, historyUnsaved)},
+                            {kFoodStoreFileName, writeFoodStore(contents)}},
+                           now());
+}
+
+std::string FridgeDocument::rescueSettings(QPoint position, const ListWindowGeometry* listWindow,
+                                           const foods::NameHistory& history, bool historyUnsaved) const {
     try {
-        settings = settingsToSave().serialize();
+        return settingsToSave(position, listWindow, history, historyUnsaved).serialize();
     } catch (const Error&) {
         // A settings file that cannot be read: its other lines are beyond reach, the position is not.
         SettingsList fresh;
-        putPosition(fresh);
-        history_.writeTo(fresh);
-        settings = fresh.serialize();
+        putPosition(fresh, position, listWindow);
+        history.writeTo(fresh);
+        return fresh.serialize();
     }
-    return writeRescueCopy({{kSettingsFileName, settings}, {kFoodStoreFileName, writeFoodStore(contents_)}}, now());
+}
+
+std::string FridgeDocument::rescue() const {
+    return rescue(contents_, position_, listWindowToSave(), history_, historyUnsaved_);
+}
+
+std::string FridgeDocument::rescue(const Snapshot& snapshot) const {
+    const ListWindowGeometry* listWindow = snapshot.listWindowChanged ? &snapshot.listWindow : nullptr;
+    if (snapshot.store && snapshot.settings)
+        return rescue(snapshot.contents, snapshot.position, listWindow, snapshot.history, snapshot.historyUnsaved);
+    // Only the file that could not be written: the other one is where it belongs.
+    if (snapshot.store) return writeRescueCopy({{kFoodStoreFileName, writeFoodStore(snapshot.contents)}}, now());
+    return writeRescueCopy(
+        {{kSettingsFileName, rescueSettings(snapshot.position, listWindow, snapshot.history, snapshot.historyUnsaved)}},
+        now());
 }
 
 void FridgeDocument::saveAll() {
     saveSettings();
     saveFoods();
+}
+
+FridgeDocument::Shape FridgeDocument::shape() const {
+    auto pixels = [](const ImageList& list) {
+        return list.images.empty() ? size_t{0} : list.images.front().pixels.size();
+    };
+    return {contents_.foods.size(),    contents_.palette.size(),        contents_.icons32.images.size(),
+            pixels(contents_.icons32), contents_.icons16.images.size(), pixels(contents_.icons16)};
+}
+
+std::unique_ptr<FridgeDocument::Snapshot> FridgeDocument::roomFor(const Shape& shape) {
+    auto room = std::make_unique<Snapshot>();
+    // A little more than now, so that the foods added meanwhile still fit.
+    room->contents.foods.resize(shape.foods + shape.foods / 64 + 16);
+    room->contents.palette.resize(shape.palette);
+    auto shapeList = [](ImageList& list, size_t count, size_t pixels) {
+        list.images.resize(count);
+        for (Image& image : list.images)
+            image.pixels.resize(pixels);
+    };
+    shapeList(room->contents.icons32, shape.icons32, shape.pixels32);
+    shapeList(room->contents.icons16, shape.icons16, shape.pixels16);
+    return room;
+}
+
+void FridgeDocument::takeSnapshot(Snapshot& into, bool store, bool settings) const {
+    into.generation = ++generation_;
+    into.store = store;
+    into.settings = settings;
+    if (store) into.contents = contents_;
+    into.position = position_;
+    into.listWindow = listWindow_;
+    into.listWindowChanged = listWindowChanged_;
+    into.history = history_;
+    into.historyUnsaved = historyUnsaved_;
+}
+
+void FridgeDocument::writeSnapshot(const Snapshot& snapshot, SetAside& setAside) {
+    // Each file is tried whatever became of the other; the first failure is told.
+    std::exception_ptr failure;
+    writing([&] {
+        if (snapshot.settings && snapshot.generation > settingsWritten_) {
+            try {
+                writeSettingsFile(settingsToSave(snapshot.position,
+                                                 snapshot.listWindowChanged ? &snapshot.listWindow : nullptr,
+                                                 snapshot.history, snapshot.historyUnsaved),
+                                  setAside.settings);
+                settingsWritten_ = snapshot.generation;
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        }
+        if (snapshot.store && snapshot.generation > storeWritten_) {
+            try {
+                writeStore(snapshot.contents, setAside.store);
+                storeWritten_ = snapshot.generation;
+            } catch (...) {
+                if (!failure) failure = std::current_exception();
+            }
+        }
+    });
+    if (failure) std::rethrow_exception(failure);
+}
+
+std::string FridgeDocument::backupFailure() const {
+    const std::lock_guard<std::mutex> oneAtATime(writingFiles_);
+    return store_.backupFailure();
 }
 
 // ---- operations
@@ -276,7 +402,7 @@ void FridgeDocument::sortFoods(int column) {
     contents_.sortColumn = column;
     emit foodsAboutToBeReordered();
     std::vector<size_t> oldRows;
-    changing([&] { oldRows = foods::sortByColumn(contents_.foods, column); },
+    changing([&] { oldRows = sortKeys_.sort(contents_.foods, column); },
              [&] {
                  if (!oldRows.empty()) {
                      std::vector<FoodId> ids(oldRows.size());
@@ -300,7 +426,9 @@ void FridgeDocument::recomputeStatuses() {
 
 void FridgeDocument::setColumnWidth(int column, int width) {
     std::vector<ListColumn>& columns = contents_.layout.foods.columns;
-    if (column >= 0 && size_t(column) < columns.size()) columns[size_t(column)].width = width;
+    if (column < 0 || size_t(column) >= columns.size() || columns[size_t(column)].width == width) return;
+    columns[size_t(column)].width = width;
+    emit listLayoutChanged();
 }
 
 void FridgeDocument::setListBounds(const QRect& foods, const QRect& palette) {
@@ -310,8 +438,23 @@ void FridgeDocument::setListBounds(const QRect& foods, const QRect& palette) {
         into.width = bounds.width();
         into.height = bounds.height();
     };
+    const ListLayout before = contents_.layout;
     put(foods, contents_.layout.foods);
     put(palette, contents_.layout.palette);
+    if (!(contents_.layout == before)) emit listLayoutChanged();
+}
+
+void FridgeDocument::setPosition(QPoint position) {
+    if (position == position_) return;
+    position_ = position;
+    emit positionChanged();
+}
+
+void FridgeDocument::setListWindow(ListWindowGeometry geometry) {
+    if (listWindowChanged_ && geometry.size == listWindow_.size && geometry.place == listWindow_.place) return;
+    listWindow_ = std::move(geometry);
+    listWindowChanged_ = true;
+    emit listWindowChanged();
 }
 
 void FridgeDocument::addToNameHistory(std::string name) {

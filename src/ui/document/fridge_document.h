@@ -10,9 +10,11 @@
 #include <QRect>
 #include <QSize>
 #include <QUndoStack>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -20,6 +22,7 @@
 
 #include "core/model/foods.h"
 #include "core/model/model.h"
+#include "core/model/sort_cache.h"
 #include "core/store/store_file.h"
 #include "core/system/paths.h"
 #include "core/text/clock.h"
@@ -87,6 +90,51 @@ public:
     std::string rescue() const;
     bool foodsLoaded() const { return foodsLoaded_; }
 
+    // ---- saving from another thread: what is written is copied on this object's thread first
+
+    // What one save writes: the store, the settings file (the position, and the name history while it waits for
+    // its own writing), or both.
+    struct Snapshot {
+        bool store = false;
+        bool settings = false;
+        FridgeContents contents; // for the store
+        QPoint position;
+        ListWindowGeometry listWindow;
+        bool listWindowChanged = false; // seen this run: written; until then its lines stay as read
+        foods::NameHistory history;
+        bool historyUnsaved = false;
+        uint64_t generation = 0; // later snapshots have higher numbers; an older one never replaces a newer
+    };
+    // The sizes of what the contents hold, so that another thread can make room for a snapshot: copying into
+    // room of the right shape allocates nothing, which keeps this thread's copy of 100,000 foods to a few
+    // milliseconds.
+    struct Shape {
+        size_t foods = 0;
+        size_t palette = 0;
+        size_t icons32 = 0, pixels32 = 0;
+        size_t icons16 = 0, pixels16 = 0;
+    };
+    Shape shape() const;
+    // Any thread.
+    static std::unique_ptr<Snapshot> roomFor(const Shape& shape);
+    // Copies what the parts asked for into the snapshot (this object's thread only).
+    void takeSnapshot(Snapshot& into, bool store, bool settings) const;
+    // Writes the snapshot through the same checked writes as saveAll, from any thread, one save at a time; a
+    // snapshot older than what a save has already written is not written. `setAside` hears the names of files
+    // that could not be read whole and were moved aside first (set even when the write then fails). Throws the
+    // write error.
+    // The names a save gave files that could not be read at start-up, as it moved them aside first.
+    struct SetAside {
+        std::string settings, store;
+    };
+    void writeSnapshot(const Snapshot& snapshot, SetAside& setAside);
+    // Says where those files went (storeSetAside, settingsSetAside), on the thread that calls it.
+    void tellSetAside(const SetAside& setAside);
+    // rescue() for a snapshot of both files, from any thread.
+    std::string rescue(const Snapshot& snapshot) const;
+    // Why the last store written kept no copy of the day's first store; empty when it did or needed none.
+    std::string backupFailure() const;
+
     // ---- what it holds
 
     const FridgeContents& contents() const { return contents_; }
@@ -129,12 +177,9 @@ public:
     // One food per selected palette icon.
     void dropIcons(const std::vector<size_t>& selected);
     void addToNameHistory(std::string name);
-    void setPosition(QPoint position) { position_ = position; }
+    void setPosition(QPoint position);
     // The food list window as the user sizes and moves it; saved with the position.
-    void setListWindow(ListWindowGeometry geometry) {
-        listWindow_ = std::move(geometry);
-        listWindowChanged_ = true;
-    }
+    void setListWindow(ListWindowGeometry geometry);
     // The food list window's geometry as the user changes it: a column's width, and where each list stands.
     void setColumnWidth(int column, int width);
     void setListBounds(const QRect& foods, const QRect& palette);
@@ -163,6 +208,12 @@ signals:
     void iconsReplaced();
     void iconChanged(int row);
     void nameHistoryChanged();
+    // The fridge stands elsewhere.
+    void positionChanged();
+    // The food list window has another size or place.
+    void listWindowChanged();
+    // A column's width, or where a list of the food list window stands.
+    void listLayoutChanged();
     // The store that could not be read whole now has this name (native path).
     void storeSetAside(const QString& path);
     // The settings file that was no file at the start (a FIFO, a device, a link to nowhere) now has this name.
@@ -197,12 +248,22 @@ private:
     void push(Step* step);
 
     void allFoodsChanged();
-    void putPosition(SettingsList& settings) const;
+    // One save of either file at a time, whichever thread runs it: every writing of the two files goes through here.
+    template <class Write> void writing(Write&& write);
+    // The list window's lines only when `listWindow` is given (it was seen this run).
+    static void putPosition(SettingsList& settings, QPoint position, const ListWindowGeometry* listWindow);
+    SettingsList settingsToSave(QPoint position, const ListWindowGeometry* listWindow,
+                                const foods::NameHistory& history, bool historyUnsaved) const;
+    std::string rescue(const FridgeContents& contents, QPoint position, const ListWindowGeometry* listWindow,
+                       const foods::NameHistory& history, bool historyUnsaved) const;
+    std::string rescueSettings(QPoint position, const ListWindowGeometry* listWindow, const foods::NameHistory& history,
+                               bool historyUnsaved) const;
+    const ListWindowGeometry* listWindowToSave() const { return listWindowChanged_ ? &listWindow_ : nullptr; }
+    void writeStore(const FridgeContents& contents, std::string& setAside);
     // The settings file as it stands: false, and nothing read, when there is none.
     bool readSettingsFile(SettingsList& settings) const;
     // The one writing of the settings file; one that was no file at start-up is first set aside.
-    void writeSettingsFile(const SettingsList& settings);
-    SettingsList settingsToSave() const;
+    void writeSettingsFile(const SettingsList& settings, std::string& setAside);
 
     const std::function<std::string()> folder_;
     FridgeContents contents_ = FridgeContents::fromLayout();
@@ -210,6 +271,7 @@ private:
     ListWindowGeometry listWindow_;
     bool listWindowChanged_ = false;
     foods::NameHistory history_;
+    foods::SortCache sortKeys_; // the foods' keys, kept between header clicks
     bool foodsLoaded_ = false;
     bool historyUnsaved_ = false;
     // The settings file was a FIFO, a device, a folder or a link to nowhere: never read again, set aside at the
@@ -224,6 +286,9 @@ private:
     QUndoStack undoStack_;
     std::unique_ptr<FoodsBeingRead> reading_;
     std::thread reader_;
+    mutable std::mutex writingFiles_;
+    mutable std::atomic<uint64_t> generation_ = 0;
+    uint64_t storeWritten_ = 0, settingsWritten_ = 0; // the generation each file was last written from
 };
 
 } // namespace kivak::ui

@@ -1,6 +1,7 @@
 #include "ui/program/program.h"
 
 #include <QApplication>
+#include <QThread>
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include "core/system/files.h"
 #include "core/system/folder_lock.h"
 #include "core/system/paths.h"
+#include "ui/document/autosaver.h"
 #include "ui/document/fridge_document.h"
 #include "ui/platform/app_services.h"
 #include "ui/platform/display.h"
@@ -80,6 +82,7 @@ Program::Program(std::function<std::string()> folder, std::unique_ptr<InstanceLo
 
 Program::~Program() {
     abruptExit_.reset();
+    autosaver_.reset();
     foodList_.reset();
     fridge_.reset();
     holdBackBoxesWhile({});
@@ -124,6 +127,8 @@ void Program::waitForFoods() {
         guarded([&] { std::rethrow_exception(failure); });
         reportingLoadFailure_ = false;
     }
+    // Made before the phase says Running, which another thread's ending reads.
+    autosaver_ = std::make_unique<Autosaver>(*document_);
     phase_ = Phase::Running;
     fridge_->foodsArrived();
 }
@@ -169,6 +174,7 @@ void Program::signalReceived(int signalNumber) {
         } catch (...) {
             dieOf(signalNumber);
         }
+        autosaver_ = std::make_unique<Autosaver>(*document_);
         phase_ = Phase::Running;
         endWithoutBoxes({});
         break;
@@ -187,10 +193,29 @@ bool Program::beginEnding() {
     return true;
 }
 
+bool Program::saveAllNow(bool reported) {
+    if (autosaver_) autosaver_->settle();
+    const bool saved = reported ? guarded([this] { document_->saveAll(); }) : (document_->saveAll(), true);
+    if (saved && autosaver_) autosaver_->allSaved();
+    return saved;
+}
+
 bool Program::saveOrRescue() {
+    const bool here = QThread::currentThread() == thread();
+    if (!here) {
+        std::string failure;
+        if (autosaver_->finishFromAnyThread(failure)) return true;
+        tell(std::string("保存できませんでした: ") + fromCp932(failure).toStdString());
+        try {
+            tell("保存する内容を " + autosaver_->rescueFailed() + " に書き出しました｡");
+        } catch (const std::exception& rescueFailure) {
+            tell(std::string("書き出せませんでした: ") + fromCp932(rescueFailure.what()).toStdString());
+        }
+        return false;
+    }
     bool saved = false;
     try {
-        document_->saveAll();
+        saveAllNow(false);
         saved = true;
     } catch (const std::exception& failure) {
         tell(std::string("保存できませんでした: ") + fromCp932(failure.what()).toStdString());
@@ -200,6 +225,7 @@ bool Program::saveOrRescue() {
             tell(std::string("書き出せませんでした: ") + fromCp932(rescueFailure.what()).toStdString());
         }
     }
+    if (autosaver_) autosaver_->stop();
     return saved;
 }
 
@@ -209,6 +235,8 @@ void Program::endFromMenu() {
     // A failed save keeps the program and its fridge running, so the user can try again; but no try can save
     // into a folder that is no longer this fridge's, so what it holds then goes to the rescue folder, and it ends.
     bool folderChanged = false;
+    // No autosave runs beside the ending's save or after it.
+    autosaver_->settle();
     const bool saved = guarded([&] {
         try {
             document_->saveAll();
@@ -217,6 +245,7 @@ void Program::endFromMenu() {
             throw;
         }
     });
+    if (saved) autosaver_->allSaved();
     if (!saved && !folderChanged) return;
     if (!saved) {
         std::string rescued;
@@ -226,13 +255,14 @@ void Program::endFromMenu() {
                               QString::fromLocal8Bit(rescued.data(), qsizetype(rescued.size())));
     }
     if (!beginEnding()) return;
+    autosaver_->stop();
     endTheLoop();
 }
 
 bool Program::saveForSessionEnd() {
     waitForFoods();
     if (phase_ != Phase::Running) return true;
-    return guarded([this] { document_->saveAll(); });
+    return saveAllNow(true);
 }
 
 void Program::endWithoutBoxes(const std::string& why) {

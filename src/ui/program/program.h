@@ -12,6 +12,7 @@
 namespace kivak::ui {
 
 class AbruptExitGuard;
+class Autosaver;
 class FoodListWindow;
 class FridgeDocument;
 class FridgeWindow;
@@ -48,6 +49,7 @@ public:
     FridgeDocument& document() { return *document_; }
     FridgeWindow& fridge() { return *fridge_; }
     FoodListWindow* foodList() { return foodList_.get(); } // null until first opened
+    Autosaver* autosaver() { return autosaver_.get(); }    // null until the foods are in
 
     // The menu's "終了(&X)": saves both files and ends; a failure is reported in a box and the program keeps
     // running, so the user can try again.
@@ -71,8 +73,13 @@ private:
     // The phase goes to Ending, once: returns false when the ending had already begun.
     bool beginEnding();
     // The ending's one writing of both files, or the rescue copy: returns whether they were saved where they
-    // belong. Reads the document alone, so any thread may run it.
+    // belong. On the document's thread it writes the document as it stands; on any other (Wayland's reader) it
+    // never reads the document, which that thread may be changing: what was last taken to be saved as you go
+    // is written, so at most the last second's changes are lost there.
     bool saveOrRescue();
+    // Every save of the running program, the ending's included: the autosave in flight is waited for first, and
+    // none runs beside it or after it.
+    bool saveAllNow(bool reported);
     // Ends every event loop, a modal one included, once the ending has saved.
     void endTheLoop();
 
@@ -86,6 +93,7 @@ private:
     // Made when it is first opened: its widgets cost start-up time and memory that a fridge whose list stays
     // closed never needs. The store is read at start-up all the same.
     std::unique_ptr<FoodListWindow> foodList_;
+    std::unique_ptr<Autosaver> autosaver_;
     std::unique_ptr<AbruptExitGuard> abruptExit_;
 };
 
