@@ -70,7 +70,10 @@ PATH=$local_dir/bin:$PATH make_target install >"$temp/install.log" 2>&1 || fail 
 man_page=$XDG_DATA_HOME/man/man1/zumelto-foods.1
 [ -f "$man_page" ] || fail "no man page"
 if command -v man >/dev/null; then
-    man -l "$man_page" 2>&1 | grep -q 'zumelto-foods - list, export, import and check' || fail "the man page does not read"
+    # Read whole first: grep stopping early would cut man short. Without a locale troff warns of each Japanese
+    # character of the examples; a justified line has runs of blanks.
+    man -l "$man_page" >"$temp/man.txt" 2>/dev/null || fail "man cannot read the man page"
+    tr -s ' ' <"$temp/man.txt" | grep -q 'zumelto-foods - list, export, import' || fail "the man page does not read"
 fi
 for icon in 16x16 32x32; do
     [ -f "$XDG_DATA_HOME/icons/hicolor/$icon/apps/kivak.png" ] || fail "no $icon icon"
