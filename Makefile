@@ -179,7 +179,8 @@ uninstall:
 	rm -f -- "$$record"; \
 	rmdir --ignore-fail-on-non-empty -- "$$folder" 2>/dev/null || true; \
 	kept=; for file in Kivak.ini Foods.kvk; do [ ! -e "$$folder/$$file" ] || kept="$$kept$${kept:+ and }$$file"; done; \
-	[ -z "$$kept" ] || echo "Kept your $$kept in $$folder/"
+	[ -z "$$kept" ] || echo "Kept your $$kept in $$folder/"; \
+	[ ! -d "$$folder/backups" ] || echo "Kept your earlier lists in $$folder/backups/"
 
 autostart:
 	@[ -x "$(PREFIX)/bin/zumelto" ] || { echo "$(PREFIX)/bin/zumelto is missing: run make install first"; exit 1; }
