@@ -146,12 +146,18 @@ bench: test-deps
 
 fuzz: test-deps
 	CXX=clang++ cmake -S . -B $(BUILD)-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVAK_FUZZ=ON -DKIVAK_UI=OFF -DKIVAK_SANITIZE=ON -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link
-	cmake --build $(BUILD)-fuzz -j $(JOBS)
-	@for f in $(BUILD)-fuzz/fuzz_*; do \
+	cmake --build $(BUILD)-fuzz --target fuzzers -j $(JOBS)
+	@# All fuzzers at once, each with its own log; a crash is left in the corpus, where the replay tests find it.
+	@pids=; for f in $(BUILD)-fuzz/fuzz_*; do \
+	    [ -f "$$f" ] && [ -x "$$f" ] || continue; \
 	    name=$$(basename $$f); corpus=tests/data/fuzz/$${name#fuzz_}; mkdir -p $$corpus $(BUILD)-fuzz/corpus/$$name; \
-	    echo "== $$name for $(FUZZ_SECONDS) s"; \
-	    $$f -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=$$corpus/crash- $(BUILD)-fuzz/corpus/$$name $$corpus || exit 1; \
-	done
+	    echo "== $$name for $(FUZZ_SECONDS) s: $(BUILD)-fuzz/$$name.log"; \
+	    $$f -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 -artifact_prefix=$$corpus/ \
+	        $(BUILD)-fuzz/corpus/$$name $$corpus >$(BUILD)-fuzz/$$name.log 2>&1 & pids="$$pids $$!:$$name"; \
+	done; status=0; for entry in $$pids; do \
+	    if wait $${entry%%:*}; then echo "== $${entry#*:}: $$(grep -E '^stat::number_of_executed_units|^#[0-9]+.*DONE' $(BUILD)-fuzz/$${entry#*:}.log | tail -n 1)"; \
+	    else echo "== $${entry#*:} FAILED: $(BUILD)-fuzz/$${entry#*:}.log"; status=1; fi; \
+	done; exit $$status
 
 # The program's folder, where it keeps its files; `make install` records there what it put where, so that
 # `make uninstall` needs nothing of the checkout.
@@ -210,7 +216,8 @@ uninstall:
 	rm -f -- "$$record"; \
 	rmdir --ignore-fail-on-non-empty -- "$$folder" 2>/dev/null || true; \
 	kept=; for file in Kivak.ini Foods.kvk; do [ ! -e "$$folder/$$file" ] || kept="$$kept$${kept:+ and }$$file"; done; \
-	[ -z "$$kept" ] || echo "Kept your $$kept in $$folder/"
+	[ -z "$$kept" ] || echo "Kept your $$kept in $$folder/"; \
+	[ ! -d "$$folder/backups" ] || echo "Kept your earlier lists in $$folder/backups/"
 
 autostart:
 	@[ -x "$(PREFIX)/bin/zumelto" ] || { echo "$(PREFIX)/bin/zumelto is missing: run make install first"; exit 1; }

@@ -5,6 +5,9 @@
 # Then the inputs an import refuses (endless, oversized, multiplying), each within 1 s and a peak memory within
 # three times its size more than an empty import's; and restores of a backup (the large store's, and one of a
 # store just under the fridge's 256 MiB whose export is over it), each within three times the new store's size.
+# Last, a store of many small foods (5.8 million of one letter, near the fridge's 256 MiB): its CSV import into an
+# empty folder and the restore of its backup each within three times the new store, `list` within three times the
+# store, all beside the same command on an empty folder.
 # Each figure is the median of several runs, the large and the empty folder alternately; each import starts
 # from a fresh copy of the store, made before the clock starts.
 #
@@ -142,6 +145,8 @@ with open("endless-rows.csv", "w") as f:  # 1 GB of rows that are foods: refused
     f.write("name,purchase,best-before,memo\n")
     for _ in range((1 << 30) // len(row)):
         f.write(row)
+with open("one-letter.csv", "w") as f:  # foods whose store would be just over the cap, today's date in each
+    f.write("name,purchase,best-before,memo\n" + "a,,,\n" * 6000000)
 os.truncate("over-cap.json", 0) if os.path.exists("over-cap.json") else open("over-cap.json", "w").close()
 os.truncate("over-cap.json", 4 << 30)
 subprocess.run(["python3", near_cap, "1100", "--tiny"], stdout=open("store-over-cap.json", "w"), check=True)
@@ -155,6 +160,9 @@ refusals = [
     ("a 100 MB CSV field", "$C --folder $F import long-field.csv", "long-field.csv"),
     ("1 GB CSV on standard input", "bash -c '$C --folder $F import - <endless-rows.csv'", "endless-rows.csv"),
     ("a store over 256 MiB", "$C --folder $F import --json store-over-cap.json", "store-over-cap.json"),
+    ("yes '' | import - (CSV)", "bash -c \"yes '' | $C --folder $F import -\"", None),
+    ("endless bad rows, stdin", "bash -c '{ echo name,purchase; yes milk,soon; } | $C --folder $F import -'", None),
+    ("6 million one-letter rows", "$C --folder $F import one-letter.csv", "one-letter.csv"),
 ]
 empty_wall, empty_peak, _ = median_of("$C --folder $F import --json empty.json", "r", 5)
 print(f"\nRefused inputs, against an empty import ({empty_wall:.1f} ms, {empty_peak} kB), median of 3 runs:")
@@ -177,4 +185,51 @@ for name, backup in [("the large store's backup", "large-backup.json"), ("a back
     print(f"  {name:27} {wall:8.1f} ms   backup {os.path.getsize(backup) // 1024} kB, store {store} kB   "
           f"peak {peak} kB: +{added} kB  {'within' if status == 0 and added <= 3 * store else 'OVER'} +{3 * store} kB"
           f"{'' if status == 0 else f'  (EXIT STATUS {status})'}")
+PY
+
+# ---- Many small foods: a store near the cap of 5.8 million foods of one letter, made by the CSV import measured.
+python3 - "$command" <<'PY'
+import os, shutil, subprocess, sys, time
+
+command = sys.argv[1]
+with open("small-foods.csv", "w") as f:
+    f.write("name,purchase,best-before,memo\n")
+    rows = "".join("%s,2026-12-01,,\n" % chr(97 + i % 26) for i in range(1000))
+    for _ in range(5800):
+        f.write(rows)
+
+def measure(args, folder, fresh=True):
+    if fresh:
+        shutil.rmtree(folder, ignore_errors=True)
+        os.mkdir(folder)
+    start = time.perf_counter()
+    done = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", "peak.txt"] + args, stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL)
+    wall = (time.perf_counter() - start) * 1000
+    with open("peak.txt") as f:
+        return wall, int(f.read().split()[-1]), done.returncode
+
+def report(name, wall, peak, empty_peak, store_kb, status):
+    added = peak - empty_peak
+    ok = status == 0 and added <= 3 * store_kb
+    print(f"  {name:27} {wall:8.1f} ms   store {store_kb} kB   peak {peak} kB, empty {empty_peak} kB: +{added} kB  "
+          f"{'within' if ok else 'OVER'} +{3 * store_kb} kB{'' if status == 0 else f'  (EXIT STATUS {status})'}")
+
+print("\nA store of 5.8 million small foods, one run each, against the same command on an empty folder:")
+with open("one-food.csv", "w") as f:
+    f.write("name\nmilk\n")
+_, empty_import, _ = measure([command, "--folder", "e", "import", "one-food.csv"], "e")
+wall, peak, status = measure([command, "--folder", "small", "import", "small-foods.csv"], "small")
+store_kb = os.path.getsize("small/Foods.kvk") // 1024 if status == 0 else 0
+report("CSV import into an empty", wall, peak, empty_import, store_kb, status)
+_, empty_list, _ = measure([command, "--folder", "e", "list"], "e")
+wall, peak, status = measure([command, "--folder", "small", "list"], "small", fresh=False)
+report("list", wall, peak, empty_list, store_kb, status)
+with open("small-backup.json", "w") as out:
+    subprocess.run([command, "--folder", "small", "export", "--json"], stdout=out, check=True)
+with open("empty-backup.json", "w") as out:
+    subprocess.run([command, "--folder", "e", "export", "--json"], stdout=out, check=True)
+_, empty_restore, _ = measure([command, "--folder", "e", "import", "--json", "empty-backup.json"], "e")
+wall, peak, status = measure([command, "--folder", "restore", "import", "--json", "small-backup.json"], "restore")
+report("restore of its backup", wall, peak, empty_restore, store_kb, status)
 PY

@@ -198,7 +198,7 @@ int importFoods(const Place& place, const Options& options) {
     try {
         contents = readStore(place.store);
         useStoreDateFormat(contents);
-        room.shortestDate = shortestDateText();
+        room.dates = dateTextLengths();
         room.taken = leastStoreSize(contents);
     } catch (const Failure&) {
         unreadable = std::current_exception();
@@ -209,8 +209,9 @@ int importFoods(const Place& place, const Options& options) {
     if (!imported.faults.empty()) {
         for (const std::string& fault : imported.faults)
             std::cerr << "zumelto-foods: " << name << ", " << fault << "\n";
-        if (imported.faultsLeftOut)
-            std::cerr << "zumelto-foods: " << name << ": " << imported.faultsLeftOut << " more bad rows\n";
+        if (imported.notReadAfter)
+            std::cerr << "zumelto-foods: " << name << ": stopped after " << imported.faults.size()
+                      << " bad rows; the rows after line " << imported.notReadAfter << " were not looked at\n";
         throw Failure("nothing was imported: " + escaped(place.store) + " is as it was");
     }
     if (unreadable) std::rethrow_exception(unreadable);
@@ -445,14 +446,18 @@ status computed, names and memos at most 255 bytes of code page 932, and each fo
 by name, as the fridge keeps its list. Dates are year-month-day (2026-12-16), year first with / or ., or
 in this machine's short date format; an empty purchase date is today, an empty best-before date (or
 -----) none. They are written in the format of the store's own dates (this machine's for an empty
-store). Blank lines are passed over; a CSV export's foods import as they stand.
+store). A text code page 932 cannot hold is refused, invisible characters (U+200B, U+FEFF, variation
+selectors) included; after twenty bad rows the rest is not read. Blank lines are passed over (more than
+4 MiB of them in a row is no file of foods); a CSV export's foods import as they stand.
 
   --encoding E  utf-8 or cp932 (Shift_JIS, as Japanese spreadsheets save CSV); without it, a file that
                 is not UTF-8 is read as code page 932
 
 With --json: replaces the store with a JSON export of zumelto-foods (a byte-order mark is fine). What the
-store cannot hold as given is refused, never changed; the store it replaces is kept in backups/ beside it
-as Foods-replaced-YYYYMMDD-HHMMSS.kvk (the last ten such copies are kept; see 'zumelto-foods backups').
+store cannot hold as given is refused, never changed, and so is what the fridge would change once it shows
+it (a negative list or column size, a stored status other than -1 to 2); the store it replaces is kept in
+backups/ beside it as Foods-replaced-YYYYMMDD-HHMMSS.kvk (the last ten such copies are kept; see
+'zumelto-foods backups').
 
 Everything is checked before anything is written: a bad row is named with its line number, a store the
 fridge could not read (over its 256 MiB) is refused, and the store stays as it was. The store is written

@@ -52,7 +52,9 @@ size_t fieldEnd(std::string_view text, size_t i) {
 
 bool readRecord(std::string_view text, size_t& at, size_t& line, Record& record, size_t mostFields) {
     if (at >= text.size()) return false;
-    record.fields.assign(1, std::string());
+    // The fields of the record before are emptied, not freed: most records are short and many.
+    record.fields.resize(1);
+    record.fields[0].clear();
     record.line = line;
     auto fault = [](size_t where, const std::string& what) {
         return std::runtime_error("line " + std::to_string(where) + ": " + what);

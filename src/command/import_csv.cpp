@@ -117,11 +117,49 @@ private:
     DateValue lastValue_ = 0;
 };
 
-// The fewest bytes a food takes in the store: its record, and each text's length byte, bytes and image index.
-uint64_t leastStoredSize(const FoodFields& food, size_t shortestDate) {
-    const size_t bestBefore = food.bestBefore < 0 ? foods::kNoDate.size() : shortestDate;
+// The bytes a food takes in the store: its record, and each text's length byte, bytes and image index; the dates'
+// texts as the store writes them.
+uint64_t storedSizeOf(const FoodFields& food, size_t purchaseText, size_t bestBeforeText) {
     return store_items::kRecordFixedSize + food.name.size() + food.memo.size() + 3 * store_items::kSubTextFixedSize +
-           shortestDate + bestBefore;
+           purchaseText + bestBeforeText;
+}
+
+// A date column's text length, the last date's kept: a receipt's rows mostly share their dates.
+class DateTextLength {
+public:
+    size_t of(DateValue date, const DateTextLengths& lengths) {
+        if (!known_ || date != date_) {
+            date_ = date;
+            length_ = lengths.of(date);
+            known_ = true;
+        }
+        return length_;
+    }
+
+private:
+    bool known_ = false;
+    DateValue date_ = 0;
+    size_t length_ = 0;
+};
+
+// Blank lines in a row, past which a file is taken for something else than foods: a file of nothing but line ends
+// would otherwise be read to the import's cap.
+constexpr size_t kMostBlankBytes = size_t{4} << 20;
+
+// The line ends at the start of the text, counted as the reader counts them (CR LF is one); a CR at its very end
+// may be the first half of a CR LF still to come, and is left.
+size_t leadingLineEnds(std::string_view text, bool ended, size_t& lines) {
+    size_t i = 0;
+    lines = 0;
+    while (i < text.size() && (text[i] == '\r' || text[i] == '\n')) {
+        if (text[i] == '\r') {
+            if (i + 1 == text.size() && !ended) break;
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        }
+        ++i;
+        ++lines;
+    }
+    return i;
 }
 
 // How much of the source is taken at a time.
@@ -140,10 +178,11 @@ struct Progress {
     std::vector<int> columns;
     size_t width = 0;
     bool afterBlank = false;
-    bool foodsEnded = false; // a CSV export's palette table has begun
+    size_t blankBytes = 0, blankFrom = 0; // the blank lines just read
+    bool foodsEnded = false;              // a CSV export's palette table has begun
     uint64_t stored = 0;
     PackedFoods::Mark foods;
-    size_t rows = 0, faults = 0, faultsLeftOut = 0;
+    size_t rows = 0, faults = 0;
 };
 
 class FoodReader {
@@ -155,12 +194,22 @@ public:
     Progress progress;
 
     void fault(std::string what) {
-        if (result_.faults.size() < kFaultsKept)
-            result_.faults.push_back(std::move(what));
-        else
-            ++result_.faultsLeftOut;
+        if (!faultsFull()) result_.faults.push_back(std::move(what));
     }
     void faultAt(size_t line, const std::string& what) { fault("line " + std::to_string(line) + ": " + what); }
+    // Once the faults to be named are in, the rest is not read: nothing is written either way.
+    bool faultsFull() const { return result_.faults.size() >= kFaultsKept; }
+
+    // Counts blank lines, which are passed over, and false once there are too many in a row.
+    bool passBlank(size_t line, size_t bytes) {
+        Progress& p = progress;
+        if (p.blankBytes == 0) p.blankFrom = line;
+        p.blankBytes += bytes;
+        if (p.blankBytes <= kMostBlankBytes) return true;
+        faultAt(p.blankFrom, "more than " + sizeForPeople(kMostBlankBytes) +
+                                 " of blank lines from here on (is this a CSV file of foods?)");
+        return false;
+    }
 
     // Takes apart the records that `progress.text` holds whole (all of them once the source has `ended`). False
     // once nothing more is to be read.
@@ -193,6 +242,14 @@ public:
                 at = start;
                 p.line = startLine;
                 break;
+            }
+            if (record_.blank()) {
+                if (!passBlank(startLine, at - start)) {
+                    more = false;
+                    break;
+                }
+            } else {
+                p.blankBytes = 0;
             }
             if (!(p.headerRead ? takeRow() : takeHeader())) {
                 more = false;
@@ -255,9 +312,15 @@ private:
                         entryText(field(Memo), "memo", food.memo, fault);
         if (!ok) {
             faultAt(record_.line, fault);
+            if (faultsFull()) {
+                result_.notReadAfter = p.line - 1;
+                return false;
+            }
             return true;
         }
-        p.stored += leastStoredSize(food, room_.shortestDate);
+        p.stored += storedSizeOf(food, purchaseText_.of(food.purchase, room_.dates),
+                                 food.bestBefore < 0 ? foods::kNoDate.size()
+                                                     : bestBeforeText_.of(food.bestBefore, room_.dates));
         if (room_.taken + p.stored > room_.cap) {
             faultAt(record_.line, "the foods up to this line would make a store over the " + sizeForPeople(room_.cap) +
                                       " the fridge reads, and the fridge would start empty");
@@ -269,6 +332,7 @@ private:
 
     CsvImport& result_;
     StoreRoom room_;
+    DateTextLength purchaseText_, bestBeforeText_;
     DateColumn purchase_, bestBefore_;
     csv::Record record_;
 };
@@ -287,17 +351,21 @@ size_t cutAfter(std::string_view raw) {
 
 namespace {
 
-// A packed food: both dates as whole days (or, for one that is not, where it is among the exact ones), the lengths
-// of the name and the memo (each at most 255 bytes), then their bytes.
+// A packed food: the lengths of the name and the memo (each at most 255 bytes), whether its dates follow, both dates
+// as whole days (or, for one that is not, where it is among the exact ones) unless they are the food before's in
+// the same block, then the texts' bytes. A receipt's rows mostly share their dates, and a food of one letter then
+// takes four bytes.
 constexpr size_t kPackedBlock = size_t{2} << 20;
-constexpr size_t kPackedFixed = 2 * sizeof(int32_t) + 2;
+constexpr size_t kPackedHead = 3;
+constexpr size_t kPackedDates = 2 * sizeof(int32_t);
 
 } // namespace
 
 int32_t PackedFoods::pack(DateValue date) {
-    // Dates read from a file are whole days, or -1 for none; today, for an empty purchase date, may not be.
+    // Dates read from a file are whole days, or -1 for none; today, for an empty purchase date, may not be, and is
+    // kept once.
     if (date == std::trunc(date) && date >= -1.0 && date <= INT32_MAX) return static_cast<int32_t>(date);
-    exact_.push_back(date);
+    if (exact_.empty() || exact_.back() != date) exact_.push_back(date);
     return -2 - static_cast<int32_t>(exact_.size() - 1);
 }
 
@@ -308,8 +376,9 @@ DateValue PackedFoods::unpack(int32_t packed) const {
 void PackedFoods::push_back(const FoodFields& food) {
     if (food.name.size() > 0xFF || food.memo.size() > 0xFF) throw std::length_error("a food's text is too long");
     if (exact_.size() >= INT32_MAX - 2) throw std::length_error("too many foods");
-    const size_t size = kPackedFixed + food.name.size() + food.memo.size();
-    if (blocks_.empty() || blocks_.back().used + size > kPackedBlock) {
+    const int32_t dates[2] = {pack(food.purchase), pack(food.bestBefore)};
+    const size_t most = kPackedHead + kPackedDates + food.name.size() + food.memo.size();
+    if (blocks_.empty() || blocks_.back().used + most > kPackedBlock) {
         // Whole huge pages where the system gives them, once there are more foods than a block holds: a page fault
         // for every 4 KiB of millions of foods costs more than reading them, and a receipt of a few takes a few.
         Block block;
@@ -317,16 +386,24 @@ void PackedFoods::push_back(const FoodFields& food) {
         if (!block.bytes) throw std::bad_alloc();
         if (!blocks_.empty()) ::madvise(block.bytes.get(), kPackedBlock, MADV_HUGEPAGE);
         blocks_.push_back(std::move(block));
+        lastDatesHere_ = false;
     }
     Block& block = blocks_.back();
     char* out = block.bytes.get() + block.used;
-    const int32_t dates[2] = {pack(food.purchase), pack(food.bestBefore)};
-    std::memcpy(out, dates, sizeof dates);
-    out[sizeof dates] = static_cast<char>(food.name.size());
-    out[sizeof dates + 1] = static_cast<char>(food.memo.size());
-    std::memcpy(out + kPackedFixed, food.name.data(), food.name.size());
-    std::memcpy(out + kPackedFixed + food.name.size(), food.memo.data(), food.memo.size());
-    block.used += size;
+    const bool withDates = !lastDatesHere_ || std::memcmp(dates, lastDates_, sizeof dates) != 0;
+    out[0] = static_cast<char>(food.name.size());
+    out[1] = static_cast<char>(food.memo.size());
+    out[2] = withDates ? 1 : 0;
+    char* texts = out + kPackedHead;
+    if (withDates) {
+        std::memcpy(texts, dates, sizeof dates);
+        std::memcpy(lastDates_, dates, sizeof dates);
+        lastDatesHere_ = true;
+        texts += kPackedDates;
+    }
+    std::memcpy(texts, food.name.data(), food.name.size());
+    std::memcpy(texts + food.name.size(), food.memo.data(), food.memo.size());
+    block.used = static_cast<size_t>(texts + food.name.size() + food.memo.size() - block.bytes.get());
     ++count_;
 }
 
@@ -335,27 +412,36 @@ void PackedFoods::cutBackTo(const Mark& mark) {
     if (!blocks_.empty()) blocks_.back().used = mark.used;
     exact_.resize(mark.exact);
     count_ = mark.count;
+    // The food before the mark may not be the one whose dates were kept last: the next gives its own.
+    lastDatesHere_ = false;
 }
 
 FoodFields PackedFoods::const_iterator::operator*() const {
     const char* in = foods_->blocks_[block_].bytes.get() + at_;
     FoodFields food;
     int32_t dates[2];
-    std::memcpy(dates, in, sizeof dates);
+    const char* texts = in + kPackedHead;
+    if (in[2]) {
+        std::memcpy(dates, texts, sizeof dates);
+        texts += kPackedDates;
+    } else {
+        std::memcpy(dates, dates_, sizeof dates);
+    }
     food.purchase = foods_->unpack(dates[0]);
     food.bestBefore = foods_->unpack(dates[1]);
-    const auto nameSize = static_cast<unsigned char>(in[sizeof dates]);
-    const auto memoSize = static_cast<unsigned char>(in[sizeof dates + 1]);
-    food.name.assign(in + kPackedFixed, nameSize);
-    food.memo.assign(in + kPackedFixed + nameSize, memoSize);
+    const auto nameSize = static_cast<unsigned char>(in[0]);
+    const auto memoSize = static_cast<unsigned char>(in[1]);
+    food.name.assign(texts, nameSize);
+    food.memo.assign(texts + nameSize, memoSize);
     return food;
 }
 
 PackedFoods::const_iterator& PackedFoods::const_iterator::operator++() {
     const Block& block = foods_->blocks_[block_];
     const char* in = block.bytes.get() + at_;
-    at_ += kPackedFixed + static_cast<unsigned char>(in[kPackedFixed - 2]) +
-           static_cast<unsigned char>(in[kPackedFixed - 1]);
+    if (in[2]) std::memcpy(dates_, in + kPackedHead, sizeof dates_);
+    at_ += kPackedHead + (in[2] ? kPackedDates : 0) + static_cast<unsigned char>(in[0]) +
+           static_cast<unsigned char>(in[1]);
     if (at_ == block.used) {
         ++block_;
         at_ = 0;
@@ -427,7 +513,6 @@ CsvImport readCsvFoods(Source& source, DateValue today, Encoding encoding, Store
             before = p;
             before->foods = result.foods.mark();
             before->faults = result.faults.size();
-            before->faultsLeftOut = result.faultsLeftOut;
             before->rows = result.rows;
         }
         if (before) since += piece;
@@ -451,7 +536,6 @@ CsvImport readCsvFoods(Source& source, DateValue today, Encoding encoding, Store
             p = std::move(*before);
             result.foods.cutBackTo(p.foods);
             result.faults.resize(p.faults);
-            result.faultsLeftOut = p.faultsLeftOut;
             result.rows = p.rows;
             before.reset();
             replay = std::move(since);
@@ -473,6 +557,13 @@ CsvImport readCsvFoods(Source& source, DateValue today, Encoding encoding, Store
         raw.erase(0, cut);
         replay = std::string();
         if (!p.sawContent) {
+            // Blank lines before the header go as they come.
+            size_t lines = 0;
+            if (const size_t ends = leadingLineEnds(p.text, ended, lines); ends > 0) {
+                if (!reader.passBlank(p.line, ends)) break;
+                p.text.erase(0, ends);
+                p.line += lines;
+            }
             if (const size_t first = p.text.find_first_not_of(" \t\r\n"); first != std::string::npos) {
                 if (p.text[first] == '{' || p.text[first] == '[') {
                     reader.fault("line 1: this looks like JSON, not a header line; an export of zumelto-foods is "
@@ -480,9 +571,10 @@ CsvImport readCsvFoods(Source& source, DateValue today, Encoding encoding, Store
                     break;
                 }
                 p.sawContent = true;
-            } else if (!ended) {
+            } else if (!ended && p.text.size() <= csv::kLongestField) {
                 continue;
             }
+            // Else blanks that are no line ends, longer than any field: the header line's fault.
         }
         if (p.foodsEnded) {
             // The rest is the export's other tables: read on only while it may yet show the file is no UTF-8.
@@ -493,6 +585,9 @@ CsvImport readCsvFoods(Source& source, DateValue today, Encoding encoding, Store
         if (!reader.takeRecords(ended) && (settled || !p.foodsEnded)) break;
         if (ended && p.text.empty()) break;
     }
+    if (result.notReadAfter && ended && raw.find_first_not_of(" \t\r\n") == std::string::npos &&
+        p.text.find_first_not_of(" \t\r\n") == std::string::npos)
+        result.notReadAfter = 0; // nothing was left to look at
     if (!result.faults.empty()) result.foods.clear();
     return result;
 }
@@ -502,12 +597,19 @@ CsvImport readCsvFoods(std::string_view text, DateValue today, Encoding encoding
     return readCsvFoods(source, today, encoding, room);
 }
 
-size_t shortestDateText() {
-    size_t shortest = std::string::npos;
-    for (int month = 1; month <= 12; ++month)
-        for (int day = 1; day <= 7; ++day)
-            shortest = std::min(shortest, dateToStr(encodeDate(2001, month, day)).size());
-    return shortest;
+DateTextLengths dateTextLengths() {
+    DateTextLengths lengths;
+    for (int month : {1, 10})
+        for (int day : {1, 10})
+            lengths.byDigits[(month >= 10) * 2 + (day >= 10)] =
+                static_cast<uint8_t>(std::min<size_t>(dateToStr(encodeDate(2001, month, day)).size(), 0xFF));
+    return lengths;
+}
+
+size_t DateTextLengths::of(DateValue date) const {
+    int year, month, day;
+    decodeDate(date, year, month, day);
+    return byDigits[(month >= 10) * 2 + (day >= 10)];
 }
 
 } // namespace kivak::command

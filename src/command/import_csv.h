@@ -20,7 +20,7 @@ class Source;
 // Detect: UTF-8 when the bytes are UTF-8, else code page 932 (as a Japanese spreadsheet saves a CSV file).
 enum class Encoding { Detect, Utf8, Cp932 };
 
-// The faults of a bad file that are kept to be named; the rest are counted.
+// The faults of a bad file that are named; once there are so many, the rest of the file is not read.
 inline constexpr size_t kFaultsKept = 20;
 
 // Foods as read, packed one after another in large blocks: a file of millions of rows takes little more than
@@ -54,13 +54,14 @@ public:
         using reference = FoodFields;
         FoodFields operator*() const;
         const_iterator& operator++();
-        bool operator==(const const_iterator& other) const = default;
+        bool operator==(const const_iterator& other) const { return block_ == other.block_ && at_ == other.at_; }
 
     private:
         friend class PackedFoods;
         const_iterator(const PackedFoods* foods, size_t block, size_t at) : foods_(foods), block_(block), at_(at) {}
         const PackedFoods* foods_;
         size_t block_, at_;
+        int32_t dates_[2] = {0, 0}; // the dates last given in full, which a food without its own shares
     };
     const_iterator begin() const { return {this, 0, 0}; }
     const_iterator end() const { return {this, blocks_.size(), 0}; }
@@ -72,25 +73,35 @@ private:
     std::vector<Block> blocks_;
     std::vector<DateValue> exact_; // the dates that are no whole day
     size_t count_ = 0;
+    int32_t lastDates_[2] = {0, 0}; // the dates the last block's foods share from its last food that gave them
+    bool lastDatesHere_ = false;
 };
 
 struct CsvImport {
     PackedFoods foods;               // in the file's order, their texts in code page 932
     std::vector<std::string> faults; // "line 10: ...", the first kFaultsKept bad rows; nothing is to be written
                                      // when there is any
-    size_t faultsLeftOut = 0;        // bad rows after those
+    size_t notReadAfter = 0;         // the line after which reading stopped, those faults found; 0 when it did not
     size_t rows = 0;                 // rows of foods read, blank lines apart
     Encoding encoding = Encoding::Utf8;
 };
 
+// The length of a date's text in a short date format, by whether its month and its day take two digits (a year
+// takes the same in every date the store holds, but for years past 9999); all zero counts no text.
+struct DateTextLengths {
+    uint8_t byDigits[4] = {0, 0, 0, 0}; // [month >= 10 ? 2 : 0 + day >= 10 ? 1 : 0]
+    size_t of(DateValue date) const;
+};
+// Those of the short date format in use.
+DateTextLengths dateTextLengths();
+
 // What the foods may take in the store: the cap of the store the fridge reads, the fewest bytes the store takes
-// already, and the fewest bytes a date text takes in the format the store's dates are written in; so that an input
-// that could only make a store over the cap is refused as soon as that is certain rather than once it is read to
-// its end.
+// already, and the lengths of the date texts in the format the store's dates are written in; so that an input that
+// could only make a store over the cap is refused as soon as that is certain rather than once it is read and built.
 struct StoreRoom {
     uint64_t cap = kStoreFileLimit;
     uint64_t taken = 0;
-    size_t shortestDate = 0;
+    DateTextLengths dates;
 };
 
 // Dates are read as ISO 8601 (2026-12-16), in the short date format by the program's rules, or year first; an
@@ -102,9 +113,6 @@ struct StoreRoom {
 CsvImport readCsvFoods(Source& source, DateValue today, Encoding encoding = Encoding::Detect, StoreRoom room = {});
 CsvImport readCsvFoods(std::string_view text, DateValue today, Encoding encoding = Encoding::Detect,
                        StoreRoom room = {});
-
-// The fewest bytes a date text takes in the short date format in use.
-size_t shortestDateText();
 
 // Whether the bytes are valid UTF-8.
 bool isUtf8(std::string_view bytes);

@@ -1,7 +1,9 @@
 #include "store_files.h"
 
+#include <cstdio>
 #include <iostream>
 #include <sys/stat.h>
+#include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 #include "core/formats/food_store.h"
@@ -179,13 +181,28 @@ void writeStore(const std::string& path, FridgeContents contents, bool onlyFoods
 }
 
 uint64_t leastStoreSize(const FridgeContents& contents) {
-    uint64_t size = 0;
+    // What the store takes besides its items: its components, the layout and the image lists' headers, as the
+    // writer writes them for no items at all. A list with pictures is counted whole below, its header again.
+    FridgeContents frame;
+    frame.layout = contents.layout;
+    frame.sortColumn = contents.sortColumn;
+    for (auto [from, to] :
+         {std::pair{&contents.icons32, &frame.icons32}, std::pair{&contents.icons16, &frame.icons16}}) {
+        to->width = from->width;
+        to->height = from->height;
+        to->designLeft = from->designLeft;
+        to->designTop = from->designTop;
+    }
+    uint64_t size = writeFoodStore(frame).size();
     for (const Food& food : contents.foods)
         size += storedSize(food);
     for (const PaletteIcon& icon : contents.palette)
         size += storedSize(icon);
-    for (const ImageList* list : {&contents.icons32, &contents.icons16})
-        if (!list->images.empty()) size += imageListStreamSize(list->width, list->height, list->images.size());
+    for (const ImageList* list : {&contents.icons32, &contents.icons16}) {
+        if (list->images.empty()) continue;
+        const uint64_t header = imageListStreamSize(list->width, list->height, 0);
+        size += std::max(imageListStreamSize(list->width, list->height, list->images.size()), header) - header;
+    }
     return size;
 }
 
@@ -206,6 +223,15 @@ std::string escaped(std::string_view text) {
         UChar32 c;
         U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), i, length, c);
         const bool control = c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0) || c == 0x2028 || c == 0x2029;
+        // Characters a terminal shows as nothing (or that turn the line around) would leave a message about
+        // them naming an empty or a different text.
+        const bool invisible = c >= 0xA0 && u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
+        if (invisible) {
+            char code[16];
+            std::snprintf(code, sizeof code, c > 0xFFFF ? "\\U%08x" : "\\u%04x", static_cast<unsigned>(c));
+            out += code;
+            continue;
+        }
         if (!control) {
             out.append(text.substr(static_cast<size_t>(start), static_cast<size_t>(i - start)));
             continue;

@@ -149,6 +149,17 @@ int32_t int32Of(json::Reader& in, const std::string& what, int64_t lowest = kInt
     return static_cast<int32_t>(in.integer(what, lowest, highest));
 }
 
+// A value the store holds whatever it is, but which the fridge would change once it shows it: refused, so that a
+// restore is the store the fridge goes on with.
+int32_t keptValueOf(json::Reader& in, const std::string& what, int64_t lowest, int64_t highest,
+                    const char* fridgeWould) {
+    const int32_t value = int32Of(in, what);
+    if (value < lowest || value > highest)
+        refuse(in, what + " " + std::to_string(value) + " is outside " + std::to_string(lowest) + " to " +
+                       std::to_string(highest) + ", and the fridge would " + fridgeWould);
+    return value;
+}
+
 [[noreturn]] void unknownMember(json::Reader& in, const std::string& what, const std::string& name) {
     refuse(in, what + " has a member \"" + name + "\" that an export does not have (nothing is passed over)");
 }
@@ -299,7 +310,8 @@ Food foodOf(json::Reader& in, size_t index, std::vector<PendingDates>& pending) 
             else
                 in.string(what + " " + name);
         } else if (name == "storedStatus") {
-            food.status = int32Of(in, what + " storedStatus");
+            food.status = keptValueOf(in, what + " storedStatus", status::None, status::Expired,
+                                      "put a status of its own in its place");
             hasStatus = true;
         } else if (name == "storedTexts") {
             const std::string where = what + " storedTexts";
@@ -505,10 +517,10 @@ ListGeometry geometryOf(json::Reader& in, const std::string& what) {
             g.top = int32Of(in, what + " top");
             seen[1] = true;
         } else if (name == "width") {
-            g.width = int32Of(in, what + " width");
+            g.width = keptValueOf(in, what + " width", 0, kInt32Max, "lay the lists out anew");
             seen[2] = true;
         } else if (name == "height") {
-            g.height = int32Of(in, what + " height");
+            g.height = keptValueOf(in, what + " height", 0, kInt32Max, "lay the lists out anew");
             seen[3] = true;
         } else if (name == "columns") {
             in.beginArray(what + " columns");
@@ -527,7 +539,7 @@ ListGeometry geometryOf(json::Reader& in, const std::string& what) {
                         column.caption = textOf(in, where + " caption", json::kLongestString);
                         caption = true;
                     } else if (field == "width") {
-                        column.width = int32Of(in, where + " width");
+                        column.width = keptValueOf(in, where + " width", 0, kInt32Max, "show it 0 wide");
                         width = true;
                     } else {
                         unknownMember(in, where, field);

@@ -184,7 +184,7 @@ TEST(CsvImport, PlainTextIsStoredAsTheConverterStoresIt) {
 // The foods' room in the store: refused at the first row past it, naming it; a file that just fits is read.
 TEST(CsvImport, RefusesFoodsThatCouldOnlyMakeAStoreOverTheCap) {
     // Each food: its record (21), three texts' length bytes and image indexes (9), "milk" (4), the purchase
-    // date's 8 bytes at the fewest and "-----" for no best-before date: 47 bytes.
+    // date's 8 bytes and "-----" for no best-before date: 47 bytes.
     std::string text = "name,purchase\n";
     for (int i = 0; i < 10; ++i)
         text += "milk,2026-12-01\n";
@@ -200,7 +200,7 @@ TEST(CsvImport, RefusesFoodsThatCouldOnlyMakeAStoreOverTheCap) {
         {1000, 531, false, "line 11: the foods up to this line would make a store over the 1000 bytes"},
     };
     for (const auto& c : cases) {
-        const auto imported = readCsvFoods(text, 46000, Encoding::Detect, {c.cap, c.already, 8});
+        const auto imported = readCsvFoods(text, 46000, Encoding::Detect, {c.cap, c.already, {{8, 8, 8, 8}}});
         EXPECT_EQ(imported.foods.size(), c.taken ? 10u : 0u) << c.cap;
         if (c.fault) {
             ASSERT_EQ(imported.faults.size(), 1u) << c.cap;
@@ -209,6 +209,63 @@ TEST(CsvImport, RefusesFoodsThatCouldOnlyMakeAStoreOverTheCap) {
             EXPECT_TRUE(imported.faults.empty()) << c.cap << ": " << imported.faults[0];
         }
     }
+}
+
+// Each date counts at its own text's length, as "yyyy/m/d" writes it: 8 bytes for 2026/1/5, 10 for 2026/12/15,
+// 9 for today (2025/12/9, an empty purchase date). The foods of "milk" take 21 + 9 + 4 + 5 bytes besides.
+TEST(CsvImport, CountsEachDateAtItsOwnText) {
+    const kivak::command::DateTextLengths lengths{{8, 9, 9, 10}};
+    const double today = 46000.5;
+    const struct {
+        std::string rows;
+        uint64_t fits;
+    } cases[] = {
+        {"milk,2026-01-05\nmilk,2026-12-15\n", 2 * 39 + 8 + 10},
+        {"milk,2026-12-15,2026-01-05,\n", 21 + 9 + 4 + 10 + 8},
+        {"milk\nmilk,\n", 2 * (39 + 9)},
+    };
+    for (const auto& c : cases) {
+        const std::string text = "name,purchase,best-before,memo\n" + c.rows;
+        const auto taken = readCsvFoods(text, today, Encoding::Detect, {c.fits, 0, lengths});
+        EXPECT_TRUE(taken.faults.empty()) << c.rows << taken.faults[0];
+        const auto refused = readCsvFoods(text, today, Encoding::Detect, {c.fits - 1, 0, lengths});
+        ASSERT_EQ(refused.faults.size(), 1u) << c.rows;
+        EXPECT_NE(refused.faults[0].find("would make a store over"), std::string::npos) << refused.faults[0];
+    }
+}
+
+// Foods packed as read come back as they went in, over many blocks, whether they share their dates with the food
+// before or not (today's is no whole day), and after the list was cut back to a mark.
+TEST(CsvImport, PackedFoodsComeBackAsTheyWentIn) {
+    kivak::command::PackedFoods packed;
+    std::vector<kivak::FoodFields> given;
+    auto add = [&](size_t i) {
+        const double dates[] = {46000, 46001, 46000.25, -1};
+        kivak::FoodFields food{std::string(1 + i % 7, char('a' + i % 26)), dates[(i / 3) % 3], dates[(i / 5) % 4],
+                               i % 4 ? std::string() : std::string(i % 255, 'm')};
+        packed.push_back(food);
+        given.push_back(food);
+    };
+    for (size_t i = 0; i < 200000; ++i)
+        add(i);
+    const auto mark = packed.mark();
+    for (size_t i = 0; i < 1000; ++i)
+        add(i + 7);
+    packed.cutBackTo(mark);
+    given.resize(mark.count);
+    for (size_t i = 0; i < 1000; ++i)
+        add(i + 11);
+    ASSERT_EQ(packed.size(), given.size());
+    size_t i = 0;
+    for (const kivak::FoodFields& food : packed) {
+        ASSERT_LT(i, given.size());
+        ASSERT_EQ(food.name, given[i].name) << i;
+        ASSERT_EQ(food.purchase, given[i].purchase) << i;
+        ASSERT_EQ(food.bestBefore, given[i].bestBefore) << i;
+        ASSERT_EQ(food.memo, given[i].memo) << i;
+        ++i;
+    }
+    EXPECT_EQ(i, given.size());
 }
 
 TEST(Base64, ReadsOnlyWhatAnEncoderWrites) {

@@ -30,6 +30,31 @@ done
 grep -qF "would make a store over the 256 MiB the fridge reads" err || fail "endless good rows were refused with $(cat err)"
 grep -q "nothing was imported" err || fail "endless good rows: the import did not say that nothing was imported"
 unchanged "endless good rows"
+# Blank lines without end, before the header or after it, are refused within a few MiB, not read to the cap.
+for header in "" "name,purchase"; do
+    { { [ -z "$header" ] || echo "$header"; timeout 20 yes ''; } | timeout 10 "$foods" --folder f import - >out 2>err; } &&
+        fail "endless blank lines after '$header' were taken"
+    grep -qF "line $((${#header} ? 2 : 1)): more than 4 MiB of blank lines from here on" err ||
+        fail "endless blank lines after '$header' were refused with $(cat err)"
+    unchanged "endless blank lines after '$header'"
+done
+# Bad rows without end: reading stops at the faults it names, and says that the rest was not looked at.
+{ { echo name,purchase; timeout 20 yes 'milk,soon'; } | timeout 10 "$foods" --folder f import - >out 2>err; } &&
+    fail "endless bad rows were taken"
+[ "$(grep -c 'the purchase date "soon" is not a date' err)" = 20 ] || fail "endless bad rows were refused with $(cat err)"
+grep -qF "standard input: stopped after 20 bad rows; the rows after line 21 were not looked at" err ||
+    fail "the refusal of endless bad rows did not say where it stopped: $(tail -n 2 err)"
+unchanged "endless bad rows"
+# Exactly twenty bad rows leave nothing unread, and it is not said.
+{ echo name,purchase; printf 'milk,soon\n%.0s' $(seq 20); } >twenty.csv
+run 1 "$foods" --folder f import twenty.csv
+! grep -q "not looked at" err || fail "twenty bad rows of twenty said $(tail -n 2 err)"
+# An empty purchase date is today, whose text the early estimate counts: six million foods of one letter are
+# refused as soon as they could only make a store over the cap, not read whole and built first.
+LC_ALL=C run 1 bash -c "{ echo name; yes a | head -n 6000000 || :; } | '$foods' --folder f import -"
+grep -qF "would make a store over the 256 MiB the fridge reads" err || fail "six million small foods were refused with $(cat err)"
+unchanged "six million small foods"
+
 # A file over the import's cap is refused from its size, naming the cap.
 truncate -s 4G huge.json
 run 1 timeout 10 "$foods" --folder f import --json huge.json

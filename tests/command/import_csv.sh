@@ -75,6 +75,19 @@ no_header() { echo "milk,2026-12-01,,"; }
 refused "no header line" no_header 'line 1: the header line names no "name" column'
 too_many() { echo name,purchase,best-before,memo; echo "milk,2026-12-01,,,extra"; }
 refused "more fields than the header" too_many "line 2: the row has 5 fields, the header line 4"
+# Invisible characters are characters too: none vanishes from a name or a memo, and a name of them alone is no
+# empty name. Only the file's own byte-order mark, first, is passed over.
+# (bash writes \u escapes as UTF-8 only in a UTF-8 locale)
+invisible() { echo name,purchase,best-before,memo; good_rows 2; LC_ALL=C.UTF-8 printf '%b\n' "$1"; }
+for row in 'milk\u200b,,,=the name "milk\u200b"' '\ufeff\u2060,,,=the name "\ufeff\u2060"' \
+    'milk,,,\U000e0041=the memo "\U000e0041"' 'milk\ufe0f,,,=the name "milk\ufe0f"' \
+    '\u00ad,,,=the name "\u00ad"' 'a\u034fb\u200e,,,=the name "a\u034fb\u200e"' \
+    'milk\U000e0100,,,=the name "milk\U000e0100"' 'milk\u200d,,,=the name "milk\u200d"'; do
+    invisible_row() { invisible "${row%%=*}"; }
+    refused "an invisible character (${row#*=})" invisible_row "line 4: ${row#*=} holds a character that code page 932 cannot hold"
+done
+second_mark() { printf '\xef\xbb\xbfname\n\xef\xbb\xbfmilk\n'; }
+refused "a second byte-order mark, before a name" second_mark 'line 2: the name "\ufeffmilk" holds a character'
 
 # The foods of a CSV export import as they stand (the blank line after them ends the foods), from standard input.
 mkdir g

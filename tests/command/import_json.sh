@@ -46,6 +46,18 @@ case("negative_count", set_(["foods", 0, "stored"], {"textsHeld": -1, "overlay":
 case("zero_design", set_(["icons", "small", "designLeft"], 0))
 case("ignored_member", set_(["foods", 0, "bestbefore"], "2026-12-01"))
 case("early_date", lambda e: e["foods"][0].update(bestBefore="0226-12-01"))
+# Invisible characters are characters: code page 932 holds none of them, and none vanishes.
+case("joiner_name", set_(["foods", 0, "name"], "a\u200d"))
+case("only_invisible", set_(["foods", 0, "name"], "\ufeff\u2060"))
+case("tag_memo", set_(["foods", 1, "memo"], "\U000e0041"))
+case("selector_caption", set_(["palette", 0, "caption"], "\u725b\U000e0100"))
+case("hyphen_column", lambda e: e["layout"]["foods"]["columns"][0].update(caption="a\u00adb"))
+# Layouts and statuses the fridge would change once it shows them.
+case("narrow_column", lambda e: e["layout"]["foods"]["columns"][1].update(width=-1))
+case("narrow_list", lambda e: e["layout"]["foods"].update(width=-40))
+case("flat_palette", lambda e: e["layout"]["palette"].update(height=-1))
+case("status_nine", set_(["foods", 0, "storedStatus"], 9))
+case("status_below", set_(["foods", 1, "storedStatus"], -2))
 PY
 # Faults only the text shows: a member twice, a number JSON does not have, base64 with more after its padding.
 sed 's/"version":1,/"version":1,"version":1,/' good.json >twice.json
@@ -72,6 +84,16 @@ refusals=(
     twice          'line 1, column 55: the member "version" is there twice'
     leading_zero   "line 1, column 45: a number with a leading zero"
     after_padding  "icon list picture 1 is not base64"
+    joiner_name      'food 1 name "a\u200d" holds a character that code page 932 cannot hold'
+    only_invisible   'food 1 name "\ufeff\u2060" holds a character that code page 932 cannot hold'
+    tag_memo         'food 2 memo "\U000e0041" holds a character that code page 932 cannot hold'
+    selector_caption 'palette icon 1 caption "牛\U000e0100" holds a character that code page 932 cannot hold'
+    hyphen_column    'food list column 1 caption "a\u00adb" holds a character'
+    narrow_column    "food list column 2 width -1 is outside 0 to 2147483647, and the fridge would show it 0 wide"
+    narrow_list      "food list width -40 is outside 0 to 2147483647, and the fridge would lay the lists out anew"
+    flat_palette     "palette list height -1 is outside 0 to 2147483647"
+    status_nine      "food 1 storedStatus 9 is outside -1 to 2, and the fridge would put a status of its own"
+    status_below     "food 2 storedStatus -2 is outside -1 to 2"
 )
 for ((i = 0; i < ${#refusals[@]}; i += 2)); do
     run 1 "$foods" --folder f import --json "${refusals[i]}.json"

@@ -57,8 +57,14 @@ TEST(StoreSize, TheWholeIsNeverCountedAsMoreThanTheStore) {
         for (int side : {16, 32, 256}) {
             FridgeContents contents = withPictures(count, side);
             contents.foods.push_back(Food{"milk", "2026/12/01", "-----", "memo", 0, -1, 3, {}});
-            EXPECT_LE(kivak::command::leastStoreSize(contents), kivak::writeFoodStore(contents).size())
-                << count << " pictures of " << side;
+            const uint64_t least = kivak::command::leastStoreSize(contents);
+            const size_t store = kivak::writeFoodStore(contents).size();
+            EXPECT_LE(least, store) << count << " pictures of " << side;
+            // Without pictures, only the few bytes a list's block takes once it holds an item are not counted: foods
+            // that could only make a store over the cap are refused from the count, not once the store is built.
+            if (count == 0) {
+                EXPECT_LE(store - least, 32u) << side;
+            }
         }
 }
 

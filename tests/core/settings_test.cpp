@@ -148,3 +148,31 @@ TEST(SettingsList, AByteOrderMarkFirstIsDroppedAndNotWrittenBack) {
     EXPECT_EQ(parsed("Top=5\n" + mark + "Left=100").value("Left"), "");
     EXPECT_EQ(parsed(mark + mark + "Left=100").value("Left"), "");
 }
+
+// Any mark but the file's first is the bytes of its line: kept where it stands through reads, changes and saves.
+TEST(SettingsList, AByteOrderMarkAnywhereElseStaysWhereItIs) {
+    const std::string mark = "\xEF\xBB\xBF";
+    struct Case {
+        std::string file;
+        Lines lines;
+    } cases[] = {
+        {mark + mark + "Left=100\r\n", {mark + "Left=100"}},
+        {mark + "Left=100\r\n" + mark + "\r\n", {"Left=100", mark}},
+        {"Top=5\r\n" + mark + "Left=100\r\n", {"Top=5", mark + "Left=100"}},
+        {mark + mark + mark + "\r\n", {mark + mark}},
+    };
+    for (const Case& c : cases) {
+        SettingsList list = parsed(c.file);
+        EXPECT_EQ(list.lines(), c.lines) << c.file;
+        for (int save = 0; save < 3; ++save)
+            list = parsed(list.serialize());
+        EXPECT_EQ(list.lines(), c.lines) << c.file;
+    }
+
+    // Taking away the first line leaves a marked line first, which neither loses its mark nor starts to match.
+    SettingsList list = parsed("Left=100\r\n" + mark + "Left=7\r\n");
+    list.setValue("Left", "");
+    EXPECT_EQ(parsed(list.serialize()).lines(), Lines{mark + "Left=7"});
+    EXPECT_EQ(parsed(list.serialize()).value("Left"), "");
+    EXPECT_EQ(list.serialize(), mark + mark + "Left=7\r\n");
+}

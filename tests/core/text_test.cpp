@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
 #include <unicode/unorm2.h>
 #include <unicode/ustring.h>
 #include <vector>
@@ -17,6 +18,23 @@ struct JapaneseCollation : testing::Test {
 
 int sign(int v) {
     return (v > 0) - (v < 0);
+}
+
+std::u16string icuString(char32_t c) {
+    UChar units[2];
+    int32_t length = 0;
+    U16_APPEND_UNSAFE(units, length, c);
+    return std::u16string(reinterpret_cast<const char16_t*>(units), static_cast<size_t>(length));
+}
+
+std::string fromUtf16(const std::u16string& wide) {
+    std::string out(wide.size() * 3, '\0');
+    int32_t length = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strToUTF8(out.data(), static_cast<int32_t>(out.size()), &length, reinterpret_cast<const UChar*>(wide.data()),
+                static_cast<int32_t>(wide.size()), &status);
+    out.resize(U_SUCCESS(status) ? static_cast<size_t>(length) : 0);
+    return out;
 }
 
 } // namespace
@@ -97,6 +115,57 @@ TEST(Cp932, TellsWhatTheCodePageCannotHold) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(cp932CanHold(c.text), c.held) << fromCp932(utf16ToCp932(c.text));
+}
+
+// Characters that Unicode lets a program ignore are still characters: code page 932 holds none of them, and a
+// text that holds one is not held whole (ICU's own callbacks would drop them without a word).
+TEST(Cp932, DefaultIgnorableCharactersAreNotHeldAndNeverVanish) {
+    const char32_t ignorable[] = {
+        0x00AD,  // soft hyphen
+        0x034F,  // combining grapheme joiner
+        0x061C,  // Arabic letter mark
+        0x115F,  // Hangul choseong filler
+        0x180B,  // Mongolian free variation selector
+        0x200B,  // zero width space
+        0x200C,  // zero width non-joiner
+        0x200D,  // zero width joiner
+        0x200E,  // left-to-right mark
+        0x202E,  // right-to-left override
+        0x2060,  // word joiner
+        0x2064,  // invisible plus
+        0x206F,  // nominal digit shapes
+        0x3164,  // Hangul filler
+        0xFE00,  // variation selector 1
+        0xFE0F,  // variation selector 16
+        0xFEFF,  // zero width no-break space, the byte-order mark
+        0xFFA0,  // halfwidth Hangul filler
+        0x1D173, // musical symbol begin beam
+        0xE0001, // language tag
+        0xE0041, // tag Latin capital letter A
+        0xE007F, // cancel tag
+        0xE0100, // variation selector 17
+        0xE01EF, // variation selector 256
+        0xE0FFF, // the last one
+    };
+    for (const char32_t c : ignorable) {
+        EXPECT_TRUE(u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT))
+            << std::hex << uint32_t(c);
+        const std::u16string alone = icuString(c);
+        const std::u16string among = u"牛" + alone + u"乳";
+        EXPECT_FALSE(cp932CanHold(alone)) << std::hex << uint32_t(c);
+        EXPECT_FALSE(cp932CanHold(among)) << std::hex << uint32_t(c);
+        // Where it is not refused it is shown, as any other character the code page cannot hold.
+        EXPECT_EQ(utf16ToCp932(among), toCp932("牛?乳")) << std::hex << uint32_t(c);
+        std::string out = "left over";
+        EXPECT_FALSE(utf8ToCp932Exactly(fromUtf16(among), out)) << std::hex << uint32_t(c);
+        EXPECT_EQ(out, "") << std::hex << uint32_t(c);
+    }
+    // And every other one Unicode names so.
+    for (UChar32 c = 0; c <= 0x10FFFF; ++c) {
+        if (u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT)) {
+            ASSERT_FALSE(cp932CanHold(icuString(static_cast<char32_t>(c)))) << std::hex << c;
+        }
+    }
 }
 
 TEST(Cp932, TakesUtf8FromOutsideOnlyWhenEveryCharacterIsHeld) {

@@ -34,6 +34,11 @@ TEST(Cp932Limit, CutsWhatWasJustInsertedNeverWhatStoodThere) {
         {"a paste keeps what the code page holds", "[]", 1, QStringLiteral("a😀bé\u00A0c"), "[abc]"},
         {"a sign the code page holds elsewhere takes its two bytes", a253, 253, QStringLiteral("\u301C\u2212"),
          a253 + QStringLiteral("\u301C")},
+        // Characters Unicode lets a program ignore are refused as any other the code page cannot hold.
+        {"invisible characters are refused", "[]", 1,
+         QStringLiteral("a\u200Bb\uFEFFc\u00AD\u2060\uFE0F\U000E0100\U000E0041\u200D\u200E\u034F"), "[abc]"},
+        {"a text of invisible characters alone leaves the box as it was", "ab", 2, QStringLiteral("\u200B\uFEFF"),
+         "ab"},
     };
     kivak::ui::Cp932LimitValidator validator(255, nullptr);
     for (const Case& t : cases) {
@@ -63,11 +68,13 @@ TEST_F(AddFoodDlgTest, WhatTheCodePageCannotHoldIsRefusedWhereItIsTyped) {
     auto* dialog = new ui::FoodEntryDialog(*document, foodList.get());
     Controls c(dialog);
     showActive(dialog);
-    // A wave dash as Linux input methods type it, then an emoji (one key, two UTF-16 units) and an é.
+    // A wave dash as Linux input methods type it, then an emoji (one key, two UTF-16 units), an é and invisible
+    // characters (a zero width space, a variation selector of one unit and one of two).
     const QString typed = QStringLiteral("ハム\u301Cチーズ");
     c.forEachEmptiedTextBox([&](QWidget* box, QLineEdit* edit) {
         type(box, typed);
-        for (const QString& key : {QStringLiteral("😀"), QStringLiteral("é")}) {
+        for (const QString& key : {QStringLiteral("😀"), QStringLiteral("é"), QStringLiteral("\u200B"),
+                                   QStringLiteral("\uFE0F"), QStringLiteral("\U000E0100")}) {
             QTest::sendKeyEvent(QTest::Press, box, Qt::Key_unknown, key, Qt::NoModifier);
             QTest::sendKeyEvent(QTest::Release, box, Qt::Key_unknown, key, Qt::NoModifier);
         }

@@ -52,7 +52,7 @@ LineSpan findLine(std::string_view text, std::string_view name) {
 
 void SettingsList::parse(std::string_view bytes) {
     // Editors that save UTF-8 may put a byte-order mark first; it would hide the first line's name. It is
-    // dropped, and the file is written back without it.
+    // dropped, and the file is written back without it. The same bytes anywhere else are a line's own.
     if (bytes.starts_with(kUtf8ByteOrderMark)) bytes.remove_prefix(kUtf8ByteOrderMark.size());
     bytes = bytes.substr(0, bytes.find('\0'));
     size_t size = 0;
@@ -67,6 +67,9 @@ void SettingsList::parse(std::string_view bytes) {
 }
 
 std::string SettingsList::serialize() const {
+    // A first line that itself starts with the mark's bytes keeps them only behind a mark of the file's own,
+    // since the next read skips the first one.
+    if (text_.starts_with(kUtf8ByteOrderMark)) return std::string(kUtf8ByteOrderMark) + text_;
     return text_;
 }
 

@@ -11,7 +11,8 @@ public:
     // Replaces the lines by those of the bytes: a UTF-8 byte-order mark first is skipped; NUL ends the text; a
     // line ends at CR, LF or CR LF.
     void parse(std::string_view bytes);
-    // Every line followed by CR LF; no lines give no bytes.
+    // Every line followed by CR LF; no lines give no bytes. A first line that starts with a byte-order mark's
+    // bytes gets one of the file's own in front, so that it reads back whole.
     std::string serialize() const;
 
     // Value of the first line whose name equals `name` without regard to case; "" when none.

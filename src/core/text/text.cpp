@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
 #include <unicode/ucol.h>
 #include <unicode/unistr.h>
 #include <unicode/ustring.h>
@@ -26,6 +27,20 @@ ConverterPtr openCp932() {
     return c;
 }
 
+// ICU's own callbacks let a default-ignorable character (U+FEFF, U+200B, a variation selector...) that the table
+// cannot hold vanish without a word; here every character the table cannot hold is one.
+void substituteEveryUnheld(const void*, UConverterFromUnicodeArgs* args, const UChar*, int32_t, UChar32,
+                           UConverterCallbackReason reason, UErrorCode* status) {
+    if (reason > UCNV_IRREGULAR) return;
+    *status = U_ZERO_ERROR;
+    ucnv_cbFromUWriteSub(args, 0, status);
+}
+
+void stopAtEveryUnheld(const void*, UConverterFromUnicodeArgs*, const UChar*, int32_t, UChar32,
+                       UConverterCallbackReason, UErrorCode*) {
+    // The error stands, and the conversion stops.
+}
+
 // One converter for the whole run; the program has one thread, tests and tools may have more.
 UConverter* cp932() {
     static ConverterPtr converter = [] {
@@ -33,6 +48,8 @@ UConverter* cp932() {
         // An unencodable character becomes "?", as the ANSI conversion gives it.
         UErrorCode status = U_ZERO_ERROR;
         ucnv_setSubstChars(c.get(), "?", 1, &status);
+        ucnv_setFromUCallBack(c.get(), substituteEveryUnheld, nullptr, nullptr, nullptr, &status);
+        if (U_FAILURE(status)) std::abort();
         return c;
     }();
     return converter.get();
@@ -43,7 +60,8 @@ UConverter* strictCp932() {
     static ConverterPtr converter = [] {
         ConverterPtr c = openCp932();
         UErrorCode status = U_ZERO_ERROR;
-        ucnv_setFromUCallBack(c.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+        ucnv_setFromUCallBack(c.get(), stopAtEveryUnheld, nullptr, nullptr, nullptr, &status);
+        if (U_FAILURE(status)) std::abort();
         return c;
     }();
     return converter.get();
@@ -134,6 +152,18 @@ void convertToUtf16(std::string_view bytes, std::u16string& out) {
         else if (ch == u'\u001A')
             ch = u'\u007F';
     }
+}
+
+// The caller holds the converter's lock. Held means the bytes read back as the characters given (as ICU takes
+// them, see microsoftSign): a table that took a character only one way would change the text unseen.
+bool convertsBackTheSame(std::u16string_view mapped, std::string& out) {
+    if (!convertFromUtf16(strictCp932(), mapped, out)) return false;
+    std::u16string back;
+    convertToUtf16(out, back);
+    if (back.size() != mapped.size()) return false;
+    for (size_t i = 0; i < back.size(); ++i)
+        if (microsoftSign(back[i]) != mapped[i]) return false;
+    return true;
 }
 
 struct CollatorCloser {
@@ -285,7 +315,7 @@ bool cp932CanHold(std::u16string_view chars) {
     const std::u16string mapped = withMicrosoftSigns(chars);
     std::string out;
     std::lock_guard lock(converterMutex());
-    return convertFromUtf16(strictCp932(), mapped, out);
+    return convertsBackTheSame(mapped, out);
 }
 
 bool utf8ToCp932Exactly(std::string_view utf8, std::string& out) {
@@ -300,7 +330,9 @@ bool utf8ToCp932Exactly(std::string_view utf8, std::string& out) {
     wide.resize(static_cast<size_t>(length));
     const std::u16string mapped = withMicrosoftSigns(wide);
     std::lock_guard lock(converterMutex());
-    return convertFromUtf16(strictCp932(), mapped, out);
+    if (convertsBackTheSame(mapped, out)) return true;
+    out.clear();
+    return false;
 }
 
 std::u16string utf8ToUtf16(std::string_view utf8) {

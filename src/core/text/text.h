@@ -10,7 +10,8 @@ namespace kivak::text {
 
 // UTF-8 -> code page 932. The signs that the JIS and Microsoft tables put at different code points (the wave
 // dash U+301C, U+2016, U+2212, U+00A2, U+00A3, U+00AC, U+2014, U+00A6, U+00A5, U+203E) become the code
-// page's own (U+FF5E ...); any other character code page 932 cannot hold becomes "?".
+// page's own (U+FF5E ...); any other character code page 932 cannot hold becomes "?", the invisible ones that
+// Unicode lets a program ignore (U+200B, U+FEFF, variation selectors...) included.
 std::string toCp932(std::string_view utf8);
 // The first byte of a double-byte code page 932 character; the byte after it is never a character of its own.
 constexpr bool isLeadByte(unsigned char byte) {
@@ -23,7 +24,8 @@ std::u16string cp932ToUtf16(std::string_view cp932);
 std::string utf16ToCp932(std::u16string_view utf16); // as toCp932
 // Bytes that are not valid UTF-8 become U+FFFD.
 std::u16string utf8ToUtf16(std::string_view utf8);
-// Whether utf16ToCp932 keeps every character of the text, the differing signs counting as kept.
+// Whether utf16ToCp932 keeps every character of the text, the differing signs counting as kept: its bytes read
+// back as the same characters.
 bool cp932CanHold(std::u16string_view utf16);
 // UTF-8 from outside (a file, a terminal) -> code page 932, only when every character is held (the differing
 // signs counting as held); false for a character it cannot hold or bytes that are not UTF-8.
