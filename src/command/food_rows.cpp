@@ -113,6 +113,12 @@ void FoodRows::rowOf(size_t index, FoodRow& row, bool warn) const {
     }
 }
 
+std::string FoodRows::noticeOf(size_t index, const FoodRow& row) const {
+    if (!row.daysLeft) return {};
+    const int status = *row.daysLeft < 0 ? status::Expired : status::Near;
+    return utf8(foods::noticeText(status, contents_.foods[index].name).value_or(std::string()));
+}
+
 size_t printRows(const FoodRows& rows, Format format, const std::function<bool(const FoodRow&)>& keep) {
     Output out;
     FoodRow row;
@@ -121,14 +127,12 @@ size_t printRows(const FoodRows& rows, Format format, const std::function<bool(c
         // Two passes: the widths first, so that nothing but the widths is held for a long list.
         static const char* const headings[] = {"STATUS", "BEST-BEFORE", "NAME", "PURCHASE", "MEMO", "ICON"};
         const bool lines = format == Format::Lines;
-        const size_t columns = lines ? 3 : 6;
+        const size_t columns = lines ? 2 : 6;
         size_t widths[6];
         for (size_t c = 0; c < 6; ++c)
             widths[c] = lines ? 0 : std::string_view(headings[c]).size();
-        auto fieldsOf = [lines](const FoodRow& r) {
-            if (lines)
-                return std::vector<std::string>{oneLine(r.name), r.bestBefore.empty() ? "-" : oneLine(r.bestBefore),
-                                                r.status.empty() ? "-" : r.status};
+        auto fieldsOf = [lines, &rows](size_t index, const FoodRow& r) {
+            if (lines) return std::vector<std::string>{oneLine(rows.noticeOf(index, r)), oneLine(r.bestBefore)};
             return std::vector<std::string>{r.status.empty() ? "-" : r.status,
                                             r.bestBefore.empty() ? "-" : oneLine(r.bestBefore),
                                             oneLine(r.name),
@@ -140,7 +144,7 @@ size_t printRows(const FoodRows& rows, Format format, const std::function<bool(c
             rows.rowOf(i, row);
             if (keep && !keep(row)) continue;
             ++printed;
-            const auto fields = fieldsOf(row);
+            const auto fields = fieldsOf(i, row);
             for (size_t c = 0; c < columns; ++c)
                 widths[c] = std::max(widths[c], displayWidth(fields[c]));
         }
@@ -160,7 +164,7 @@ size_t printRows(const FoodRows& rows, Format format, const std::function<bool(c
         for (size_t i = 0; i < rows.size(); ++i) {
             rows.rowOf(i, row, lines);
             if (keep && !keep(row)) continue;
-            appendLine(fieldsOf(row));
+            appendLine(fieldsOf(i, row));
             printed += lines;
         }
         return printed;

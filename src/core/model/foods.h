@@ -51,6 +51,9 @@ DateValue purchaseOf(const Food& food, const DateContext& dates);
 // Runs setBestBefore on every entry in order; stops with the conversion error at the first unreadable
 // text, leaving that entry and the ones after it as they were.
 void recomputeAll(std::vector<Food>& foods, const DateContext& dates);
+// The food's status on that day, as a recompute would set it; the stored one when its best-before text does
+// not read as the dates read stored texts.
+int statusOn(const Food& food, DateValue today, const DateContext& dates);
 
 // The format every date text of the foods is written in (each reads in it and is written back the same): `caller`
 // when it is one, else one like the first text; none for foods without dates and for dates already mixed. Four-
@@ -122,7 +125,9 @@ IconDeletion deleteIcons(FridgeContents& contents, const std::vector<size_t>& se
 // no best-before date, empty memo; the list is no longer sorted (sortColumn -1). Returns how many it added.
 size_t dropIcons(FridgeContents& contents, const std::vector<size_t>& selectedPaletteIndexes, const DateContext& dates);
 
-// The start-up notice of one food from its stored status, if it has one.
+// The fridge's words for a food of that status and name (code page 932): its start-up notice, if it has one.
+std::optional<std::string> noticeText(int status, const std::string& name);
+// The start-up notice of one food from its status as it stands, if it has one.
 std::optional<std::string> startupNotice(const Food& food);
 
 // The food entry dialog's last ten names, newest first, kept in the settings file as DefFood0..DefFood9.
