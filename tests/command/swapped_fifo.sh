@@ -14,9 +14,15 @@ as_reader() { setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }
 # Started directly, not through the function: a function in the background is a subshell of its own, and killing
 # that would leave the swapper running (and holding the test's output open).
 setpriv --reuid=65533 --regid=65533 --clear-groups \
-    bash -c 'cd shared; while :; do ln -sfn elsewhere.kvk l && mv -T l Foods.kvk; rm -f p && mkfifo p && mv -T p Foods.kvk; done' 2>/dev/null &
+    bash -c 'cd shared; while [ ! -e ../stop ]; do ln -sfn elsewhere.kvk l && mv -T l Foods.kvk; rm -f p && mkfifo p && mv -T p Foods.kvk; done' 2>/dev/null &
 swapper=$!
-at_exit "kill $swapper 2>/dev/null || true"
+# Asked to stop rather than killed: a killed loop leaves its last ln or mv running, which can make a name in the
+# folder while the scratch directory is being removed.
+stop_swapper() {
+    touch stop
+    wait "$swapper" 2>/dev/null || true
+}
+at_exit "touch '$work/stop'; wait $swapper 2>/dev/null || true"
 printf 'name\nmilk\n' >one.csv && chmod 644 one.csv
 commands=(list expiring "import one.csv")
 for i in $(seq 45); do
@@ -25,6 +31,5 @@ for i in $(seq 45); do
     as_reader timeout 5 "$foods" --folder shared ${commands[i % 3]} >/dev/null 2>&1 || status=$?
     [ "$status" != 124 ] || fail "${commands[i % 3]} hung on the swapped link and FIFO (try $i)"
 done
-kill "$swapper" 2>/dev/null || true
-wait "$swapper" 2>/dev/null || true
+stop_swapper
 echo "PASS: no read hung on a link and a FIFO swapped by another user"
