@@ -112,12 +112,19 @@ DateValue purchaseOf(const Food& food) {
     return strToDate(food.purchaseText);
 }
 
-void recomputeAll(std::vector<Food>& foods) {
+bool recomputeAll(std::vector<Food>& foods) {
     // One reading of the clock, so that a recompute running over midnight still judges every food by the
     // same day.
     const DateValue today = now();
-    for (Food& food : foods)
+    bool changed = false;
+    for (Food& food : foods) {
+        const int32_t status = food.status;
+        const int32_t textsHeld = food.textsHeld;
+        std::string text = food.bestBeforeText;
         setBestBeforeAt(food, bestBeforeOf(food), today);
+        changed = changed || food.status != status || food.textsHeld != textsHeld || food.bestBeforeText != text;
+    }
+    return changed;
 }
 
 std::vector<size_t> deleteFoods(std::vector<Food>& foods, std::vector<size_t> indexes) {

@@ -48,8 +48,8 @@ FoodFields fieldsOf(const Food& food);
 DateValue bestBeforeOf(const Food& food);
 DateValue purchaseOf(const Food& food);
 // Runs setBestBefore on every entry in order; stops with the conversion error at the first unreadable
-// text, leaving that entry and the ones after it as they were.
-void recomputeAll(std::vector<Food>& foods);
+// text, leaving that entry and the ones after it as they were. Returns whether any entry came out otherwise.
+bool recomputeAll(std::vector<Food>& foods);
 
 // Puts the added foods in among the others by name, as a list that stands sorted by name would hold them: a food
 // after the ones of an equal name, the added ones in their own order among themselves when equal. The other foods
