@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Nothing the user kept is lost, however the program ends and whatever stands on disk: the display going
-# away after a drag (also once a save as it went has run), SIGTERM with a folder the program may not write, a store cut short or one the user may
-# not read, both files behind symbolic links, a second start in the same folder and a start after SIGKILL.
+# away after a drag (also once a save as it went has run), SIGTERM with a folder the program may not write, a
+# store cut short or one the user may not read, both files behind symbolic links, a second start in the same
+# folder and a start after SIGKILL.
 # Each case runs the real program on a private X server. Usage: never_lose.sh path/to/kivak
 set -euo pipefail
 
