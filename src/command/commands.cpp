@@ -91,12 +91,23 @@ std::unique_ptr<FolderLock> lockForImport(const Place& place, const std::string&
 
 // ---- the subcommands
 
+// A folder without a store is an empty fridge, but also what a wrong folder looks like: one line says where the
+// command looked, so that a wrong path is never silent.
+FridgeContents readStoreSayingWhenMissing(const Place& place) {
+    bool there = true;
+    FridgeContents contents = readStore(place.store, &there);
+    if (!there)
+        std::cerr << "zumelto-foods: " << escaped(place.store)
+                  << " is not there: an empty fridge (name the fridge's folder with --folder)\n";
+    return contents;
+}
+
 int listFoods(const Place& place, const Options& options) {
     static const std::vector<std::string> known = {"fresh", "near", "expired", "none", "unknown"};
     for (const std::string& status : options.statuses)
         if (std::find(known.begin(), known.end(), status) == known.end())
             throw UsageError{"--status takes fresh, near, expired, none or unknown, not " + shown(status), "list"};
-    const FridgeContents contents = readStore(place.store);
+    const FridgeContents contents = readStoreSayingWhenMissing(place);
     const Format format = options.has(JsonOption)  ? Format::Json
                           : options.has(CsvOption) ? Format::Csv
                                                    : Format::Aligned;
@@ -104,13 +115,13 @@ int listFoods(const Place& place, const Options& options) {
         const std::string status = row.status.empty() ? "none" : row.status;
         return std::find(options.statuses.begin(), options.statuses.end(), status) != options.statuses.end();
     };
-    printRows(FoodRows(contents, now()), format,
+    printRows(FoodRows(contents, readingDates(contents, now)), format,
               options.statuses.empty() ? std::function<bool(const FoodRow&)>() : keep);
     return 0;
 }
 
 int listExpiring(const Place& place, const Options& options) {
-    const FridgeContents contents = readStore(place.store);
+    const FridgeContents contents = readStoreSayingWhenMissing(place);
     const Format format = options.has(JsonOption) ? Format::Json : options.has(CsvOption) ? Format::Csv : Format::Lines;
     // Without --days, the fridge's own rule decides: the foods it shows near or expired.
     const bool days = options.has(DaysOption);
@@ -120,21 +131,23 @@ int listExpiring(const Place& place, const Options& options) {
         return row.status == statusWord(status::Near) || row.status == statusWord(status::Expired);
     };
     // A date it cannot read is no "nothing expiring": the store's whole list is read before anything is said.
-    const FoodRows strict(contents, now(), true);
+    const DateContext dates = readingDates(contents, now);
+    const FoodRows strict(contents, dates, true);
     FoodRow row;
     for (size_t i = 0; i < strict.size(); ++i)
         strict.rowOf(i, row, false);
-    return printRows(FoodRows(contents, now()), format, expiring) ? 1 : 0;
+    return printRows(FoodRows(contents, dates), format, expiring) ? 1 : 0;
 }
 
 int exportStore(const Place& place, const Options& options) {
     if (!options.has(JsonOption) && !options.has(CsvOption)) throw UsageError{"export needs --json or --csv", "export"};
-    const FridgeContents contents = readStore(place.store);
+    const FridgeContents contents = readStoreSayingWhenMissing(place);
     Output out;
+    const DateContext dates = readingDates(contents, now);
     if (options.has(JsonOption))
-        exportJson(contents, now(), out);
+        exportJson(contents, dates, out);
     else
-        exportCsv(contents, now(), out);
+        exportCsv(contents, dates, out);
     return 0;
 }
 
@@ -160,10 +173,14 @@ int importFoods(const Place& place, const Options& options) {
     const std::unique_ptr<FolderLock> lock = lockForImport(place);
     Source source(file);
     const std::string name = file == "-" ? "standard input" : escaped(file);
+    // The caller's locale, read once: the file's dates are read in its format, and new dates follow it where the
+    // store has none of its own to follow.
+    const std::optional<DateFormat> locale = DateFormat::chosenInLocale();
     if (options.has(JsonOption)) {
         FridgeContents contents;
+        std::optional<NewDates> written;
         try {
-            contents = importJson(source, now());
+            contents = importJson(source, now(), locale, &written);
         } catch (const std::runtime_error& e) {
             if (dynamic_cast<const Failure*>(&e)) throw;
             throw Failure(name + ": " + e.what() + "; nothing was written");
@@ -177,6 +194,7 @@ int importFoods(const Place& place, const Options& options) {
         std::cerr << "zumelto-foods: " << escaped(place.store) << " now holds the " << foods << " foods and " << icons
                   << " icons of " << name << "\n";
         if (!aside.empty()) std::cerr << "zumelto-foods: the store it replaced is kept as " << escaped(aside) << "\n";
+        if (written && written->chosenForNoLocale) std::cerr << noLocaleNotice(*written) << "\n";
         return 0;
     }
     // The store first, for the room its foods leave: an input that could only make a store over the fridge's cap
@@ -184,17 +202,17 @@ int importFoods(const Place& place, const Options& options) {
     FridgeContents contents;
     std::exception_ptr unreadable;
     StoreRoom room;
+    // New dates are written as the store's own are, whatever this caller's locale.
+    NewDates newDates{DateFormat::fallback()};
     try {
         contents = readStore(place.store);
-        useStoreDateFormat(contents);
-        room.dates = dateTextLengths();
+        newDates = newDatesFormat(contents, locale, yearOf(now()));
+        room.dates = dateTextLengths(newDates.format);
         room.taken = leastStoreSize(contents);
     } catch (const Failure&) {
         unreadable = std::current_exception();
     }
-    // The dates of the file are read in the caller's format.
-    setShortDateFormat({});
-    CsvImport imported = readCsvFoods(source, now(), options.encoding, room);
+    CsvImport imported = readCsvFoods(source, now(), locale.value_or(DateFormat::fallback()), options.encoding, room);
     if (!imported.faults.empty()) {
         for (const std::string& fault : imported.faults)
             std::cerr << "zumelto-foods: " << name << ", " << fault << "\n";
@@ -204,12 +222,11 @@ int importFoods(const Place& place, const Options& options) {
         throw Failure("nothing was imported: " + escaped(place.store) + " is as it was");
     }
     if (unreadable) std::rethrow_exception(unreadable);
-    // New dates are written as the store's own are, whatever this caller's locale.
-    useStoreDateFormat(contents);
+    const DateContext written{newDates.format, std::nullopt, now};
     std::vector<Food> added;
     added.reserve(imported.foods.size());
     for (FoodFields fields : imported.foods)
-        foods::addFood(added, -1, std::move(fields));
+        foods::addFood(added, -1, std::move(fields), written);
     imported.foods = {};
     const size_t count = added.size();
     contents.foods.reserve(contents.foods.size() + count);
@@ -218,6 +235,7 @@ int importFoods(const Place& place, const Options& options) {
     std::cerr << "zumelto-foods: read " << imported.rows << (imported.rows == 1 ? " row" : " rows") << ", added "
               << count << (count == 1 ? " food" : " foods") << " to " << escaped(place.store)
               << (imported.encoding == Encoding::Cp932 ? " (the file read as code page 932)" : "") << "\n";
+    if (newDates.chosenForNoLocale && count > 0) std::cerr << noLocaleNotice(newDates) << "\n";
     return 0;
 }
 
@@ -295,12 +313,15 @@ int checkFiles(const Place& place, const Options&) {
         } else {
             size_t unreadable = 0;
             std::string first;
+            // As the fridge reads them.
+            const DateContext dates = readingDates(contents, now);
+            const int thisYear = dates.thisYear();
             for (size_t i = 0; i < contents.foods.size(); ++i) {
                 const Food& food = contents.foods[i];
                 DateValue value;
-                const bool purchaseRead = tryStrToDate(food.purchaseText, value);
+                const bool purchaseRead = dates.tryRead(food.purchaseText, thisYear, value);
                 const bool bestBeforeRead =
-                    food.bestBeforeText == foods::kNoDate || tryStrToDate(food.bestBeforeText, value);
+                    food.bestBeforeText == foods::kNoDate || dates.tryRead(food.bestBeforeText, thisYear, value);
                 if (purchaseRead && bestBeforeRead) continue;
                 if (unreadable++ == 0)
                     first = "food " + std::to_string(i + 1) + " (" + shown(utf8(food.name)) +
@@ -311,9 +332,9 @@ int checkFiles(const Place& place, const Options&) {
             if (unreadable) {
                 whole = false;
                 std::cerr << store << ": " << unreadable << " foods have dates that the short date format "
-                          << shortDateFormatForMessages()
-                          << " of this machine cannot read, so the fridge will report an error when it shows its "
-                             "list; the first is "
+                          << shortDateFormatForMessages(dates.format)
+                          << " of this machine cannot read (nor the format of the store's other dates, nor year "
+                             "first), so the fridge will report an error when it shows its list; the first is "
                           << first << "\n";
             }
         }
@@ -369,7 +390,8 @@ The foods of the Zumelto fridge, outside its window. COMMAND is one of:
 
 const char* const kUsageEnd = R"TXT(
 Options for every command:
-  -f, --folder DIR|FILE  the fridge's folder, or its Foods.kvk (default: the folder this command lives in)
+  -f, --folder DIR|FILE  the fridge's folder, or its Foods.kvk (default: the folder this command lives in);
+                         a folder without a Foods.kvk is an empty fridge, said in one line on standard error
   -h, --help             help for the command
       --version          the version
 )TXT";
@@ -397,10 +419,14 @@ Without --json or --csv: aligned columns for a terminal.
          R"TXT(Usage: zumelto-foods expiring [--days N] [--json|--csv] [--folder DIR|FILE]
 
 The foods whose best-before date is within N days from today, or past, one line each, fit for a
-notification:  牛乳  2026-12-22  near
+notification, in the fridge's own words (those of its start-up notices) and then the date:
+  牛乳の賞味期限が近づいています｡  2026-12-22
+  鮭の賞味期限が切れています｡  2026-12-18
 Without --days, the fridge's own rule: today, tomorrow and the day after are near. Foods without a
-best-before date never expire. The store's dates are read in this machine's short date format or year
-first (2026/12/16), so that it works from cron and systemd without a locale.
+best-before date never expire. The lines are Japanese whatever the locale; --json and --csv give the
+statuses as words (near, expired) for scripts. The store's dates are read in this machine's short date format, the
+format of the store's own dates, or year first (2026/12/16), so that it works from cron and systemd
+without a locale.
 
 Exit status 0 when there are none, 1 when there are some, 2 wrong usage, 3 when the store or one of its
 dates cannot be read; so a script can write:
@@ -430,8 +456,8 @@ best-before, memo; other columns are passed over) to the store, as the fridge's 
 status computed, names and memos at most 255 bytes of code page 932, and each food put among the others
 by name, as the fridge keeps its list. Dates are year-month-day (2026-12-16), year first with / or ., or
 in this machine's short date format; an empty purchase date is today, an empty best-before date (or
------) none. They are written in the format of the store's own dates (this machine's for an empty
-store). A text code page 932 cannot hold is refused, invisible characters (U+200B, U+FEFF, variation
+-----) none. They are written in the format of the store's own dates (this machine's for a store
+without dates; without a locale, year first as 2026/12/16, and it says so). A text code page 932 cannot hold is refused, invisible characters (U+200B, U+FEFF, variation
 selectors) included; after twenty bad rows the rest is not read. Blank lines are passed over (more than
 4 MiB of them in a row is no file of foods); a CSV export's foods import as they stand.
 
@@ -475,10 +501,11 @@ owns its folder: restore refuses while one runs there (end it first; it saves as
          R"TXT(Usage: zumelto-foods check [--folder DIR|FILE]
 
 Reads Foods.kvk and Kivak.ini as the fridge would and says on standard error whether each reads whole,
-and whether the store's dates read in this machine's short date format. A missing file is fine: the
-fridge starts without it. Exit status 0 when everything reads, 1 when something does not read whole, 3
-for a folder that is not there or a file that cannot be opened as one (a FIFO, a device or a folder in
-its place, a link that leads nowhere, one you may not read).
+and whether the store's dates read as the fridge reads them here (this machine's short date format, the
+store's own, or year first). A missing file is fine: the fridge starts without it. Exit status 0 when
+everything reads, 1 when something does not read whole, 3 for a folder that is not there or a file that
+cannot be opened as one (a FIFO, a device or a folder in its place, a link that leads nowhere, one you
+may not read).
 )TXT",
          0, checkFiles},
     };

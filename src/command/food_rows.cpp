@@ -40,13 +40,15 @@ std::string oneLine(const std::string& text) {
     return escaped(text);
 }
 
-std::string unreadableDate(size_t index, const Food& food, const char* which, const std::string& text) {
+std::string unreadableDate(const DateFormat& format, size_t index, const Food& food, const char* which,
+                           const std::string& text) {
     return "food " + std::to_string(index + 1) + " (" + shown(utf8(food.name)) + "): the " + which + " " + shown(text) +
-           " is not a date in the short date format " + shortDateFormatForMessages() + " or year first";
+           " is not a date in the short date format " + shortDateFormatForMessages(format) + " or year first";
 }
 
-void warnUnreadable(size_t index, const Food& food, const char* which, const std::string& text) {
-    std::cerr << "zumelto-foods: " << unreadableDate(index, food, which, text) << "; passed on as it stands\n";
+void warnUnreadable(const DateFormat& format, size_t index, const Food& food, const char* which,
+                    const std::string& text) {
+    std::cerr << "zumelto-foods: " << unreadableDate(format, index, food, which, text) << "; passed on as it stands\n";
 }
 
 } // namespace
@@ -64,8 +66,11 @@ std::string statusWord(int status) {
     }
 }
 
-FoodRows::FoodRows(const FridgeContents& contents, DateValue today, bool strictDates)
-    : contents_(contents), today_(static_cast<int64_t>(std::trunc(today))), strictDates_(strictDates) {
+FoodRows::FoodRows(const FridgeContents& contents, const DateContext& dates, bool strictDates)
+    : contents_(contents), dates_(dates), strictDates_(strictDates) {
+    const DateValue today = dates.now();
+    today_ = static_cast<int64_t>(std::trunc(today));
+    thisYear_ = yearOf(today);
     captions_.reserve(contents.palette.size());
     for (const PaletteIcon& icon : contents.palette)
         captions_.emplace_back(icon.icon, utf8(icon.caption));
@@ -83,17 +88,17 @@ void FoodRows::rowOf(size_t index, FoodRow& row, bool warn) const {
     row.icon =
         caption != captions_.end() && caption->first == food.icon && food.icon >= 0 ? caption->second : std::string();
     DateValue value;
-    row.purchaseIsDate = readStoredDate(food.purchaseText, value);
+    row.purchaseIsDate = dates_.tryRead(food.purchaseText, thisYear_, value);
     row.purchase = row.purchaseIsDate ? isoDate(value) : utf8(food.purchaseText);
     if (!row.purchaseIsDate && strictDates_)
-        throw Unreadable(unreadableDate(index, food, "purchase date", row.purchase));
-    if (!row.purchaseIsDate && warn) warnUnreadable(index, food, "purchase date", row.purchase);
+        throw Unreadable(unreadableDate(dates_.format, index, food, "purchase date", row.purchase));
+    if (!row.purchaseIsDate && warn) warnUnreadable(dates_.format, index, food, "purchase date", row.purchase);
     row.daysLeft.reset();
     if (food.bestBeforeText == foods::kNoDate) {
         row.bestBeforeIsDate = false;
         row.bestBefore.clear();
         row.status.clear();
-    } else if (readStoredDate(food.bestBeforeText, value)) {
+    } else if (dates_.tryRead(food.bestBeforeText, thisYear_, value)) {
         row.bestBeforeIsDate = true;
         row.bestBefore = isoDate(value);
         row.status = statusWord(foods::statusFor(value, static_cast<DateValue>(today_)));
@@ -102,9 +107,16 @@ void FoodRows::rowOf(size_t index, FoodRow& row, bool warn) const {
         row.bestBeforeIsDate = false;
         row.bestBefore = utf8(food.bestBeforeText);
         row.status = "unknown";
-        if (strictDates_) throw Unreadable(unreadableDate(index, food, "best-before date", row.bestBefore));
-        if (warn) warnUnreadable(index, food, "best-before date", row.bestBefore);
+        if (strictDates_)
+            throw Unreadable(unreadableDate(dates_.format, index, food, "best-before date", row.bestBefore));
+        if (warn) warnUnreadable(dates_.format, index, food, "best-before date", row.bestBefore);
     }
+}
+
+std::string FoodRows::noticeOf(size_t index, const FoodRow& row) const {
+    if (!row.daysLeft) return {};
+    const int status = *row.daysLeft < 0 ? status::Expired : status::Near;
+    return utf8(foods::noticeText(status, contents_.foods[index].name).value_or(std::string()));
 }
 
 size_t printRows(const FoodRows& rows, Format format, const std::function<bool(const FoodRow&)>& keep) {
@@ -115,14 +127,12 @@ size_t printRows(const FoodRows& rows, Format format, const std::function<bool(c
         // Two passes: the widths first, so that nothing but the widths is held for a long list.
         static const char* const headings[] = {"STATUS", "BEST-BEFORE", "NAME", "PURCHASE", "MEMO", "ICON"};
         const bool lines = format == Format::Lines;
-        const size_t columns = lines ? 3 : 6;
+        const size_t columns = lines ? 2 : 6;
         size_t widths[6];
         for (size_t c = 0; c < 6; ++c)
             widths[c] = lines ? 0 : std::string_view(headings[c]).size();
-        auto fieldsOf = [lines](const FoodRow& r) {
-            if (lines)
-                return std::vector<std::string>{oneLine(r.name), r.bestBefore.empty() ? "-" : oneLine(r.bestBefore),
-                                                r.status.empty() ? "-" : r.status};
+        auto fieldsOf = [lines, &rows](size_t index, const FoodRow& r) {
+            if (lines) return std::vector<std::string>{oneLine(rows.noticeOf(index, r)), oneLine(r.bestBefore)};
             return std::vector<std::string>{r.status.empty() ? "-" : r.status,
                                             r.bestBefore.empty() ? "-" : oneLine(r.bestBefore),
                                             oneLine(r.name),
@@ -134,7 +144,7 @@ size_t printRows(const FoodRows& rows, Format format, const std::function<bool(c
             rows.rowOf(i, row);
             if (keep && !keep(row)) continue;
             ++printed;
-            const auto fields = fieldsOf(row);
+            const auto fields = fieldsOf(i, row);
             for (size_t c = 0; c < columns; ++c)
                 widths[c] = std::max(widths[c], displayWidth(fields[c]));
         }
@@ -154,7 +164,7 @@ size_t printRows(const FoodRows& rows, Format format, const std::function<bool(c
         for (size_t i = 0; i < rows.size(); ++i) {
             rows.rowOf(i, row, lines);
             if (keep && !keep(row)) continue;
-            appendLine(fieldsOf(row));
+            appendLine(fieldsOf(i, row));
             printed += lines;
         }
         return printed;

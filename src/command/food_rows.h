@@ -27,14 +27,20 @@ struct FoodRow {
 // `strictDates`, throwing Unreadable for the first).
 class FoodRows {
 public:
-    FoodRows(const FridgeContents& contents, DateValue today, bool strictDates = false);
+    // Statuses as of the dates' clock, read once; date texts read as the dates read them.
+    FoodRows(const FridgeContents& contents, const DateContext& dates, bool strictDates = false);
     size_t size() const { return contents_.foods.size(); }
     // Fills `row` with the food at `index` (0-based, store order).
     void rowOf(size_t index, FoodRow& row, bool warn = true) const;
+    // The fridge's own notice for the food of that row, made from it by rowOf: expired once its date has passed,
+    // near before (for expiring, whatever --days took in). Empty without a readable date.
+    std::string noticeOf(size_t index, const FoodRow& row) const;
 
 private:
     const FridgeContents& contents_;
+    DateContext dates_;
     int64_t today_;
+    int thisYear_;
     bool strictDates_;
     // Palette captions by icon index, sorted: an index is looked up, never used to size anything.
     std::vector<std::pair<int32_t, std::string>> captions_;
@@ -42,8 +48,8 @@ private:
 
 std::string statusWord(int status);
 
-// Aligned: a table with a header for a terminal; Lines: one line per food for a notification ("牛乳  2026-12-22
-// near"), no header.
+// Aligned: a table with a header for a terminal; Lines: one line per food for a notification in the fridge's own
+// words ("牛乳の賞味期限が近づいています｡  2026-12-22"), no header.
 enum class Format { Aligned, Lines, Json, Csv };
 // Writes the rows for which `keep` says yes (every one when empty) to standard output; returns how many.
 size_t printRows(const FoodRows& rows, Format format, const std::function<bool(const FoodRow&)>& keep = {});

@@ -92,8 +92,8 @@ struct DateTextLengths {
     uint8_t byDigits[4] = {0, 0, 0, 0}; // [month >= 10 ? 2 : 0 + day >= 10 ? 1 : 0]
     size_t of(DateValue date) const;
 };
-// Those of the short date format in use.
-DateTextLengths dateTextLengths();
+// Those of the format.
+DateTextLengths dateTextLengths(const DateFormat& format);
 
 // What the foods may take in the store: the cap of the store the fridge reads, the fewest bytes the store takes
 // already, and the lengths of the date texts in the format the store's dates are written in; so that an input that
@@ -104,13 +104,15 @@ struct StoreRoom {
     DateTextLengths dates;
 };
 
-// Dates are read as ISO 8601 (2026-12-16), in the short date format by the program's rules, or year first; an
+// Dates are read as ISO 8601 (2026-12-16), in the short date format `format` by the program's rules, or year first; an
 // empty purchase date is today, an empty best-before date (or "-----") none; a date before 1899-12-30, which the
 // store cannot hold, is a fault. Blank lines are passed over; the foods end where a CSV export's palette table
 // begins (a blank line, then "icon,caption"). Stops with a fault once the foods would take more than `room`.
 // Reads the source in blocks, never holding more of it than the row it is at (and, while it cannot yet tell UTF-8
 // from code page 932, what it has read since the first byte that is not ASCII).
-CsvImport readCsvFoods(Source& source, DateValue today, Encoding encoding = Encoding::Detect, StoreRoom room = {});
+CsvImport readCsvFoods(Source& source, DateValue today, const DateFormat& format, Encoding encoding = Encoding::Detect,
+                       StoreRoom room = {});
+// The same over a text, its dates in the short date format of the caller's locale.
 CsvImport readCsvFoods(std::string_view text, DateValue today, Encoding encoding = Encoding::Detect,
                        StoreRoom room = {});
 

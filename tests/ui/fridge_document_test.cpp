@@ -19,24 +19,20 @@ namespace {
 
 class DocumentTest : public TempDirTest {
 protected:
-    ui::FridgeDocument document{folder()};
+    ui::FridgeDocument document{folder(), DateContext{DateFormat("yyyy/mm/dd"), std::nullopt, now}};
     ui::FoodTableModel foodModel{document, nullptr};
     ui::PaletteModel paletteModel{document, nullptr};
     QAbstractItemModelTester foodTester{&foodModel, QAbstractItemModelTester::FailureReportingMode::Fatal};
     QAbstractItemModelTester paletteTester{&paletteModel, QAbstractItemModelTester::FailureReportingMode::Fatal};
-    std::string savedDateFormat;
     std::string savedDataHome;
 
     void SetUp() override {
         TempDirTest::SetUp();
-        savedDateFormat = shortDateFormat();
-        setShortDateFormat("yyyy/mm/dd");
         if (const char* home = std::getenv("XDG_DATA_HOME")) savedDataHome = home;
         ::setenv("XDG_DATA_HOME", filePath("data").toLocal8Bit().constData(), 1);
     }
     void TearDown() override {
         savedDataHome.empty() ? ::unsetenv("XDG_DATA_HOME") : ::setenv("XDG_DATA_HOME", savedDataHome.c_str(), 1);
-        setShortDateFormat(savedDateFormat);
         TempDirTest::TearDown();
     }
     void writeStore(const FridgeContents& contents) { writeFile("Foods.kvk", bytes(writeFoodStore(contents))); }
@@ -64,6 +60,65 @@ struct PairCounter {
     }
     QSignalSpy foodsReplacing, foodsReplaced, foodsReordering, foodsReordered, iconsReplacing, iconsReplaced;
 };
+
+TEST_F(DocumentTest, TheFoodListWindowsSizeAndPlaceLiveInKeysOfTheirOwn) {
+    const struct {
+        const char* name;
+        QByteArray before;
+        std::optional<QSize> size;
+        std::optional<QPoint> place;
+        std::optional<ui::ListWindowGeometry> changed; // set by the window
+        QByteArray after;
+    } cases[] = {
+        {"none yet: nothing written until the window has been seen",
+         "Left=1\r\nTop=2\r\n",
+         {},
+         {},
+         {},
+         "Left=1\r\nTop=2\r\n"},
+        {"read, and kept as they are when the window was not opened",
+         "FoodListWidth=760\r\nx\r\nFoodListHeight=700\r\nFoodListLeft=-8\r\nFoodListTop=30\r\nLeft=1\r\nTop=2\r\n",
+         QSize(760, 700),
+         QPoint(-8, 30),
+         {},
+         "FoodListWidth=760\r\nx\r\nFoodListHeight=700\r\nFoodListLeft=-8\r\nFoodListTop=30\r\nLeft=1\r\nTop=2\r\n"},
+        {"the window's own, appended after the others",
+         "Left=1\r\nTop=2\r\nDefFood0=tea\r\n",
+         {},
+         {},
+         ui::ListWindowGeometry{QSize(600, 400), QPoint(10, 20)},
+         "Left=1\r\nTop=2\r\nDefFood0=tea\r\nFoodListWidth=600\r\nFoodListHeight=400\r\nFoodListLeft=10\r\n"
+         "FoodListTop=20\r\n"},
+        {"lines that are no numbers are passed over, and a bad Left still fails after them",
+         "FoodListWidth=wide\r\nFoodListHeight=700\r\nFoodListLeft=3\r\nFoodListTop=\r\nLeft=1\r\nTop=2\r\n",
+         {},
+         {},
+         {},
+         "FoodListWidth=wide\r\nFoodListHeight=700\r\nFoodListLeft=3\r\nFoodListTop=\r\nLeft=1\r\nTop=2\r\n"},
+        {"a size of nothing is none",
+         "FoodListWidth=0\r\nFoodListHeight=700\r\nLeft=1\r\nTop=2\r\n",
+         {},
+         {},
+         {},
+         "FoodListWidth=0\r\nFoodListHeight=700\r\nLeft=1\r\nTop=2\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile("Kivak.ini", c.before);
+        ui::FridgeDocument fresh(folder());
+        fresh.loadSettings();
+        EXPECT_EQ(fresh.listWindow().size, c.size);
+        EXPECT_EQ(fresh.listWindow().place, c.place);
+        if (c.changed) fresh.setListWindow(*c.changed);
+        fresh.saveSettings();
+        EXPECT_EQ(readFile("Kivak.ini"), c.after);
+    }
+    // The keys come before Left and Top: a bad Left keeps what was read of them.
+    writeFile("Kivak.ini", "FoodListWidth=700\r\nFoodListHeight=500\r\nLeft=x\r\n");
+    ui::FridgeDocument failing(folder());
+    EXPECT_THROW(failing.loadSettings(), Error);
+    EXPECT_EQ(failing.listWindow().size, QSize(700, 500));
+}
 
 TEST_F(DocumentTest, LoadsEveryChangeAndSavesWhatItHoldsWithNoWindow) {
     writeFile("Kivak.ini", "DefFood0=tea\r\nLeft=5\r\nTop=6\r\nx=y\r\n");
@@ -245,6 +300,41 @@ TEST_F(DocumentTest, StatusesThatHoldAlreadyAreNoChangeToSave) {
     document.recomputeStatuses();
     EXPECT_EQ(changed.size(), 1);
     EXPECT_EQ(document.foods().at(0).status, status::Expired);
+}
+
+// A store written under another locale (month first here, where dates are year first): its dates read in its own
+// format as it loads, so every status is brought up to today and a food's fields come back; new texts are the
+// user's. A text no format reads still stops the update.
+TEST_F(DocumentTest, AStoreWrittenUnderAnotherLocaleReadsInItsOwnFormat) {
+    writeStore(stateWith({foodEntry("a", "12/19/2026", "12/24/2026", -1, 2), foodEntry("b", "1/5/2027", "-----"),
+                          foodEntry("c", "2026/12/01", "12/1/2026", -1, 0)}));
+    document.loadFoods();
+    ASSERT_TRUE(document.dates().storeFormat);
+    EXPECT_EQ(document.dates().storeFormat->text(), "m/d/yyyy");
+    document.recomputeStatuses();
+    std::vector<std::string> bestBefore;
+    for (const Food& food : document.foods())
+        bestBefore.push_back(food.bestBeforeText);
+    EXPECT_EQ(bestBefore, (std::vector<std::string>{"2026/12/24", "-----", "2026/12/01"}));
+    const FoodFields fields = document.fieldsOf(1);
+    EXPECT_EQ(fields.purchase, encodeDate(2027, 1, 5));
+    EXPECT_EQ(fields.bestBefore, -1.0);
+    document.updateFood(1, fields);
+    EXPECT_EQ(document.foods()[1].purchaseText, "2027/01/05");
+
+    // Written in the user's format: nothing else to read in.
+    writeStore(stateWith({foodEntry("a", "2026/12/19", "2026/12/24")}));
+    document.loadFoods();
+    EXPECT_FALSE(document.dates().storeFormat);
+
+    writeStore(stateWith({foodEntry("a", "12/19/2026", "12/24/2026"), foodEntry("b", "12/19/2026", "soon")}));
+    document.loadFoods();
+    try {
+        document.recomputeStatuses();
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(text::fromCp932(e.what()), "'soon' は日付ではありません");
+    }
 }
 
 TEST_F(DocumentTest, EveryAboutToIsHeardWithItsEndWhenTheCoreThrows) {
