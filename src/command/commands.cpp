@@ -96,7 +96,7 @@ int listFoods(const Place& place, const Options& options) {
     for (const std::string& status : options.statuses)
         if (std::find(known.begin(), known.end(), status) == known.end())
             throw UsageError{"--status takes fresh, near, expired, none or unknown, not " + shown(status), "list"};
-    const FridgeContents contents = readStore(place.store);
+    const StoreFoods store(place.store);
     const Format format = options.has(JsonOption)  ? Format::Json
                           : options.has(CsvOption) ? Format::Csv
                                                    : Format::Aligned;
@@ -104,13 +104,12 @@ int listFoods(const Place& place, const Options& options) {
         const std::string status = row.status.empty() ? "none" : row.status;
         return std::find(options.statuses.begin(), options.statuses.end(), status) != options.statuses.end();
     };
-    printRows(FoodRows(contents, now()), format,
-              options.statuses.empty() ? std::function<bool(const FoodRow&)>() : keep);
+    printRows(FoodRows(store, now()), format, options.statuses.empty() ? std::function<bool(const FoodRow&)>() : keep);
     return 0;
 }
 
 int listExpiring(const Place& place, const Options& options) {
-    const FridgeContents contents = readStore(place.store);
+    const StoreFoods store(place.store);
     const Format format = options.has(JsonOption) ? Format::Json : options.has(CsvOption) ? Format::Csv : Format::Lines;
     // Without --days, the fridge's own rule decides: the foods it shows near or expired.
     const bool days = options.has(DaysOption);
@@ -120,11 +119,8 @@ int listExpiring(const Place& place, const Options& options) {
         return row.status == statusWord(status::Near) || row.status == statusWord(status::Expired);
     };
     // A date it cannot read is no "nothing expiring": the store's whole list is read before anything is said.
-    const FoodRows strict(contents, now(), true);
-    FoodRow row;
-    for (size_t i = 0; i < strict.size(); ++i)
-        strict.rowOf(i, row, false);
-    return printRows(FoodRows(contents, now()), format, expiring) ? 1 : 0;
+    FoodRows(store, now(), true).forEach([](FoodRow&) {}, false);
+    return printRows(FoodRows(store, now()), format, expiring) ? 1 : 0;
 }
 
 int exportStore(const Place& place, const Options& options) {

@@ -74,8 +74,32 @@ FoodRows::FoodRows(const FridgeContents& contents, DateValue today, bool strictD
                      [](const auto& a, const auto& b) { return a.first < b.first; });
 }
 
+FoodRows::FoodRows(const StoreFoods& store, DateValue today, bool strictDates)
+    : FoodRows(store.contents(), today, strictDates) {
+    store_ = &store;
+}
+
 void FoodRows::rowOf(size_t index, FoodRow& row, bool warn) const {
-    const Food& food = contents_.foods[index];
+    rowOf(contents_.foods[index], index, row, warn);
+}
+
+void FoodRows::forEach(const std::function<void(FoodRow& row)>& each, bool warn) const {
+    FoodRow row;
+    if (!store_) {
+        for (size_t i = 0; i < contents_.foods.size(); ++i) {
+            rowOf(contents_.foods[i], i, row, warn);
+            each(row);
+        }
+        return;
+    }
+    size_t index = 0;
+    store_->forEachFood([&](const Food& food) {
+        rowOf(food, index++, row, warn);
+        each(row);
+    });
+}
+
+void FoodRows::rowOf(const Food& food, size_t index, FoodRow& row, bool warn) const {
     row.name = utf8(food.name);
     row.memo = utf8(food.memo);
     const auto caption = std::lower_bound(captions_.begin(), captions_.end(), food.icon,
@@ -109,7 +133,6 @@ void FoodRows::rowOf(size_t index, FoodRow& row, bool warn) const {
 
 size_t printRows(const FoodRows& rows, Format format, const std::function<bool(const FoodRow&)>& keep) {
     Output out;
-    FoodRow row;
     size_t printed = 0;
     if (format == Format::Aligned || format == Format::Lines) {
         // Two passes: the widths first, so that nothing but the widths is held for a long list.
@@ -130,14 +153,14 @@ size_t printRows(const FoodRows& rows, Format format, const std::function<bool(c
                                             oneLine(r.memo),
                                             oneLine(r.icon)};
         };
-        for (size_t i = 0; i < rows.size() && !lines; ++i) {
-            rows.rowOf(i, row);
-            if (keep && !keep(row)) continue;
-            ++printed;
-            const auto fields = fieldsOf(row);
-            for (size_t c = 0; c < columns; ++c)
-                widths[c] = std::max(widths[c], displayWidth(fields[c]));
-        }
+        if (!lines)
+            rows.forEach([&](FoodRow& row) {
+                if (keep && !keep(row)) return;
+                ++printed;
+                const auto fields = fieldsOf(row);
+                for (size_t c = 0; c < columns; ++c)
+                    widths[c] = std::max(widths[c], displayWidth(fields[c]));
+            });
         if (printed == 0 && !lines) return 0;
         auto appendLine = [&](const std::vector<std::string>& fields) {
             for (size_t c = 0; c < columns; ++c) {
@@ -151,12 +174,13 @@ size_t printRows(const FoodRows& rows, Format format, const std::function<bool(c
             out.mayFlush();
         };
         if (!lines) appendLine({headings, headings + 6});
-        for (size_t i = 0; i < rows.size(); ++i) {
-            rows.rowOf(i, row, lines);
-            if (keep && !keep(row)) continue;
-            appendLine(fieldsOf(row));
-            printed += lines;
-        }
+        rows.forEach(
+            [&](FoodRow& row) {
+                if (keep && !keep(row)) return;
+                appendLine(fieldsOf(row));
+                printed += lines;
+            },
+            lines);
         return printed;
     }
     if (format == Format::Csv)
@@ -169,9 +193,8 @@ size_t printRows(const FoodRows& rows, Format format, const std::function<bool(c
         else
             json.string(text);
     };
-    for (size_t i = 0; i < rows.size(); ++i) {
-        rows.rowOf(i, row);
-        if (keep && !keep(row)) continue;
+    rows.forEach([&](FoodRow& row) {
+        if (keep && !keep(row)) return;
         if (format == Format::Csv) {
             csv::appendRecord(out.buffer, {row.status, row.bestBefore, row.name, row.purchase, row.memo, row.icon});
         } else {
@@ -192,7 +215,7 @@ size_t printRows(const FoodRows& rows, Format format, const std::function<bool(c
         }
         ++printed;
         out.mayFlush();
-    }
+    });
     if (format == Format::Json) {
         if (printed) json.newline();
         json.endArray();

@@ -8,6 +8,7 @@
 
 #include "core/model/model.h"
 #include "core/text/dates.h"
+#include "store_files.h"
 
 namespace kivak::command {
 
@@ -28,12 +29,19 @@ struct FoodRow {
 class FoodRows {
 public:
     FoodRows(const FridgeContents& contents, DateValue today, bool strictDates = false);
-    size_t size() const { return contents_.foods.size(); }
-    // Fills `row` with the food at `index` (0-based, store order).
+    // The rows of a store whose foods are read again for each walk.
+    FoodRows(const StoreFoods& store, DateValue today, bool strictDates = false);
+    size_t size() const { return store_ ? store_->size() : contents_.foods.size(); }
+    // Fills `row` with the food at `index` (0-based, store order); only for rows of contents.
     void rowOf(size_t index, FoodRow& row, bool warn = true) const;
+    // Each row in store order, made in the one `row` given to `each`.
+    void forEach(const std::function<void(FoodRow& row)>& each, bool warn = true) const;
 
 private:
+    void rowOf(const Food& food, size_t index, FoodRow& row, bool warn) const;
+
     const FridgeContents& contents_;
+    const StoreFoods* store_ = nullptr;
     int64_t today_;
     bool strictDates_;
     // Palette captions by icon index, sorted: an index is looked up, never used to size anything.

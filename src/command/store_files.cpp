@@ -13,6 +13,7 @@
 #include "core/store/store_file.h"
 #include "core/system/files.h"
 #include "core/system/paths.h"
+#include "core/system/store_bytes.h"
 #include "core/text/error.h"
 #include "core/text/text.h"
 #include "source.h"
@@ -117,19 +118,21 @@ Place placeOf(const std::string& given) {
     return place;
 }
 
-FridgeContents readStore(const std::string& path, bool* there) {
-    if (there) *there = true;
-    FridgeContents contents = FridgeContents::fromLayout();
+namespace {
+
+// Runs `read` on the store's contents as the command reads them, turning what the reader throws into the
+// command's failures; false when there is no store (the contents are then an empty fridge's).
+template <class Read> bool readAsCommand(const std::string& path, FridgeContents& contents, Read&& read) {
+    contents = FridgeContents::fromLayout();
     // The program sorts by name as it loads; the command keeps the order the file has.
     contents.sortColumn = -1;
     try {
-        readFoodStoreFile(path, contents);
+        read(contents);
     } catch (const FileReadError& e) {
         if (e.reason == FileReadError::Missing) {
-            if (there) *there = false;
             contents = FridgeContents::fromLayout();
             contents.sortColumn = -1;
-            return contents;
+            return false;
         }
         const std::string why = "cannot read " + escaped(path) + ": " + reasonOf(e, kStoreFileLimit);
         if (cannotOpen(e)) throw CannotOpen(why);
@@ -139,7 +142,30 @@ FridgeContents readStore(const std::string& path, bool* there) {
                          " does not read whole as a food store (the fridge says: " + escaped(utf8(e.what())) + ")");
     }
     contents.sortColumn = -1;
+    return true;
+}
+
+} // namespace
+
+FridgeContents readStore(const std::string& path, bool* there) {
+    FridgeContents contents;
+    const bool found = readAsCommand(path, contents, [&path](FridgeContents& into) { readFoodStoreFile(path, into); });
+    if (there) *there = found;
     return contents;
+}
+
+StoreFoods::StoreFoods(const std::string& path) {
+    readAsCommand(path, contents_, [&](FridgeContents& into) {
+        auto file = std::make_unique<StoreFileBytes>(path);
+        readFoodStore(file->bytes(), into, [this](Food&&) { ++count_; });
+        bytes_ = std::move(file);
+    });
+}
+
+StoreFoods::~StoreFoods() = default;
+
+void StoreFoods::forEachFood(const std::function<void(const Food&)>& each) const {
+    if (bytes_) readStoredFoods(bytes_->bytes(), [&each](Food&& food) { each(food); });
 }
 
 bool cannotOpen(const FileReadError& e) {

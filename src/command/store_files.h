@@ -2,6 +2,7 @@
 // Where the command finds the fridge's files, reading them the way the program does, and the texts it shows.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -9,6 +10,10 @@
 #include "core/model/model.h"
 #include "core/system/files.h"
 #include "core/text/dates.h"
+
+namespace kivak {
+class StoreFileBytes;
+}
 
 namespace kivak::command {
 
@@ -45,6 +50,23 @@ Place placeOf(const std::string& given);
 // wait on a FIFO, no link of another user's followed. Throws Unreadable with the reason.
 // `there` hears whether there was a store.
 FridgeContents readStore(const std::string& path, bool* there = nullptr);
+// The store read whole as readStore reads it, but its foods not kept: a store of millions of small foods takes
+// several times its size as foods. Its bytes are held, and forEachFood reads the foods from them again, as often
+// as it is called, in the file's order; the store may change on disk meanwhile without changing them.
+class StoreFoods {
+public:
+    explicit StoreFoods(const std::string& path);
+    ~StoreFoods();
+    // Everything but the foods.
+    const FridgeContents& contents() const { return contents_; }
+    size_t size() const { return count_; }
+    void forEachFood(const std::function<void(const Food&)>& each) const;
+
+private:
+    FridgeContents contents_;
+    size_t count_ = 0;
+    std::unique_ptr<StoreFileBytes> bytes_;
+};
 // Writes contents that came from outside: checked first as the fridge will read them (its size cap, then read
 // back to the same bytes), through the core's store file, whole and atomically. Throws Failure with the reason,
 // nothing written.

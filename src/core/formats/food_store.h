@@ -22,6 +22,13 @@ size_t storedSize(const PaletteIcon& icon);
 // reader wraps property failures) and leaves applied what was read before it. Once foods are restored they
 // are sorted by contents.sortColumn.
 void readFoodStore(std::string_view bytes, FridgeContents& contents);
+// The same, with each food of the food list handed to `eachFood` as it is read, in the stored order, instead of
+// kept: a store of millions of small foods takes several times its size as Food values. Nothing is sorted.
+using FoodSink = std::function<void(Food&&)>;
+void readFoodStore(std::string_view bytes, FridgeContents& contents, const FoodSink& eachFood);
+// The foods of bytes that readFoodStore has read whole before, handed over again in the stored order; the icon
+// lists are passed over unread and nothing after the foods is read.
+void readStoredFoods(std::string_view bytes, const FoodSink& eachFood);
 
 // What the reader tells of the memory it reads from and into, for the layer that owns that memory: neither
 // changes what is read.
