@@ -12,6 +12,7 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include "core/formats/food_store.h"
 #include "core/formats/settings.h"
@@ -202,15 +203,11 @@ int importFoods(const Place& place, const Options& options) {
     if (unreadable) std::rethrow_exception(unreadable);
     // New dates are written as the store's own are, whatever this caller's locale.
     useStoreDateFormat(contents);
-    std::vector<Food> added;
-    added.reserve(imported.foods.size());
-    for (FoodFields fields : imported.foods)
-        foods::addFood(added, -1, std::move(fields));
-    imported.foods = {};
-    const size_t count = added.size();
-    contents.foods.reserve(contents.foods.size() + count);
-    foods::insertByName(contents.foods, std::move(added));
-    writeStore(place.store, std::move(contents), true, [&] { lock->checkSaveInto(place.store); });
+    // The new foods stay packed as they were read, each made only as the store is written and checked.
+    const std::vector<Food> stored = std::exchange(contents.foods, {});
+    const size_t count = imported.foods.size();
+    const FoodsByName foods(stored, imported.foods);
+    writeStore(place.store, std::move(contents), std::cref(foods), [&] { lock->checkSaveInto(place.store); });
     std::cerr << "zumelto-foods: read " << imported.rows << (imported.rows == 1 ? " row" : " rows") << ", added "
               << count << (count == 1 ? " food" : " foods") << " to " << escaped(place.store)
               << (imported.encoding == Encoding::Cp932 ? " (the file read as code page 932)" : "") << "\n";

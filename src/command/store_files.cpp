@@ -172,12 +172,14 @@ bool cannotOpen(const FileReadError& e) {
     return e.reason != FileReadError::Missing && e.reason != FileReadError::TooLarge;
 }
 
-void writeStore(const std::string& path, FridgeContents contents, bool onlyFoodsAdded,
-                const std::function<void()>& beforeWriting) {
+namespace {
+
+// Writes the bytes `checked` makes, its StoreCheckError said as the command says it.
+void writeChecked(const std::string& path, const std::function<std::string()>& checked,
+                  const std::function<void()>& beforeWriting) {
     std::string bytes;
     try {
-        bytes = FoodStoreFile::checkedBytes(std::move(contents), onlyFoodsAdded);
-        contents = FridgeContents();
+        bytes = checked();
     } catch (const StoreCheckError& e) {
         switch (e.reason) {
         case StoreCheckError::TooLarge:
@@ -204,6 +206,20 @@ void writeStore(const std::string& path, FridgeContents contents, bool onlyFoods
     if (!store.backupFailure().empty())
         std::cerr << "zumelto-foods: warning: today's copy of the store as it was could not be kept ("
                   << escaped(utf8(store.backupFailure())) << ")\n";
+}
+
+} // namespace
+
+void writeStore(const std::string& path, FridgeContents contents, bool onlyFoodsAdded,
+                const std::function<void()>& beforeWriting) {
+    writeChecked(
+        path, [&] { return FoodStoreFile::checkedBytes(std::move(contents), onlyFoodsAdded); }, beforeWriting);
+}
+
+void writeStore(const std::string& path, FridgeContents contents, const FoodWalk& foods,
+                const std::function<void()>& beforeWriting) {
+    writeChecked(
+        path, [&] { return FoodStoreFile::checkedBytes(std::move(contents), foods); }, beforeWriting);
 }
 
 uint64_t leastStoreSize(const FridgeContents& contents) {

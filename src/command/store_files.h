@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/formats/food_store.h"
 #include "core/model/model.h"
 #include "core/system/files.h"
 #include "core/text/dates.h"
@@ -73,6 +74,11 @@ private:
 // `onlyFoodsAdded`: foods were added to the store as it was read, and only they need to read back the same.
 // `beforeWriting` runs once the bytes have passed, just before the file is replaced.
 void writeStore(const std::string& path, FridgeContents contents, bool onlyFoodsAdded,
+                const std::function<void()>& beforeWriting = {});
+
+// The same with only the foods to read back the same, the store's foods those of the walk (contents.foods is not
+// written).
+void writeStore(const std::string& path, FridgeContents contents, const FoodWalk& foods,
                 const std::function<void()>& beforeWriting = {});
 
 // The fewest bytes the whole store's contents take (each item as kivak::storedSize counts it, and the image lists):
