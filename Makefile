@@ -2,10 +2,12 @@
 SHELL := /bin/bash
 BUILD ?= build
 JOBS ?= $(shell nproc)
-PACKAGES := g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libicu-dev libxcb1-dev libsm-dev \
-    libgl-dev libpng-dev libgtest-dev libbenchmark-dev fonts-ipafont-gothic xvfb xauth xdotool x11-utils x11-apps \
-    x11-xserver-utils openbox python3 locales time qt6-translations-l10n clang libclang-rt-14-dev desktop-file-utils \
-    appstream
+# What building and running the program needs (`make run`, `make install`)...
+PACKAGES := g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libicu-dev libxcb1-dev libgl-dev \
+    libpng-dev fonts-ipafont-gothic qt6-translations-l10n
+# ...and what the tests, the sanitizer replay, the fuzzers and the benchmarks need besides (`make test`).
+TEST_PACKAGES := libsm-dev libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-utils x11-apps x11-xserver-utils \
+    openbox python3 locales time clang libclang-rt-14-dev desktop-file-utils appstream
 # What `make test-desktops` needs beyond that: a compositor with XWayland, Qt's Wayland platform, a second window
 # manager, and the accessibility bus.
 DESKTOP_PACKAGES := weston xwayland qt6-wayland xfwm4 dbus at-spi2-core python3-pyatspi
@@ -15,24 +17,54 @@ PREFIX ?= $(HOME)/.local
 # An empty XDG_CONFIG_HOME means the default, as XDG says.
 AUTOSTART_ENTRY := $(or $(XDG_CONFIG_HOME),$(HOME)/.config)/autostart/zumelto.desktop
 
-.PHONY: program run soak test test-desktops sanitized-replay bench fuzz deps build clean format install uninstall autostart autostart-off
+.PHONY: program run soak test test-desktops sanitized-replay bench fuzz deps test-deps build clean format install uninstall autostart autostart-off
+
+# Another package manager at work (unattended upgrades on a desktop, a software centre) holds these locks for
+# minutes; the install waits for them rather than failing at once. The test of that names its own lock and apt.
+PACKAGE_LOCKS ?= /var/lib/dpkg/lock-frontend /var/lib/dpkg/lock /var/lib/apt/lists/lock
+PACKAGE_LOCK_WAIT ?= 300
+APT_GET ?= apt-get
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'ok installed' || echo $$p; done); \
 	if [ -n "$$missing" ]; then \
 	    if [ "$$(id -u)" = 0 ]; then \
+	        held() { lslocks -n -o PID,PATH 2>/dev/null | awk -v locks=" $(PACKAGE_LOCKS) " \
+	            'index(locks, " " $$2 " ") {print $$2 " (process " $$1 ")"; exit}'; }; \
+	        span=$$([ $(PACKAGE_LOCK_WAIT) -ge 60 ] && echo "$$(($(PACKAGE_LOCK_WAIT) / 60)) minutes" || \
+	            echo "$(PACKAGE_LOCK_WAIT) seconds"); \
+	        waited=0; \
+	        while holder=$$(held) && [ -n "$$holder" ]; do \
+	            if [ $$waited = 0 ]; then \
+	                echo "Another package manager holds $$holder; waiting for it (up to $$span)..."; \
+	            fi; \
+	            if [ $$waited -ge $(PACKAGE_LOCK_WAIT) ]; then \
+	                echo "Still held after $$span: $$holder. Run make again once it has finished."; \
+	                exit 1; \
+	            fi; \
+	            sleep 2; waited=$$((waited + 2)); \
+	        done; \
+	        [ $$waited = 0 ] || echo "The package lock is free: going on."; \
 	        echo "Installing:" $$missing; \
-	        DEBIAN_FRONTEND=noninteractive apt-get update -qq && \
-	        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $$missing >/dev/null; \
+	        DEBIAN_FRONTEND=noninteractive $(APT_GET) -o DPkg::Lock::Timeout=$(PACKAGE_LOCK_WAIT) update -qq && \
+	        DEBIAN_FRONTEND=noninteractive $(APT_GET) -o DPkg::Lock::Timeout=$(PACKAGE_LOCK_WAIT) install -y -qq \
+	            --no-install-recommends $$missing >/dev/null; \
 	    else \
 	        echo "Missing packages. Run:"; echo "  sudo apt-get install -y $$missing"; exit 1; \
 	    fi; \
 	fi
 
-$(BUILD)/build.ninja: CMakeLists.txt | deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The tests' tools as well: only `make test` and the targets that build tests, fuzzers or benchmarks need them.
+test-deps:
+	@$(MAKE) --no-print-directory deps PACKAGES="$(PACKAGES) $(TEST_PACKAGES)"
 
-build: deps $(BUILD)/build.ninja
+# CMAKE_ARGS: more for the first configuring (the first-hour test hides GoogleTest with it, as on a fresh machine).
+$(BUILD)/build.ninja: CMakeLists.txt | deps
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
+
+# A build folder that `make run` configured before the tests' packages were there learns of them here.
+build: test-deps $(BUILD)/build.ninja
+	@cmake -S . -B $(BUILD) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
 # What `make run` and `make install` need, and no more: the tests, the session manager and the fuzz replays are
@@ -44,7 +76,8 @@ program: deps $(BUILD)/build.ninja
 
 # The program keeps its Kivak.ini and Foods.kvk beside itself, so `make run` starts a copy of it in a folder that
 # no target deletes; files that an older `make run` left in the build folder move there once. Without a display
-# the copy is made all the same, so that the command it suggests works at once.
+# the copy is made all the same, so that the command it suggests works at once, and make ends without an error: it
+# did all it could. The command goes beside the program, where it finds the same files.
 RUN_DIR ?= $(CURDIR)/run
 
 run: program
@@ -54,11 +87,15 @@ run: program
 	        mv -- "$(BUILD)/$$file" "$(RUN_DIR)/$$file" && echo "Moved $(BUILD)/$$file to $(RUN_DIR)/"; \
 	    fi; \
 	done; \
-	cp -- "$(BUILD)/kivak" "$(RUN_DIR)/.kivak.new" && mv -f -- "$(RUN_DIR)/.kivak.new" "$(RUN_DIR)/kivak" && \
-	echo "Your Kivak.ini and Foods.kvk are kept in $(RUN_DIR)/ (no make target deletes that folder)" && \
+	for program in kivak zumelto-foods; do \
+	    cp -- "$(BUILD)/$$program" "$(RUN_DIR)/.$$program.new" && mv -f -- "$(RUN_DIR)/.$$program.new" "$(RUN_DIR)/$$program" || \
+	        exit 1; \
+	done && \
+	echo "Your Kivak.ini and Foods.kvk are kept in $(RUN_DIR)/ (no make target deletes that folder);" \
+	    "$(RUN_DIR)/zumelto-foods reads them from a terminal" && \
 	if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
 	    echo "No display: start it under a virtual one with  xvfb-run -s '-screen 0 1280x1024x24' $(RUN_DIR)/kivak"; \
-	    exit 1; \
+	    exit 0; \
 	fi && \
 	"$(RUN_DIR)/kivak"
 
@@ -83,10 +120,10 @@ test-desktops:
 
 # Every fuzz corpus input once more through the readers built with AddressSanitizer and UndefinedBehaviorSanitizer:
 # a second, small build of the core and the replay programs only.
-$(BUILD)-asan/build.ninja: CMakeLists.txt | deps
+$(BUILD)-asan/build.ninja: CMakeLists.txt | test-deps
 	CXX=g++ cmake -S . -B $(BUILD)-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVAK_SANITIZE=ON -DKIVAK_UI=OFF
 
-sanitized-replay: deps $(BUILD)-asan/build.ninja
+sanitized-replay: test-deps $(BUILD)-asan/build.ninja
 	@cmake --build $(BUILD)-asan --target fuzz_replays -j $(JOBS) >$(BUILD)-asan/build.log 2>&1 || \
 	    { tail -n 30 $(BUILD)-asan/build.log; echo "The sanitizer build failed: $(BUILD)-asan/build.log"; exit 1; }
 	@bash tests/ctest_summary.sh "$(or $(TEST_TALLY),/dev/null)" "$(BUILD)-asan" \
@@ -97,7 +134,7 @@ ROUNDS ?= 20
 soak: build
 	bash tests/soak.sh $(BUILD) $(ROUNDS)
 
-bench: deps
+bench: test-deps
 	cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIVAK_BENCH=ON
 	cmake --build $(BUILD)-bench -j $(JOBS)
 	@# The build also leaves bench_*_autogen folders beside the programs.
@@ -107,7 +144,7 @@ bench: deps
 	bash bench/startup.sh $(BUILD)-bench/kivak
 	bash bench/command.sh $(BUILD)-bench/zumelto-foods
 
-fuzz: deps
+fuzz: test-deps
 	CXX=clang++ cmake -S . -B $(BUILD)-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVAK_FUZZ=ON -DKIVAK_UI=OFF -DKIVAK_SANITIZE=ON -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link
 	cmake --build $(BUILD)-fuzz --target fuzzers -j $(JOBS)
 	@# All fuzzers at once, each with its own log; a crash is left in the corpus, where the replay tests find it.
@@ -179,7 +216,8 @@ uninstall:
 	rm -f -- "$$record"; \
 	rmdir --ignore-fail-on-non-empty -- "$$folder" 2>/dev/null || true; \
 	kept=; for file in Kivak.ini Foods.kvk; do [ ! -e "$$folder/$$file" ] || kept="$$kept$${kept:+ and }$$file"; done; \
-	[ -z "$$kept" ] || echo "Kept your $$kept in $$folder/"
+	[ -z "$$kept" ] || echo "Kept your $$kept in $$folder/"; \
+	[ ! -d "$$folder/backups" ] || echo "Kept your earlier lists in $$folder/backups/"
 
 autostart:
 	@[ -x "$(PREFIX)/bin/zumelto" ] || { echo "$(PREFIX)/bin/zumelto is missing: run make install first"; exit 1; }

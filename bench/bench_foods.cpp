@@ -61,6 +61,18 @@ void BM_RecomputeAll(benchmark::State& state) {
     }
 }
 
+// Each food's status today, as the start-up notices read them: beside the recompute's budget.
+void BM_StatusesOnToday(benchmark::State& state) {
+    const std::vector<Food>& foods = sampleFoods();
+    const DateValue today = now();
+    for (auto _ : state) {
+        int notices = 0;
+        for (const Food& food : foods)
+            notices += foods::statusOn(food, today) > 0;
+        benchmark::DoNotOptimize(notices);
+    }
+}
+
 void BM_SortByName(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
@@ -163,6 +175,7 @@ BENCHMARK(BM_CompareWindows);
 BENCHMARK(BM_CompareIcu);
 BENCHMARK(BM_SortByNameIcu)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecomputeAll)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StatusesOnToday)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortByName)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeleteHalf)->Unit(benchmark::kMillisecond);
 

@@ -92,12 +92,28 @@ std::unique_ptr<FolderLock> lockForImport(const Place& place, const std::string&
 
 // ---- the subcommands
 
+// A folder without a store is an empty fridge, but also what a wrong folder looks like: one line says where the
+// command looked, so that a wrong path is never silent.
+void sayWhenMissing(const Place& place, bool there) {
+    if (!there)
+        std::cerr << "zumelto-foods: " << escaped(place.store)
+                  << " is not there: an empty fridge (name the fridge's folder with --folder)\n";
+}
+
+FridgeContents readStoreSayingWhenMissing(const Place& place) {
+    bool there = true;
+    FridgeContents contents = readStore(place.store, &there);
+    sayWhenMissing(place, there);
+    return contents;
+}
+
 int listFoods(const Place& place, const Options& options) {
     static const std::vector<std::string> known = {"fresh", "near", "expired", "none", "unknown"};
     for (const std::string& status : options.statuses)
         if (std::find(known.begin(), known.end(), status) == known.end())
             throw UsageError{"--status takes fresh, near, expired, none or unknown, not " + shown(status), "list"};
     const StoreFoods store(place.store);
+    sayWhenMissing(place, store.there());
     const Format format = options.has(JsonOption)  ? Format::Json
                           : options.has(CsvOption) ? Format::Csv
                                                    : Format::Aligned;
@@ -111,6 +127,7 @@ int listFoods(const Place& place, const Options& options) {
 
 int listExpiring(const Place& place, const Options& options) {
     const StoreFoods store(place.store);
+    sayWhenMissing(place, store.there());
     const Format format = options.has(JsonOption) ? Format::Json : options.has(CsvOption) ? Format::Csv : Format::Lines;
     // Without --days, the fridge's own rule decides: the foods it shows near or expired.
     const bool days = options.has(DaysOption);
@@ -120,13 +137,13 @@ int listExpiring(const Place& place, const Options& options) {
         return row.status == statusWord(status::Near) || row.status == statusWord(status::Expired);
     };
     // A date it cannot read is no "nothing expiring": the store's whole list is read before anything is said.
-    FoodRows(store, now(), true).forEach([](FoodRow&) {}, false);
+    FoodRows(store, now(), true).forEach([](const Food&, FoodRow&) {}, false);
     return printRows(FoodRows(store, now()), format, expiring) ? 1 : 0;
 }
 
 int exportStore(const Place& place, const Options& options) {
     if (!options.has(JsonOption) && !options.has(CsvOption)) throw UsageError{"export needs --json or --csv", "export"};
-    const FridgeContents contents = readStore(place.store);
+    const FridgeContents contents = readStoreSayingWhenMissing(place);
     Output out;
     if (options.has(JsonOption))
         exportJson(contents, now(), out);
@@ -362,7 +379,8 @@ The foods of the Zumelto fridge, outside its window. COMMAND is one of:
 
 const char* const kUsageEnd = R"TXT(
 Options for every command:
-  -f, --folder DIR|FILE  the fridge's folder, or its Foods.kvk (default: the folder this command lives in)
+  -f, --folder DIR|FILE  the fridge's folder, or its Foods.kvk (default: the folder this command lives in);
+                         a folder without a Foods.kvk is an empty fridge, said in one line on standard error
   -h, --help             help for the command
       --version          the version
 )TXT";
@@ -390,9 +408,12 @@ Without --json or --csv: aligned columns for a terminal.
          R"TXT(Usage: zumelto-foods expiring [--days N] [--json|--csv] [--folder DIR|FILE]
 
 The foods whose best-before date is within N days from today, or past, one line each, fit for a
-notification:  牛乳  2026-12-22  near
+notification, in the fridge's own words (those of its start-up notices) and then the date:
+  牛乳の賞味期限が近づいています｡  2026-12-22
+  鮭の賞味期限が切れています｡  2026-12-18
 Without --days, the fridge's own rule: today, tomorrow and the day after are near. Foods without a
-best-before date never expire. The store's dates are read in this machine's short date format or year
+best-before date never expire. The lines are Japanese whatever the locale; --json and --csv give the
+statuses as words (near, expired) for scripts. The store's dates are read in this machine's short date format or year
 first (2026/12/16), so that it works from cron and systemd without a locale.
 
 Exit status 0 when there are none, 1 when there are some, 2 wrong usage, 3 when the store or one of its

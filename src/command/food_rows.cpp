@@ -83,19 +83,19 @@ void FoodRows::rowOf(size_t index, FoodRow& row, bool warn) const {
     rowOf(contents_.foods[index], index, row, warn);
 }
 
-void FoodRows::forEach(const std::function<void(FoodRow& row)>& each, bool warn) const {
+void FoodRows::forEach(const std::function<void(const Food& food, FoodRow& row)>& each, bool warn) const {
     FoodRow row;
     if (!store_) {
         for (size_t i = 0; i < contents_.foods.size(); ++i) {
             rowOf(contents_.foods[i], i, row, warn);
-            each(row);
+            each(contents_.foods[i], row);
         }
         return;
     }
     size_t index = 0;
     store_->forEachFood([&](const Food& food) {
         rowOf(food, index++, row, warn);
-        each(row);
+        each(food, row);
     });
 }
 
@@ -131,6 +131,12 @@ void FoodRows::rowOf(const Food& food, size_t index, FoodRow& row, bool warn) co
     }
 }
 
+std::string FoodRows::noticeOf(const Food& food, const FoodRow& row) const {
+    if (!row.daysLeft) return {};
+    const int status = *row.daysLeft < 0 ? status::Expired : status::Near;
+    return utf8(foods::noticeText(status, food.name).value_or(std::string()));
+}
+
 size_t printRows(const FoodRows& rows, Format format, const std::function<bool(const FoodRow&)>& keep) {
     Output out;
     size_t printed = 0;
@@ -138,14 +144,12 @@ size_t printRows(const FoodRows& rows, Format format, const std::function<bool(c
         // Two passes: the widths first, so that nothing but the widths is held for a long list.
         static const char* const headings[] = {"STATUS", "BEST-BEFORE", "NAME", "PURCHASE", "MEMO", "ICON"};
         const bool lines = format == Format::Lines;
-        const size_t columns = lines ? 3 : 6;
+        const size_t columns = lines ? 2 : 6;
         size_t widths[6];
         for (size_t c = 0; c < 6; ++c)
             widths[c] = lines ? 0 : std::string_view(headings[c]).size();
-        auto fieldsOf = [lines](const FoodRow& r) {
-            if (lines)
-                return std::vector<std::string>{oneLine(r.name), r.bestBefore.empty() ? "-" : oneLine(r.bestBefore),
-                                                r.status.empty() ? "-" : r.status};
+        auto fieldsOf = [lines, &rows](const Food& food, const FoodRow& r) {
+            if (lines) return std::vector<std::string>{oneLine(rows.noticeOf(food, r)), oneLine(r.bestBefore)};
             return std::vector<std::string>{r.status.empty() ? "-" : r.status,
                                             r.bestBefore.empty() ? "-" : oneLine(r.bestBefore),
                                             oneLine(r.name),
@@ -154,10 +158,10 @@ size_t printRows(const FoodRows& rows, Format format, const std::function<bool(c
                                             oneLine(r.icon)};
         };
         if (!lines)
-            rows.forEach([&](FoodRow& row) {
+            rows.forEach([&](const Food& food, FoodRow& row) {
                 if (keep && !keep(row)) return;
                 ++printed;
-                const auto fields = fieldsOf(row);
+                const auto fields = fieldsOf(food, row);
                 for (size_t c = 0; c < columns; ++c)
                     widths[c] = std::max(widths[c], displayWidth(fields[c]));
             });
@@ -175,9 +179,9 @@ size_t printRows(const FoodRows& rows, Format format, const std::function<bool(c
         };
         if (!lines) appendLine({headings, headings + 6});
         rows.forEach(
-            [&](FoodRow& row) {
+            [&](const Food& food, FoodRow& row) {
                 if (keep && !keep(row)) return;
-                appendLine(fieldsOf(row));
+                appendLine(fieldsOf(food, row));
                 printed += lines;
             },
             lines);
@@ -193,7 +197,7 @@ size_t printRows(const FoodRows& rows, Format format, const std::function<bool(c
         else
             json.string(text);
     };
-    rows.forEach([&](FoodRow& row) {
+    rows.forEach([&](const Food&, FoodRow& row) {
         if (keep && !keep(row)) return;
         if (format == Format::Csv) {
             csv::appendRecord(out.buffer, {row.status, row.bestBefore, row.name, row.purchase, row.memo, row.icon});

@@ -34,8 +34,11 @@ public:
     size_t size() const { return store_ ? store_->size() : contents_.foods.size(); }
     // Fills `row` with the food at `index` (0-based, store order); only for rows of contents.
     void rowOf(size_t index, FoodRow& row, bool warn = true) const;
-    // Each row in store order, made in the one `row` given to `each`.
-    void forEach(const std::function<void(FoodRow& row)>& each, bool warn = true) const;
+    // Each row in store order, made in the one `row` given to `each` with the food it is made from.
+    void forEach(const std::function<void(const Food& food, FoodRow& row)>& each, bool warn = true) const;
+    // The fridge's own notice for the food of that row, made from it: expired once its date has passed, near
+    // before (for expiring, whatever --days took in). Empty without a readable date.
+    std::string noticeOf(const Food& food, const FoodRow& row) const;
 
 private:
     void rowOf(const Food& food, size_t index, FoodRow& row, bool warn) const;
@@ -50,8 +53,8 @@ private:
 
 std::string statusWord(int status);
 
-// Aligned: a table with a header for a terminal; Lines: one line per food for a notification ("牛乳  2026-12-22
-// near"), no header.
+// Aligned: a table with a header for a terminal; Lines: one line per food for a notification in the fridge's own
+// words ("牛乳の賞味期限が近づいています｡  2026-12-22"), no header.
 enum class Format { Aligned, Lines, Json, Csv };
 // Writes the rows for which `keep` says yes (every one when empty) to standard output; returns how many.
 size_t printRows(const FoodRows& rows, Format format, const std::function<bool(const FoodRow&)>& keep = {});

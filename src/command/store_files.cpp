@@ -155,7 +155,7 @@ FridgeContents readStore(const std::string& path, bool* there) {
 }
 
 StoreFoods::StoreFoods(const std::string& path) {
-    readAsCommand(path, contents_, [&](FridgeContents& into) {
+    there_ = readAsCommand(path, contents_, [&](FridgeContents& into) {
         auto file = std::make_unique<StoreFileBytes>(path);
         readFoodStore(file->bytes(), into, [this](Food&&) { ++count_; });
         bytes_ = std::move(file);

@@ -61,11 +61,14 @@ public:
     // Everything but the foods.
     const FridgeContents& contents() const { return contents_; }
     size_t size() const { return count_; }
+    // Whether there was a store (without one, an empty fridge's contents).
+    bool there() const { return there_; }
     void forEachFood(const std::function<void(const Food&)>& each) const;
 
 private:
     FridgeContents contents_;
     size_t count_ = 0;
+    bool there_ = false;
     std::unique_ptr<StoreFileBytes> bytes_;
 };
 // Writes contents that came from outside: checked first as the fridge will read them (its size cap, then read

@@ -47,6 +47,35 @@ cp "$data/fridge/three_near_foods.kvk" empty/Foods.kvk # stored as near, but wit
 run 0 "$foods" --folder empty expiring
 [ ! -s out ] || fail "foods without dates expire: $(cat out)"
 
+# The lines for people are the fridge's own notices and the date, in Japanese whatever the locale (cron has none);
+# --days takes in a fresh food as near.
+mkdir words
+{ echo name,purchase,best-before,memo; echo "豆腐,$(day -3),$(day 1),"; echo "鮭,$(day -3),$(day -1),"
+  echo "卵,$(day -3),$(day 4),"; } >words.csv
+run 0 "$foods" --folder words import words.csv
+for locale in "env -i" "env LC_ALL=C" "env LANG=en_US.UTF-8"; do
+    # shellcheck disable=SC2086 # the environment is words
+    run 1 $locale "$foods" --folder words expiring
+    # The store's order is the fridge's collation's; the lines are compared whatever their order.
+    expected=$(printf '%s\n' "豆腐の賞味期限が近づいています｡  $(day 1)" "鮭の賞味期限が切れています｡  $(day -1)" | sort)
+    [ "$(sort out)" = "$expected" ] && [ "$(wc -l <out)" = 2 ] || fail "expiring under $locale wrote: $(cat out)"
+done
+run 1 env -i "$foods" --folder words expiring --days 4
+grep -qxF "卵の賞味期限が近づいています｡  $(day 4)" out || fail "expiring --days 4 wrote: $(cat out)"
+run 1 env -i "$foods" --folder words expiring --json
+grep -qF '"status":"expired"' out || fail "expiring --json lost its status words: $(cat out)"
+
+# A folder without a store is an empty fridge, and the command says where it looked, in one line.
+mkdir nothing
+for command in list expiring "export --json"; do
+    # shellcheck disable=SC2086 # the command is words
+    run 0 "$foods" --folder nothing $command
+    [ "$(wc -l <err)" = 1 ] && grep -qF "nothing/Foods.kvk is not there: an empty fridge" err ||
+        fail "$command in a folder without a store said: $(cat err)"
+done
+run 0 "$foods" --folder words list
+[ ! -s err ] || fail "list of a store said: $(cat err)"
+
 # A store that cannot be read is not "nothing expiring": its own exit status, so that a script can tell.
 head -c 100 "$data/fridge/three_near_foods.kvk" >empty/Foods.kvk
 run 3 "$foods" --folder empty expiring

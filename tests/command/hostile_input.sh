@@ -131,7 +131,7 @@ for line in "$cron_line" "$service_line"; do
     # What cron gives a job: HOME and its PATH, no locale (the stand-in notify-send before the system's own).
     env -i HOME="$work/home" PATH="$work/stub:/usr/bin:/bin" /bin/sh -c "$line" ||
         fail "the README's line '$line' failed under an empty environment"
-    grep -q "^soon  $(day 1)  near$" notified 2>/dev/null ||
+    grep -qxF "soonの賞味期限が近づいています｡  $(day 1)" notified 2>/dev/null ||
         fail "the README's line '$line' notified $(cat notified 2>/dev/null || echo nothing)"
 done
 # A date no form reads is no "nothing expiring".

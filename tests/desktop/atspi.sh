@@ -18,7 +18,7 @@ desktop_work_dir "$program"
 
 start_xvfb 800x600x24
 
-cp "$data/three_near_foods.kvk" Foods.kvk
+cp "$data/three_expired_foods.kvk" Foods.kvk
 printf 'Left=100\r\nTop=100\r\n' >Kivak.ini
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 ./kivak 2>stderr.txt &
 pid=$!

@@ -19,7 +19,9 @@ make_target() { make --no-print-directory -C "$source_dir" BUILD="$build_dir" "$
 
 # ---- make run on a fresh clone, with no display: the program and the command, no test ---------------------
 # The clone lives in the build folder, where the compiler cache knows the checkout's objects. Its make run
-# builds, prepares run/ and then says how to start the fridge without a display.
+# builds, prepares run/ with the program and the command beside it, says how to start the fridge without a
+# display, and ends with status 0. GoogleTest is hidden from it, as on a machine that has only what make run
+# installs.
 fresh_clone=
 if git -C "$source_dir" rev-parse --git-dir >/dev/null 2>&1; then
     fresh_clone=$(mktemp -d "$build_dir/first-hour.XXXXXX")
@@ -27,11 +29,14 @@ if git -C "$source_dir" rev-parse --git-dir >/dev/null 2>&1; then
     clone=$fresh_clone/zumelto
     git clone --quiet "$source_dir" "$clone"
     status=0
-    (unset DISPLAY WAYLAND_DISPLAY && make --no-print-directory -C "$clone" run) >"$temp/fresh.log" 2>&1 || status=$?
-    [ "$status" != 0 ] || fail "make run without a display ended with status 0: $(tail -n 5 "$temp/fresh.log")"
+    (unset DISPLAY WAYLAND_DISPLAY &&
+        make --no-print-directory -C "$clone" run CMAKE_ARGS=-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON) >"$temp/fresh.log" 2>&1 ||
+        status=$?
+    [ "$status" = 0 ] || fail "make run without a display ended with status $status: $(tail -n 5 "$temp/fresh.log")"
     grep -qxF "No display: start it under a virtual one with  xvfb-run -s '-screen 0 1280x1024x24' $clone/run/kivak" \
         "$temp/fresh.log" || fail "no hint that names run/kivak: $(tail -n 20 "$temp/fresh.log")"
     [ -x "$clone/run/kivak" ] || fail "make run without a display left no $clone/run/kivak"
+    [ -x "$clone/run/zumelto-foods" ] || fail "make run left no $clone/run/zumelto-foods beside the program"
     # Everything ninja made, from its log: the program and the command, and nothing of a test or a fuzz replay.
     built=$(awk -F'\t' 'NR > 1 {print $4}' "$clone/build/.ninja_log" | sort -u)
     for program in kivak zumelto-foods; do
@@ -83,6 +88,10 @@ pid=
 for file in Kivak.ini Foods.kvk; do
     [ -f "$run_dir/$file" ] || fail "no $file in $run_dir: $(ls -A "$run_dir")"
 done
+# The command beside the program reads the program's files, wherever it is started from.
+(cd "$temp" && "$run_dir/zumelto-foods" list) >"$temp/list.out" 2>"$temp/list.err" ||
+    fail "run/zumelto-foods list failed: $(cat "$temp/list.err")"
+[ ! -s "$temp/list.err" ] || fail "run/zumelto-foods did not find the store of make run: $(cat "$temp/list.err")"
 # make clean removes build folders, never that one.
 mkdir "$temp/scratch-build"
 make --no-print-directory -C "$source_dir" BUILD="$temp/scratch-build" RUN_DIR="$run_dir" clean >/dev/null

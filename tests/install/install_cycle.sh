@@ -70,7 +70,8 @@ PATH=$local_dir/bin:$PATH make_target install >"$temp/install.log" 2>&1 || fail 
 man_page=$XDG_DATA_HOME/man/man1/zumelto-foods.1
 [ -f "$man_page" ] || fail "no man page"
 if command -v man >/dev/null; then
-    man -l "$man_page" 2>&1 | grep -q 'zumelto-foods - list, export, import and check' || fail "the man page does not read"
+    rendered=$(man -l "$man_page" 2>&1 | tr -s " ")
+    [[ $rendered == *"zumelto-foods - list, export, import, restore and check"* ]] || fail "the man page does not read"
 fi
 for icon in 16x16 32x32; do
     [ -f "$XDG_DATA_HOME/icons/hicolor/$icon/apps/kivak.png" ] || fail "no $icon icon"
@@ -140,11 +141,15 @@ while IFS= read -r file; do
 done <<<"$installed"
 cmp -s "$temp/Kivak.ini" "$program_dir/Kivak.ini" || fail "uninstall changed Kivak.ini"
 cmp -s "$temp/Foods.kvk" "$program_dir/Foods.kvk" || fail "uninstall changed Foods.kvk"
-left=$(cd "$HOME" && find . \( -type f -o -type l \) | sort)
+# The import kept the day's earlier list in backups/: the user's too, so it stays.
+grep -qxF "Kept your earlier lists in $program_dir/backups/" "$temp/uninstall.log" ||
+    fail "uninstall did not say it kept the earlier lists: $(cat "$temp/uninstall.log")"
+left=$(cd "$HOME" && find . \( -type f -o -type l \) -not -path './.local/lib/zumelto/backups/*' | sort)
 [ "$left" = $'./.local/lib/zumelto/Foods.kvk\n./.local/lib/zumelto/Kivak.ini' ] || fail "uninstall left: $left"
+[ -n "$(ls -A "$program_dir/backups")" ] || fail "uninstall removed the earlier lists"
 
 # Without the user's files the program's folder goes too.
-rm "$program_dir/Kivak.ini" "$program_dir/Foods.kvk"
+rm -r "$program_dir/Kivak.ini" "$program_dir/Foods.kvk" "$program_dir/backups"
 make_target install >/dev/null
 make_target uninstall >"$temp/uninstall.log"
 [ ! -e "$program_dir" ] || fail "uninstall left the empty $program_dir"

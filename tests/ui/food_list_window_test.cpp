@@ -155,6 +155,65 @@ TEST_F(FoodListTest, DoubleClickEditsOneAddsWithNoneAndIgnoresSeveral) {
     EXPECT_TRUE(recorder.boxes.empty());
 }
 
+TEST_F(FoodListTest, TheKeyboardReachesTheToolbarAddsWithInsertAndChangesWithReturn) {
+    open(stateWith({foodEntry("bread"), foodEntry("milk"), foodEntry("eggs")}));
+    list->activateWindow();
+    auto* foods = part<QTreeView>(list, "ListView1");
+    foods->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return foods->hasFocus(); }));
+    // Tab: the palette, then the toolbar's enabled buttons in their order; a click leaves the focus alone.
+    ui::FoodListWindow::setIconFileChooserForTests([](QWidget*) { return QStringList(); });
+    QTest::mouseClick(part<QToolButton>(list, "AddIconBtn"), Qt::LeftButton);
+    ui::FoodListWindow::setIconFileChooserForTests({});
+    EXPECT_TRUE(foods->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), part<QListView>(list, "ListView2"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), part<QToolButton>(list, "AddBtn"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), part<QToolButton>(list, "AddIconBtn")) << "past the disabled buttons";
+
+    DialogProbe probe;
+    const struct {
+        const char* name;
+        const char* focused;
+        Qt::Key key;
+        std::vector<int> selected;
+        QString opened; // the dialog's button, or nothing
+    } cases[] = {
+        {"Space on the add button", "AddBtn", Qt::Key_Space, {}, "追加"},
+        {"Return on the add button", "AddBtn", Qt::Key_Return, {}, "追加"},
+        {"Return on the change button", "EditBtn", Qt::Key_Return, {1}, "変更"},
+        {"Insert in the list", "ListView1", Qt::Key_Insert, {}, "追加"},
+        {"Insert with a row selected", "ListView1", Qt::Key_Insert, {2}, "追加"},
+        {"Return on the one selected row", "ListView1", Qt::Key_Return, {1}, "変更"},
+        {"keypad Enter on the one selected row", "ListView1", Qt::Key_Enter, {2}, "変更"},
+        {"Return with two rows selected", "ListView1", Qt::Key_Return, {0, 2}, ""},
+        {"Return with none selected", "ListView1", Qt::Key_Return, {}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        foods->clearSelection();
+        if (!c.selected.empty()) select(foods, c.selected);
+        auto* target = list->findChild<QWidget*>(c.focused);
+        target->setFocus();
+        probe.opened.clear();
+        probe.arm();
+        QTest::keyClick(target, c.key, c.key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QCoreApplication::processEvents();
+        if (c.opened.isEmpty()) {
+            EXPECT_TRUE(probe.opened.empty());
+            continue;
+        }
+        ASSERT_EQ(probe.opened.size(), 1u);
+        EXPECT_EQ(probe.opened[0].first, c.opened);
+        if (c.opened == "変更") {
+            EXPECT_EQ(probe.opened[0].second.toStdString(), foodNames()[size_t(c.selected[0])]);
+        }
+    }
+    EXPECT_EQ(document->foods().size(), 3u);
+}
+
 TEST_F(FoodListTest, EditReportsADateItCannotRead) {
     open(stateWith({foodEntry("bread", "31/31/31")}));
     DialogProbe probe;

@@ -65,6 +65,65 @@ struct PairCounter {
     QSignalSpy foodsReplacing, foodsReplaced, foodsReordering, foodsReordered, iconsReplacing, iconsReplaced;
 };
 
+TEST_F(DocumentTest, TheFoodListWindowsSizeAndPlaceLiveInKeysOfTheirOwn) {
+    const struct {
+        const char* name;
+        QByteArray before;
+        std::optional<QSize> size;
+        std::optional<QPoint> place;
+        std::optional<ui::ListWindowGeometry> changed; // set by the window
+        QByteArray after;
+    } cases[] = {
+        {"none yet: nothing written until the window has been seen",
+         "Left=1\r\nTop=2\r\n",
+         {},
+         {},
+         {},
+         "Left=1\r\nTop=2\r\n"},
+        {"read, and kept as they are when the window was not opened",
+         "FoodListWidth=760\r\nx\r\nFoodListHeight=700\r\nFoodListLeft=-8\r\nFoodListTop=30\r\nLeft=1\r\nTop=2\r\n",
+         QSize(760, 700),
+         QPoint(-8, 30),
+         {},
+         "FoodListWidth=760\r\nx\r\nFoodListHeight=700\r\nFoodListLeft=-8\r\nFoodListTop=30\r\nLeft=1\r\nTop=2\r\n"},
+        {"the window's own, appended after the others",
+         "Left=1\r\nTop=2\r\nDefFood0=tea\r\n",
+         {},
+         {},
+         ui::ListWindowGeometry{QSize(600, 400), QPoint(10, 20)},
+         "Left=1\r\nTop=2\r\nDefFood0=tea\r\nFoodListWidth=600\r\nFoodListHeight=400\r\nFoodListLeft=10\r\n"
+         "FoodListTop=20\r\n"},
+        {"lines that are no numbers are passed over, and a bad Left still fails after them",
+         "FoodListWidth=wide\r\nFoodListHeight=700\r\nFoodListLeft=3\r\nFoodListTop=\r\nLeft=1\r\nTop=2\r\n",
+         {},
+         {},
+         {},
+         "FoodListWidth=wide\r\nFoodListHeight=700\r\nFoodListLeft=3\r\nFoodListTop=\r\nLeft=1\r\nTop=2\r\n"},
+        {"a size of nothing is none",
+         "FoodListWidth=0\r\nFoodListHeight=700\r\nLeft=1\r\nTop=2\r\n",
+         {},
+         {},
+         {},
+         "FoodListWidth=0\r\nFoodListHeight=700\r\nLeft=1\r\nTop=2\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile("Kivak.ini", c.before);
+        ui::FridgeDocument fresh(folder());
+        fresh.loadSettings();
+        EXPECT_EQ(fresh.listWindow().size, c.size);
+        EXPECT_EQ(fresh.listWindow().place, c.place);
+        if (c.changed) fresh.setListWindow(*c.changed);
+        fresh.saveSettings();
+        EXPECT_EQ(readFile("Kivak.ini"), c.after);
+    }
+    // The keys come before Left and Top: a bad Left keeps what was read of them.
+    writeFile("Kivak.ini", "FoodListWidth=700\r\nFoodListHeight=500\r\nLeft=x\r\n");
+    ui::FridgeDocument failing(folder());
+    EXPECT_THROW(failing.loadSettings(), Error);
+    EXPECT_EQ(failing.listWindow().size, QSize(700, 500));
+}
+
 TEST_F(DocumentTest, LoadsEveryChangeAndSavesWhatItHoldsWithNoWindow) {
     writeFile("Kivak.ini", "DefFood0=tea\r\nLeft=5\r\nTop=6\r\nx=y\r\n");
     writeStore(stateWith({foodEntry("milk"), foodEntry("egg"), foodEntry("jam", "2024/01/01", "2024/02/01")}, 3));

@@ -241,17 +241,33 @@ TEST_F(FridgeTest, PositionComesFromTheSettingsFileOrIsReportedAndStartUpGoesOn)
     }
 }
 
-TEST_F(FridgeTest, AScreenThatChangesBringsAFridgeLeftOffItBackWholeAndTheDocumentLearnsThePlace) {
-    makeForm();
-    showForm();
+TEST_F(FridgeTest, AScreenThatChangesBringsAFridgeLeftOffItBackWholeForTheRunAndTheChosenPlaceStays) {
     QScreen* screen = QGuiApplication::primaryScreen();
     const QRect area = screen->availableGeometry();
     // Where a larger screen, now gone, had it.
-    form->move(area.right() + 100, area.top() + 10);
-    emit screen->availableGeometryChanged(area);
+    const QPoint chosen(area.right() + 100, area.top() + 10);
+    writeFile("Kivak.ini", QStringLiteral("Left=%1\r\nTop=%2\r\n").arg(chosen.x()).arg(chosen.y()).toLatin1());
+    makeForm();
+    document->loadSettings();
+    form = std::make_unique<ui::FridgeWindow>(*document);
+    showForm();
     const QPoint whole(area.right() + 1 - 52, area.top() + 10);
+    EXPECT_EQ(form->pos(), whole);
+    // The window system puts it elsewhere, the screens change: the place stays the chosen one.
+    form->move(area.right() + 300, area.top() + 10);
+    emit screen->availableGeometryChanged(area);
     EXPECT_TRUE(QTest::qWaitFor([&] { return form->pos() == whole; })) << form->pos().x() << "," << form->pos().y();
-    EXPECT_EQ(document->position(), whole);
+    EXPECT_EQ(document->position(), chosen);
+    // Until the person drags it.
+    const QPoint grip(11, 11), dropped(area.left() + 40, area.top() + 50);
+    QTest::mousePress(form.get(), Qt::LeftButton, {}, grip);
+    QTest::mouseMove(form.get(), form->mapFromGlobal(dropped + grip));
+    QTest::mouseRelease(form.get(), Qt::LeftButton, {}, form->mapFromGlobal(dropped + grip));
+    EXPECT_EQ(form->pos(), dropped);
+    EXPECT_EQ(document->position(), dropped);
+    // A move after the drag is the program's again.
+    form->move(area.left() + 90, area.top() + 50);
+    EXPECT_EQ(document->position(), dropped);
 }
 
 TEST_F(FridgeTest, ADirectoryNamedLikeTheSettingsFileIsNoSettingsFile) {
@@ -415,25 +431,43 @@ bool hasTimers(QObject* object) {
     return !QAbstractEventDispatcher::instance()->registeredTimers(object).isEmpty();
 }
 
-TEST_F(FridgeTest, NoticesNameNearAndExpiredFoodsInListOrderFromTheStoredStatuses) {
+// 2024-06-10 at noon, the store's dates year first; both as they were once the test ends.
+class FixedDay {
+public:
+    FixedDay() {
+        setShortDateFormat("yyyy/mm/dd");
+        setClockForTests([] { return encodeDate(2024, 6, 10) + 0.5; });
+    }
+    ~FixedDay() {
+        setShortDateFormat({});
+        setClockForTests({});
+    }
+    FixedDay(const FixedDay&) = delete;
+    FixedDay& operator=(const FixedDay&) = delete;
+};
+
+TEST_F(FridgeTest, NoticesNameNearAndExpiredFoodsInListOrderByTodaysStatuses) {
+    const FixedDay today;
     const QString expired = "の賞味期限が切れています｡", near = "の賞味期限が近づいています｡";
-    // Every best-before text is "-----": a recomputed status would be -1, so a notice proves it was stored.
+    // The stored statuses are those of an earlier day: each notice tells today's. A best-before text that does
+    // not read as a date keeps its stored status.
     const struct {
         const char* name;
         std::vector<Food> foods;
         QStringList notices;
     } cases[] = {
-        {"2, 0, 1",
-         {foodEntry("a", "1/1/24", "-----", -1, 2), foodEntry("b", "1/1/24", "-----", -1, 0),
-          foodEntry("c", "1/1/24", "-----", -1, 1)},
-         {"a" + expired, "c" + near}},
+        {"stale statuses",
+         {foodEntry("a", "2024/06/01", "2024/06/08", -1, 1), foodEntry("b", "2024/06/01", "2024/06/11", -1, 0),
+          foodEntry("c", "2024/06/01", "2024/06/20", -1, 2), foodEntry("d", "2024/06/01", "-----", -1, 1),
+          foodEntry("e", "2024/06/01", "someday", -1, 2), foodEntry("f", "2024/06/01", "2024/06/12", -1, -1)},
+         {"a" + expired, "b" + near, "e" + expired, "f" + near}},
         {"empty list", {}, {}},
         {"no date and unknown statuses",
-         {foodEntry("a", "1/1/24", "-----", -1, -1), foodEntry("b", "1/1/24", "-----", -1, 3)},
+         {foodEntry("a", "2024/06/01", "-----", -1, 2), foodEntry("b", "2024/06/01", "x", -1, 3)},
          {}},
-        {"empty name", {foodEntry("", "1/1/24", "-----", -1, 1)}, {near}},
+        {"empty name", {foodEntry("", "2024/06/01", "2024/06/10", -1, 0)}, {near}},
         {"list order is name order after loading",
-         {foodEntry("なし", "1/1/24", "-----", -1, 1), foodEntry("あじ", "1/1/24", "-----", -1, 2)},
+         {foodEntry("なし", "2024/06/01", "2024/06/12", -1, 0), foodEntry("あじ", "2024/06/01", "2024/06/09", -1, 0)},
          {"あじ" + expired, "なし" + near}},
     };
     for (const auto& c : cases) {
@@ -444,6 +478,12 @@ TEST_F(FridgeTest, NoticesNameNearAndExpiredFoodsInListOrderFromTheStoredStatuse
         ASSERT_TRUE(QTest::qWaitFor([&] { return !part<QTimer>(fridge, "Timer1")->isActive(); }, 3000));
         EXPECT_EQ(recorder.messages(), c.notices);
         EXPECT_TRUE(recorder.reports().isEmpty());
+        // The foods stay as they were read, so that a store nobody touched is written back the same.
+        for (const Food& stored : c.foods)
+            for (const Food& food : program->document().foods())
+                if (food.name == stored.name) {
+                    EXPECT_EQ(food.status, stored.status) << text::fromCp932(food.name);
+                }
         // Nothing keeps ticking once the notices are done.
         EXPECT_FALSE(hasTimers(&fridge));
         EXPECT_FALSE(hasTimers(part<QTimer>(fridge, "Timer1")));
@@ -452,7 +492,8 @@ TEST_F(FridgeTest, NoticesNameNearAndExpiredFoodsInListOrderFromTheStoredStatuse
 }
 
 TEST_F(FridgeTest, NoticesComeOncePerRun) {
-    writeStore({foodEntry("a", "1/1/24", "-----", -1, 2)});
+    const FixedDay today;
+    writeStore({foodEntry("a", "2024/06/01", "2024/06/02", -1, 0)});
     ui::FridgeWindow& fridge = startProgram();
     ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.messages().size() == 1; }, 3000));
     fridge.hide();
@@ -465,7 +506,8 @@ TEST_F(FridgeTest, NoticesComeOncePerRun) {
 }
 
 TEST_F(FridgeTest, TicksWaitForTheVisibleFridge) {
-    writeStore({foodEntry("a", "1/1/24", "-----", -1, 1)});
+    const FixedDay today;
+    writeStore({foodEntry("a", "2024/06/01", "2024/06/11", -1, 1)});
     makeProgram();
     QTest::qWait(350);
     EXPECT_TRUE(part<QTimer>(program->fridge(), "Timer1")->isActive()) << "fridge not visible";
@@ -478,8 +520,9 @@ TEST_F(FridgeTest, TicksWaitForTheVisibleFridge) {
 }
 
 TEST_F(FridgeTest, ABadPositionIsReportedBeforeTheFridgeIsMadeAndTheNoticesComeLater) {
+    const FixedDay today;
     writeFile("Kivak.ini", "Left=x\r\n");
-    writeStore({foodEntry("a", "1/1/24", "-----", -1, 2)});
+    writeStore({foodEntry("a", "2024/06/01", "2024/06/02", -1, 2)});
     bool fridgeMadeDuringReport = true;
     recorder.onShow = [&](const RecordedBox& box) {
         if (box.kind != RecordedBox::ExceptionReport) return;

@@ -44,7 +44,15 @@ protected:
         return *program;
     }
     // Where the user drags the fridge to: the window moves, and the document hears of it as it moves.
-    void moveFridge(QPoint to) { program->fridge().move(to); }
+    // Dragged there by the person: only their moves are the fridge's place to be saved.
+    void moveFridge(QPoint to) {
+        QWidget& fridge = program->fridge();
+        const QPoint grip(11, 11);
+        QTest::mousePress(&fridge, Qt::LeftButton, {}, grip);
+        QTest::mouseMove(&fridge, fridge.mapFromGlobal(to + grip));
+        QTest::mouseRelease(&fridge, Qt::LeftButton, {}, fridge.mapFromGlobal(to + grip));
+        ASSERT_EQ(fridge.pos(), to);
+    }
     QString settingsPath() const { return filePath("Kivak.ini"); }
     std::string storeBytes() const { return writeFoodStore(program->document().contents()); }
 };

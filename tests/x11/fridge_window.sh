@@ -58,7 +58,8 @@ cmp -s Kivak.ini <(printf 'Left=315\r\nTop=204\r\n') || fail "Kivak.ini holds $(
 
 # The next start puts the fridge back where it was, whole on the screen: 20 pixels of it were off the left
 # edge. Ctrl+L opens the food list once a click has made the fridge the active window; SIGTERM, as a session's
-# end sends it, saves and ends the program even then, with the place it was brought to.
+# end sends it, saves and ends the program even then, keeping the place the person chose (the screen only
+# moved it for this run).
 printf 'DefFood0=milk\r\nLeft=-20\r\nTop=700\r\n' >Kivak.ini
 ./kivak &
 pid=$!
@@ -69,11 +70,11 @@ xdotool mousemove 10 720 click 1 key ctrl+l
 eventually visible_windows_are 2 || fail "Ctrl+L showed no food list"
 kill -TERM "$pid"
 ends_cleanly "after SIGTERM"
-cmp -s Kivak.ini <(printf 'DefFood0=milk\r\nLeft=0\r\nTop=700\r\n') || fail "after SIGTERM Kivak.ini holds $(od -c Kivak.ini | head -n 3)"
+cmp -s Kivak.ini <(printf 'DefFood0=milk\r\nLeft=-20\r\nTop=700\r\n') || fail "after SIGTERM Kivak.ini holds $(od -c Kivak.ini | head -n 3)"
 
-# A store of three foods stored as near ("a", "b", "c"): the first notice is a plain box captioned "Zumelto".
+# A store of three foods long expired ("a", "b", "c"): the first notice is a plain box captioned "Zumelto".
 # SIGTERM while it is open saves and ends the program at once; the other two notices never open.
-cp "$data/three_near_foods.kvk" Foods.kvk
+cp "$data/three_expired_foods.kvk" Foods.kvk
 ./kivak &
 pid=$!
 notice_shown() { xdotool search --onlyvisible --pid "$pid" --name '^Zumelto$' >/dev/null 2>&1; }
@@ -82,4 +83,4 @@ kill -TERM "$pid"
 ends_cleanly "after SIGTERM during the notices"
 
 echo "PASS: 52x77 at 0,0, skip-taskbar, drags, exit from the menu writing Left=315 Top=204;" \
-    "restored from -20,700 whole at 0,700, Ctrl+L, SIGTERM saving, SIGTERM during the notices"
+    "restored from -20,700 whole at 0,700 and saved as -20,700, Ctrl+L, SIGTERM saving, SIGTERM during the notices"

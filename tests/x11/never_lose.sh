@@ -64,7 +64,7 @@ start_xvfb 800x600x24
 # ---- SIGTERM with a folder the user may not write: the files go to a rescue folder, and the program ends with 1.
 new_folder read-only
 printf 'DefFood0=milk\r\nLeft=30\r\nTop=40\r\n' >Kivak.ini
-cp "$data/three_near_foods.kvk" Foods.kvk
+cp "$data/three_expired_foods.kvk" Foods.kvk
 chmod 755 . && chmod 644 Kivak.ini Foods.kvk
 home="$root/home-nobody"
 mkdir -p "$home" && chown 65534:65534 "$home"
@@ -79,7 +79,7 @@ grep -qF "$rescue" stderr.txt || fail "stderr does not name $rescue: $(cat stder
 cmp -s "$rescue/Kivak.ini" <(printf 'DefFood0=milk\r\nLeft=30\r\nTop=40\r\n') ||
     fail "rescued Kivak.ini holds $(bytes_of "$rescue/Kivak.ini")"
 [ -s "$rescue/Foods.kvk" ] || fail "no rescued store"
-cmp -s Foods.kvk "$data/three_near_foods.kvk" || fail "the store in the read-only folder changed"
+cmp -s Foods.kvk "$data/three_expired_foods.kvk" || fail "the store in the read-only folder changed"
 
 # ---- A store cut short, and one the user may not read: both stay on disk byte for byte, under a new name.
 for kind in cut-short unreadable; do
@@ -107,7 +107,7 @@ done
 new_folder links
 mkdir -p ../dotfiles
 printf 'Left=50\r\nTop=60\r\n' >../dotfiles/Kivak.ini
-cp "$data/three_near_foods.kvk" ../dotfiles/Foods.kvk
+cp "$data/three_expired_foods.kvk" ../dotfiles/Foods.kvk
 ln -s ../dotfiles/Kivak.ini Kivak.ini
 ln -s ../dotfiles/Foods.kvk Foods.kvk
 ./kivak &

@@ -120,6 +120,12 @@ void recomputeAll(std::vector<Food>& foods) {
         setBestBeforeAt(food, bestBeforeOf(food), today);
 }
 
+int statusOn(const Food& food, DateValue today) {
+    if (food.bestBeforeText == kNoDate) return status::None;
+    DateValue bestBefore = -1.0;
+    return tryStrToDate(food.bestBeforeText, bestBefore) ? statusFor(bestBefore, today) : food.status;
+}
+
 std::vector<size_t> deleteFoods(std::vector<Food>& foods, std::vector<size_t> indexes) {
     indexes = normalizedSelection(std::move(indexes), foods.size());
     eraseRows(foods, indexes);
@@ -296,10 +302,14 @@ size_t dropIcons(FridgeContents& contents, const std::vector<size_t>& selectedPa
     return selection.size();
 }
 
-std::optional<std::string> startupNotice(const Food& food) {
-    if (food.status == status::Near) return message("%sの賞味期限が近づいています｡", food.name);
-    if (food.status == status::Expired) return message("%sの賞味期限が切れています｡", food.name);
+std::optional<std::string> noticeText(int status, const std::string& name) {
+    if (status == status::Near) return message("%sの賞味期限が近づいています｡", name);
+    if (status == status::Expired) return message("%sの賞味期限が切れています｡", name);
     return std::nullopt;
+}
+
+std::optional<std::string> startupNotice(const Food& food) {
+    return noticeText(food.status, food.name);
 }
 
 void NameHistory::add(std::string name) {

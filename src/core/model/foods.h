@@ -50,6 +50,9 @@ DateValue purchaseOf(const Food& food);
 // Runs setBestBefore on every entry in order; stops with the conversion error at the first unreadable
 // text, leaving that entry and the ones after it as they were.
 void recomputeAll(std::vector<Food>& foods);
+// The food's status on that day, as a recompute would set it; the stored one when its best-before text does
+// not read.
+int statusOn(const Food& food, DateValue today);
 
 // Puts the added foods in among the others by name, as a list that stands sorted by name would hold them: a food
 // after the ones of an equal name, the added ones in their own order among themselves when equal. The other foods
@@ -113,7 +116,9 @@ IconDeletion deleteIcons(FridgeContents& contents, const std::vector<size_t>& se
 // no best-before date, empty memo; the list is no longer sorted (sortColumn -1). Returns how many it added.
 size_t dropIcons(FridgeContents& contents, const std::vector<size_t>& selectedPaletteIndexes);
 
-// The start-up notice of one food from its stored status, if it has one.
+// The fridge's words for a food of that status and name (code page 932): its start-up notice, if it has one.
+std::optional<std::string> noticeText(int status, const std::string& name);
+// The start-up notice of one food from its status as it stands, if it has one.
 std::optional<std::string> startupNotice(const Food& food);
 
 // The food entry dialog's last ten names, newest first, kept in the settings file as DefFood0..DefFood9.

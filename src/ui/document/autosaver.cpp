@@ -25,6 +25,7 @@ Autosaver::Autosaver(FridgeDocument& document, std::chrono::milliseconds delay, 
     connect(&document_, &FridgeDocument::iconChanged, this, store);
     connect(&document_, &FridgeDocument::listLayoutChanged, this, store);
     connect(&document_, &FridgeDocument::positionChanged, this, settings);
+    connect(&document_, &FridgeDocument::listWindowChanged, this, settings);
     connect(&document_, &FridgeDocument::nameHistoryChanged, this, settings);
 }
 

@@ -93,6 +93,25 @@ void FridgeDocument::setSaveCheck(std::function<void(const std::string&)> check)
     store_.checkBeforeWriting(std::move(check));
 }
 
+namespace {
+
+// The food list window's size and place live in keys of their own, which the fridge's settings reader of old
+// passes over and keeps. One that is missing or not a number leaves the window as it would be without them.
+constexpr const char* kListWidth = "FoodListWidth";
+constexpr const char* kListHeight = "FoodListHeight";
+constexpr const char* kListLeft = "FoodListLeft";
+constexpr const char* kListTop = "FoodListTop";
+
+std::optional<int> optionalInt(const SettingsList& settings, const char* key) {
+    try {
+        return strToInt(settings.value(key));
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
 void FridgeDocument::loadSettings() {
     SettingsList settings;
     try {
@@ -103,6 +122,12 @@ void FridgeDocument::loadSettings() {
     }
     history_.readFrom(settings);
     emit nameHistoryChanged();
+    // Before Left and Top, whose failure ends the reading.
+    listWindow_ = {};
+    const std::optional<int> width = optionalInt(settings, kListWidth), height = optionalInt(settings, kListHeight);
+    if (width && height && *width > 0 && *height > 0) listWindow_.size = QSize(*width, *height);
+    const std::optional<int> left = optionalInt(settings, kListLeft), top = optionalInt(settings, kListTop);
+    if (left && top) listWindow_.place = QPoint(*left, *top);
     position_.setX(strToInt(settings.value("Left")));
     position_.setY(strToInt(settings.value("Top")));
 }
@@ -112,19 +137,28 @@ template <class Write> void FridgeDocument::writing(Write&& write) {
     write();
 }
 
-void FridgeDocument::putPosition(SettingsList& settings, QPoint position) {
+void FridgeDocument::putPosition(SettingsList& settings, QPoint position, const ListWindowGeometry* listWindow) {
     settings.setValue("Left", std::to_string(position.x()));
     settings.setValue("Top", std::to_string(position.y()));
+    if (!listWindow) return;
+    if (listWindow->size) {
+        settings.setValue(kListWidth, std::to_string(listWindow->size->width()));
+        settings.setValue(kListHeight, std::to_string(listWindow->size->height()));
+    }
+    if (listWindow->place) {
+        settings.setValue(kListLeft, std::to_string(listWindow->place->x()));
+        settings.setValue(kListTop, std::to_string(listWindow->place->y()));
+    }
 }
 
-SettingsList FridgeDocument::settingsToSave(QPoint position, const foods::NameHistory& history,
-                                            bool historyUnsaved) const {
+SettingsList FridgeDocument::settingsToSave(QPoint position, const ListWindowGeometry* listWindow,
+                                            const foods::NameHistory& history, bool historyUnsaved) const {
     // The file as it stands, so that a save keeps whatever else it holds.
     SettingsList settings;
     readSettingsFile(settings);
     // A settings file that was no file gave no names: those in memory are all there are.
     if (historyUnsaved || settingsUnread_) history.writeTo(settings);
-    putPosition(settings, position);
+    putPosition(settings, position, listWindow);
     return settings;
 }
 
@@ -134,7 +168,8 @@ void FridgeDocument::saveSettings() {
     runThenAlways(
         [&] {
             writing([&] {
-                writeSettingsFile(settingsToSave(position_, history_, historyUnsaved_), setAside.settings);
+                writeSettingsFile(settingsToSave(position_, listWindowToSave(), history_, historyUnsaved_),
+                                  setAside.settings);
                 settingsWritten_ = std::max(settingsWritten_, generation);
             });
         },
@@ -237,37 +272,40 @@ void FridgeDocument::saveFoods() {
         [&] { tellSetAside(setAside); });
 }
 
-std::string FridgeDocument::rescue(const FridgeContents& contents, QPoint position, const foods::NameHistory& history,
+std::string FridgeDocument::rescue(const FridgeContents& contents, QPoint position,
+                                   const ListWindowGeometry* listWindow, const foods::NameHistory& history,
                                    bool historyUnsaved) const {
-    return writeRescueCopy({{kSettingsFileName, rescueSettings(position, history, historyUnsaved)},
+    return writeRescueCopy({{kSettingsFileName, rescueSettings(position, listWindow, history, historyUnsaved)},
                             {kFoodStoreFileName, writeFoodStore(contents)}},
                            now());
 }
 
-std::string FridgeDocument::rescueSettings(QPoint position, const foods::NameHistory& history,
-                                           bool historyUnsaved) const {
+std::string FridgeDocument::rescueSettings(QPoint position, const ListWindowGeometry* listWindow,
+                                           const foods::NameHistory& history, bool historyUnsaved) const {
     try {
-        return settingsToSave(position, history, historyUnsaved).serialize();
+        return settingsToSave(position, listWindow, history, historyUnsaved).serialize();
     } catch (const Error&) {
         // A settings file that cannot be read: its other lines are beyond reach, the position is not.
         SettingsList fresh;
-        putPosition(fresh, position);
+        putPosition(fresh, position, listWindow);
         history.writeTo(fresh);
         return fresh.serialize();
     }
 }
 
 std::string FridgeDocument::rescue() const {
-    return rescue(contents_, position_, history_, historyUnsaved_);
+    return rescue(contents_, position_, listWindowToSave(), history_, historyUnsaved_);
 }
 
 std::string FridgeDocument::rescue(const Snapshot& snapshot) const {
+    const ListWindowGeometry* listWindow = snapshot.listWindowChanged ? &snapshot.listWindow : nullptr;
     if (snapshot.store && snapshot.settings)
-        return rescue(snapshot.contents, snapshot.position, snapshot.history, snapshot.historyUnsaved);
+        return rescue(snapshot.contents, snapshot.position, listWindow, snapshot.history, snapshot.historyUnsaved);
     // Only the file that could not be written: the other one is where it belongs.
     if (snapshot.store) return writeRescueCopy({{kFoodStoreFileName, writeFoodStore(snapshot.contents)}}, now());
     return writeRescueCopy(
-        {{kSettingsFileName, rescueSettings(snapshot.position, snapshot.history, snapshot.historyUnsaved)}}, now());
+        {{kSettingsFileName, rescueSettings(snapshot.position, listWindow, snapshot.history, snapshot.historyUnsaved)}},
+        now());
 }
 
 void FridgeDocument::saveAll() {
@@ -304,6 +342,8 @@ void FridgeDocument::takeSnapshot(Snapshot& into, bool store, bool settings) con
     into.settings = settings;
     if (store) into.contents = contents_;
     into.position = position_;
+    into.listWindow = listWindow_;
+    into.listWindowChanged = listWindowChanged_;
     into.history = history_;
     into.historyUnsaved = historyUnsaved_;
 }
@@ -314,7 +354,9 @@ void FridgeDocument::writeSnapshot(const Snapshot& snapshot, SetAside& setAside)
     writing([&] {
         if (snapshot.settings && snapshot.generation > settingsWritten_) {
             try {
-                writeSettingsFile(settingsToSave(snapshot.position, snapshot.history, snapshot.historyUnsaved),
+                writeSettingsFile(settingsToSave(snapshot.position,
+                                                 snapshot.listWindowChanged ? &snapshot.listWindow : nullptr,
+                                                 snapshot.history, snapshot.historyUnsaved),
                                   setAside.settings);
                 settingsWritten_ = snapshot.generation;
             } catch (...) {
@@ -406,6 +448,13 @@ void FridgeDocument::setPosition(QPoint position) {
     if (position == position_) return;
     position_ = position;
     emit positionChanged();
+}
+
+void FridgeDocument::setListWindow(ListWindowGeometry geometry) {
+    if (listWindowChanged_ && geometry.size == listWindow_.size && geometry.place == listWindow_.place) return;
+    listWindow_ = std::move(geometry);
+    listWindowChanged_ = true;
+    emit listWindowChanged();
 }
 
 void FridgeDocument::addToNameHistory(std::string name) {

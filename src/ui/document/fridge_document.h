@@ -8,12 +8,14 @@
 #include <QObject>
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 #include <QUndoStack>
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,6 +34,12 @@ class SettingsList;
 }
 
 namespace kivak::ui {
+
+// The food list window's size and place as the user left them; each may be unknown.
+struct ListWindowGeometry {
+    std::optional<QSize> size;
+    std::optional<QPoint> place; // the frame's top-left corner
+};
 
 class FridgeDocument : public QObject {
     Q_OBJECT
@@ -91,6 +99,8 @@ public:
         bool settings = false;
         FridgeContents contents; // for the store
         QPoint position;
+        ListWindowGeometry listWindow;
+        bool listWindowChanged = false; // seen this run: written; until then its lines stay as read
         foods::NameHistory history;
         bool historyUnsaved = false;
         uint64_t generation = 0; // later snapshots have higher numbers; an older one never replaces a newer
@@ -135,6 +145,7 @@ public:
     const ListLayout& layout() const { return contents_.layout; }
     int sortColumn() const { return contents_.sortColumn; }
     QPoint position() const { return position_; }
+    const ListWindowGeometry& listWindow() const { return listWindow_; }
     const foods::NameHistory& nameHistory() const { return history_; }
 
     // ---- operations
@@ -167,6 +178,8 @@ public:
     void dropIcons(const std::vector<size_t>& selected);
     void addToNameHistory(std::string name);
     void setPosition(QPoint position);
+    // The food list window as the user sizes and moves it; saved with the position.
+    void setListWindow(ListWindowGeometry geometry);
     // The food list window's geometry as the user changes it: a column's width, and where each list stands.
     void setColumnWidth(int column, int width);
     void setListBounds(const QRect& foods, const QRect& palette);
@@ -197,6 +210,8 @@ signals:
     void nameHistoryChanged();
     // The fridge stands elsewhere.
     void positionChanged();
+    // The food list window has another size or place.
+    void listWindowChanged();
     // A column's width, or where a list of the food list window stands.
     void listLayoutChanged();
     // The store that could not be read whole now has this name (native path).
@@ -235,11 +250,15 @@ private:
     void allFoodsChanged();
     // One save of either file at a time, whichever thread runs it: every writing of the two files goes through here.
     template <class Write> void writing(Write&& write);
-    static void putPosition(SettingsList& settings, QPoint position);
-    SettingsList settingsToSave(QPoint position, const foods::NameHistory& history, bool historyUnsaved) const;
-    std::string rescue(const FridgeContents& contents, QPoint position, const foods::NameHistory& history,
-                       bool historyUnsaved) const;
-    std::string rescueSettings(QPoint position, const foods::NameHistory& history, bool historyUnsaved) const;
+    // The list window's lines only when `listWindow` is given (it was seen this run).
+    static void putPosition(SettingsList& settings, QPoint position, const ListWindowGeometry* listWindow);
+    SettingsList settingsToSave(QPoint position, const ListWindowGeometry* listWindow,
+                                const foods::NameHistory& history, bool historyUnsaved) const;
+    std::string rescue(const FridgeContents& contents, QPoint position, const ListWindowGeometry* listWindow,
+                       const foods::NameHistory& history, bool historyUnsaved) const;
+    std::string rescueSettings(QPoint position, const ListWindowGeometry* listWindow, const foods::NameHistory& history,
+                               bool historyUnsaved) const;
+    const ListWindowGeometry* listWindowToSave() const { return listWindowChanged_ ? &listWindow_ : nullptr; }
     void writeStore(const FridgeContents& contents, std::string& setAside);
     // The settings file as it stands: false, and nothing read, when there is none.
     bool readSettingsFile(SettingsList& settings) const;
@@ -249,6 +268,8 @@ private:
     const std::function<std::string()> folder_;
     FridgeContents contents_ = FridgeContents::fromLayout();
     QPoint position_{0, 0};
+    ListWindowGeometry listWindow_;
+    bool listWindowChanged_ = false;
     foods::NameHistory history_;
     foods::SortCache sortKeys_; // the foods' keys, kept between header clicks
     bool foodsLoaded_ = false;

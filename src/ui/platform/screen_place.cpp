@@ -43,23 +43,29 @@ QList<QRect> availableAreas() {
 // The window's own area as the X server reports it, not its frame: Qt asks the window manager for the frame's
 // margins, and while the window manager rearranges its frames after a screen change the answer can be nonsense
 // (a 1x1 frame once put the fridge on the screen's last pixel). The window is undecorated anyway.
-void moveWhole(QWidget* window) {
+void moveWhole(QWidget* window, const QPoint& chosen) {
     const QRect area = window->geometry();
-    const QPoint place = nearestWholePlace(area, availableAreas());
+    const QPoint place = nearestWholePlace(QRect(chosen, area.size()), availableAreas());
     if (place != area.topLeft()) window->setGeometry(QRect(place, area.size()));
 }
 
 } // namespace
 
 bool wholeOnScreens(const QRect& window) {
-    return nearestWholePlace(window, availableAreas()) == window.topLeft();
+    return nearestWholePlaceOnScreens(window) == window.topLeft();
 }
 
-void keepWholeOnScreens(QWidget* window) {
-    moveWhole(window);
+QPoint nearestWholePlaceOnScreens(const QRect& window) {
+    return nearestWholePlace(window, availableAreas());
+}
+
+void keepWholeOnScreens(QWidget* window, std::function<QPoint()> chosen) {
+    moveWhole(window, chosen());
     // After the change has settled: the window system moves windows off a screen that went away by itself. The
     // window is the context of every connection, so nothing runs once it is gone.
-    const auto later = [window] { QTimer::singleShot(0, window, [window] { moveWhole(window); }); };
+    const auto later = [window, chosen] {
+        QTimer::singleShot(0, window, [window, chosen] { moveWhole(window, chosen()); });
+    };
     const auto watch = [window, later](QScreen* screen) {
         QObject::connect(screen, &QScreen::availableGeometryChanged, window, later);
     };

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QPoint>
 #include <QRect>
+#include <functional>
 
 class QWidget;
 
@@ -16,9 +17,12 @@ QPoint nearestWholePlace(const QRect& window, const QList<QRect>& availableAreas
 
 // Whether the window, at that place and size, is whole on the screens as they are now.
 bool wholeOnScreens(const QRect& window);
+// nearestWholePlace on the screens as they are now.
+QPoint nearestWholePlaceOnScreens(const QRect& window);
 
-// Moves the undecorated window to that place now, and again whenever a screen comes, goes or changes its
-// available area.
-void keepWholeOnScreens(QWidget* window);
+// Moves the undecorated window to the place nearest the one it was given (`chosen`, asked anew each time) where it
+// is whole, now and again whenever a screen comes, goes or changes its available area: a screen that comes back
+// brings the window back to its chosen place.
+void keepWholeOnScreens(QWidget* window, std::function<QPoint()> chosen);
 
 } // namespace kivak::ui

@@ -21,6 +21,7 @@
 #include "ui/platform/icon_loader.h"
 #include "ui/platform/look.h"
 #include "ui/platform/pixmaps.h"
+#include "ui/platform/screen_place.h"
 #include "ui/platform/window_manager.h"
 #include "ui/windows/food_entry_dialog.h"
 #include "ui/windows/icon_file_dialog.h"
@@ -133,8 +134,15 @@ void FoodListWindow::buildWidgets() {
     addIconButton_->setIcon(toolbarGlyph(ToolbarGlyph::AddIconBtn));
     deleteIconButton_->setIcon(toolbarGlyph(ToolbarGlyph::DelIconBtn));
     // The buttons show only pictures; their hints are what a screen reader says.
-    for (QToolButton* button : {addButton_, deleteButton_, editButton_, addIconButton_, deleteIconButton_})
+    // They come after the palette in the tab order (see the layout); a click still leaves the focus where it was.
+    for (QToolButton* button : {addButton_, deleteButton_, editButton_, addIconButton_, deleteIconButton_}) {
         button->setAccessibleName(button->toolTip());
+        button->installEventFilter(this);
+    }
+    // The style draws no focus on a flat button: a dotted frame shows where the keyboard is, as on a desktop's.
+    ui_->Panel1->setStyleSheet(QStringLiteral("QToolButton:focus { border: 1px dotted palette(window-text); }"));
+    // The keyboard starts in the food list, first in the tab order, not in the toolbar made before it.
+    foodView_->setFocus();
     foodView_->setAccessibleName(QStringLiteral("食品"));
     paletteView_->setAccessibleName(QStringLiteral("ｱｲｺﾝ"));
     paletteView_->setAccessibleDescription(QStringLiteral("食品リストへﾄﾞﾗｯｸﾞすると､その名前の食品を追加します"));
@@ -224,7 +232,30 @@ void FoodListWindow::keyPressEvent(QKeyEvent* event) {
 
 int FoodListWindow::showModal() {
     guarded([this] { document_.recomputeStatuses(); });
+    if (!placed_) {
+        // The size and place the user left it at in an earlier run, kept whole on the screens as they are now.
+        placed_ = true;
+        const ListWindowGeometry& saved = document_.listWindow();
+        if (saved.size) resize(saved.size->boundedTo(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)));
+        if (saved.place) move(nearestWholePlaceOnScreens(QRect(*saved.place, size())));
+    }
     return exec();
+}
+
+void FoodListWindow::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    handOverWindow();
+}
+
+void FoodListWindow::moveEvent(QMoveEvent* event) {
+    QDialog::moveEvent(event);
+    handOverWindow();
+}
+
+void FoodListWindow::handOverWindow() {
+    // Only what the window really was on the screen; the window manager decides where it first goes.
+    if (!laidOut_ || !isVisible()) return;
+    document_.setListWindow({size(), pos()});
 }
 
 void FoodListWindow::handOverBounds() {
@@ -457,6 +488,25 @@ bool FoodListWindow::eventFilter(QObject* watched, QEvent* event) {
         handOverBounds();
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<const QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        // A focused button takes Return as a desktop's buttons do, not only Space.
+        if (auto* button = qobject_cast<QToolButton*>(watched); button && enter && button->isEnabled()) {
+            button->click();
+            return true;
+        }
+        // The keypad's Enter carries the keypad modifier.
+        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (watched == foodView_ && !ui_->ListView1->isEditing() && plain) {
+            if (key->key() == Qt::Key_Insert) {
+                addFood();
+                return true;
+            }
+            // As a double click on the one selected row; with none or several selected it does nothing.
+            if (enter) {
+                if (selectedRowsUpToTwo(foodView_) == 1) editSelectedFood();
+                return true;
+            }
+        }
         if (watched == foodView_ && !ui_->ListView1->isEditing() &&
             (key->keyCombination() == QKeyCombination(Qt::Key_Menu) ||
              key->keyCombination() == QKeyCombination(Qt::ShiftModifier, Qt::Key_F10))) {

@@ -65,6 +65,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void buildWidgets();
@@ -75,6 +77,8 @@ private:
     void applyColumnWidths();
     // The lists' bounds go to the document as the user changes them (the window's size, the splitter).
     void handOverBounds();
+    // The window's own size and place go to the document, to be kept for the next run.
+    void handOverWindow();
     void runFoodDialog(FoodEntryDialog* dialog);
     void buildFoodMenu();
     // The food list's menu at a point of its viewport, as a right-click gives it, or at its current row.
@@ -103,6 +107,7 @@ private:
     QAction* undoAction_ = nullptr;
     QAction* redoAction_ = nullptr;
     bool laidOut_ = false; // the widgets' geometry means something only once the window has been shown
+    bool placed_ = false;  // the size and place of an earlier run have been applied
     FoodTableModel* foodModel_ = nullptr;
     PaletteModel* paletteModel_ = nullptr;
 };

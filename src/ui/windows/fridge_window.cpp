@@ -18,6 +18,7 @@
 #include <string>
 
 #include "core/model/foods.h"
+#include "core/text/clock.h"
 #include "ui/document/fridge_document.h"
 #include "ui/platform/app_services.h"
 #include "ui/platform/blocked_input.h"
@@ -61,9 +62,10 @@ FridgeWindow::FridgeWindow(FridgeDocument& document, QWidget* parent)
     buildWidgets();
     setFixedSize(kFridgeClientWidth + 2, kFridgeClientHeight + 2);
     move(document_.position());
-    // Where the program places the fridge, it keeps it whole on a screen; the settings learn the new place as
-    // they learn a drag's.
-    if (positionIsKnown()) keepWholeOnScreens(this);
+    // Where the program places the fridge, it keeps it whole on a screen, for this run only: the place the person
+    // chose stays in the settings until they drag the fridge, so that the fridge goes back there once the screen
+    // it stood on is back (a laptop docked again, a scale factor gone).
+    if (positionIsKnown()) keepWholeOnScreens(this, [this] { return document_.position(); });
     if (!positionIsKnown()) {
         std::fputs("Zumelto: Wayland では窓の位置を決められないので､冷蔵庫の位置は保てません｡"
                    "Kivak.ini の Left と Top は読んだまま残します｡\n",
@@ -153,11 +155,16 @@ void FridgeWindow::showStartupNotices() {
         return;
     }
     noticeTimer_->stop();
+    // A notice is a warning: it tells today's status, as the food list shows it once opened, not the one stored
+    // at the last look; the foods themselves stay as they were read until then. A best-before text that does
+    // not read keeps its stored status here; the food list reports it.
+    const DateValue today = now();
     // One food at a time, the count read anew before each: a large list makes no pile of texts first.
     for (size_t row = 0; row < document_.foods().size(); ++row) {
         // The program is ending: nobody is left to read them.
         if (boxesHeldBack()) break;
-        if (std::optional<std::string> notice = foods::startupNotice(document_.foods()[row]))
+        const Food& food = document_.foods()[row];
+        if (std::optional<std::string> notice = foods::noticeText(foods::statusOn(food, today), food.name))
             dialogs().showMessage(fromCp932(*notice));
     }
     becomeActive();
@@ -200,6 +207,10 @@ void FridgeWindow::mousePressEvent(QMouseEvent* event) {
     compositorAsked_ = false;
 }
 
+void FridgeWindow::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) dragging_ = false;
+}
+
 void FridgeWindow::mouseMoveEvent(QMouseEvent* event) {
     if (!(event->buttons() & Qt::LeftButton)) return;
     if (compositorDrags_) {
@@ -213,6 +224,7 @@ void FridgeWindow::mouseMoveEvent(QMouseEvent* event) {
     const QPoint screen = event->globalPosition().toPoint();
     // Where the user drags it is where it is, whatever the window manager made of the first placing.
     placementHonoured_ = true;
+    dragging_ = true;
     move(screen - pressedAt_ - QPoint(1, 1));
 }
 
@@ -226,10 +238,9 @@ bool FridgeWindow::compositorCarriesDrags() const {
 
 void FridgeWindow::moveEvent(QMoveEvent* event) {
     // The program's own moves are what it asked for. A window manager that puts the fridge somewhere else
-    // (Weston places such windows itself) reports a place the program did not choose and may not even match
-    // the screen: the settings then keep the place they gave. But where the place the program asked for is no
-    // longer whole on the screens (one went away or shrank), the window manager moving the fridge back (as
-    // openbox does) only did what the program would have done: that place is the fridge's, to be saved.
+    // (Weston places such windows itself) did not honour the placing, and the fridge's drags are then its to
+    // carry. Where the place the program asked for is no longer whole on the screens (one went away or shrank),
+    // the window manager moving the fridge back (as openbox does) only did what the program would have done.
     // A move while neither place is whole is the screens still settling: the program's own move follows.
     if (!event->spontaneous())
         requestedPosition_ = pos();
@@ -237,8 +248,9 @@ void FridgeWindow::moveEvent(QMoveEvent* event) {
         placementHonoured_ = false;
     else if (wholeOnScreens(geometry()))
         requestedPosition_ = pos();
-    // A position the program never knew must not replace the one it read.
-    if (positionIsKnown() && placementHonoured_ && pos() == requestedPosition_) document_.setPosition(pos());
+    // Only the person chooses the fridge's place: the places the program or the window manager had to give it
+    // are for this run, and a position the program never knew must not replace the one it read.
+    if (positionIsKnown() && dragging_ && placementHonoured_) document_.setPosition(pos());
     QWidget::moveEvent(event);
 }
 

@@ -43,6 +43,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -71,6 +72,7 @@ private:
     bool mappedSinceShow_ = false;
     QPoint requestedPosition_;
     bool placementHonoured_ = true; // the window stands where the program put it
+    bool dragging_ = false;         // the person is moving it with the left button
 };
 
 } // namespace kivak::ui
