@@ -29,6 +29,9 @@ using store_items::Record;
 constexpr size_t kMaxHeldPerBlockByte = 11;
 static_assert(3 * kMaxHeldPerBlockByte > sizeof(std::string));
 
+// How many items are read between two advices that the bytes before them are applied.
+constexpr size_t kItemsPerAdvice = 1 << 16;
+
 enum class Kind { Integer, Boolean, Enumeration, Text, Reference, Object, Collection, Binary };
 
 enum class Effect {
@@ -368,6 +371,8 @@ private:
     template <class Item, class Take, class Counted = void (*)(size_t)>
     void restoreItems(
         std::string_view block, Take&& take, Counted&& counted = [](size_t) {}) {
+        // The block is the value just read: it ends where the cursor stands.
+        const size_t blockAt = in_.cursor().position() - block.size();
         ByteCursor outer(block, kReadError);
         int32_t size = outer.read<int32_t>();
         outer.require(size >= 4 && static_cast<size_t>(size) <= block.size());
@@ -404,6 +409,10 @@ private:
                 }
             }
             take(std::move(item));
+            // The records read are not read again: a block of millions of small items is given back as the
+            // items are built, not held whole beside them.
+            if (advice_.applied && i % kItemsPerAdvice == kItemsPerAdvice - 1)
+                advice_.applied(blockAt + 4 + in.position());
         }
         // What follows are the sub-texts' image indexes; this program shows none.
     }
