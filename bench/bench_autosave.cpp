@@ -34,7 +34,7 @@ const FridgeContents& largeState() {
 
 void BM_AutosaveCopyOnWindowThread(benchmark::State& state) {
     QTemporaryDir dir;
-    ui::FridgeDocument document(dir.path().toStdString() + "/");
+    ui::FridgeDocument document(dir.path().toStdString() + "/", kSampleDates);
     document.replaceContents(largeState());
     for (auto _ : state) {
         state.PauseTiming();
@@ -65,7 +65,7 @@ BENCHMARK(BM_PlainCopyOfTheContents)->Unit(benchmark::kMillisecond);
 
 void BM_AutosaveWriteOnWorker(benchmark::State& state) {
     QTemporaryDir dir;
-    ui::FridgeDocument document(dir.path().toStdString() + "/");
+    ui::FridgeDocument document(dir.path().toStdString() + "/", kSampleDates);
     document.replaceContents(largeState());
     ui::FridgeDocument::Snapshot snapshot;
     document.takeSnapshot(snapshot, true, true);
@@ -81,7 +81,7 @@ BENCHMARK(BM_AutosaveWriteOnWorker)->Unit(benchmark::kMillisecond);
 // Autosave off: the ending writes the same files from the document itself.
 void BM_SaveAllAtTheEnding(benchmark::State& state) {
     QTemporaryDir dir;
-    ui::FridgeDocument document(dir.path().toStdString() + "/");
+    ui::FridgeDocument document(dir.path().toStdString() + "/", kSampleDates);
     document.replaceContents(largeState());
     for (auto _ : state)
         document.saveAll();
@@ -92,7 +92,7 @@ BENCHMARK(BM_SaveAllAtTheEnding)->Unit(benchmark::kMillisecond);
 // autosave: the change, the copy, the write beside it; without: the change alone, for as long).
 void frameGaps(benchmark::State& state, bool autosave) {
     QTemporaryDir dir;
-    ui::FridgeDocument document(dir.path().toStdString() + "/");
+    ui::FridgeDocument document(dir.path().toStdString() + "/", kSampleDates);
     document.replaceContents(largeState());
     document.saveAll();
     std::unique_ptr<ui::Autosaver> saver;

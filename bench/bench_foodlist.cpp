@@ -46,7 +46,7 @@ void BM_OpenFoodList10k(benchmark::State& state) {
         clock.start();
         qint64 elapsed = 0;
         {
-            ui::FridgeDocument document(folder);
+            ui::FridgeDocument document(folder, kSampleDates);
             document.loadFoods();
             ui::FoodListWindow list(document);
             QTimer::singleShot(0, &list, [&] {
@@ -66,7 +66,7 @@ BENCHMARK(BM_OpenFoodList10k)->UseManualTime()->Unit(benchmark::kMillisecond);
 void BM_HeaderClick100k(benchmark::State& state) {
     QTemporaryDir dir;
     {
-        ui::FridgeDocument document(dir.path().toStdString() + "/");
+        ui::FridgeDocument document(dir.path().toStdString() + "/", kSampleDates);
         ui::FoodListWindow list(document);
         document.replaceContents(sampleState(100000, 30));
         list.show();
@@ -92,7 +92,7 @@ void BM_FirstHeaderClick100k(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         {
-            ui::FridgeDocument document(dir.path().toStdString() + "/");
+            ui::FridgeDocument document(dir.path().toStdString() + "/", kSampleDates);
             ui::FoodListWindow list(document);
             document.replaceContents(contents);
             list.show();
@@ -113,7 +113,7 @@ BENCHMARK(BM_FirstHeaderClick100k)->Unit(benchmark::kMillisecond);
 void BM_HeaderClickPainted100k(benchmark::State& state) {
     QTemporaryDir dir;
     {
-        ui::FridgeDocument document(dir.path().toStdString() + "/");
+        ui::FridgeDocument document(dir.path().toStdString() + "/", kSampleDates);
         ui::FoodListWindow list(document);
         document.replaceContents(sampleState(100000, 30));
         list.show();
@@ -142,7 +142,7 @@ BENCHMARK(BM_HeaderClickPainted100k)->Unit(benchmark::kMillisecond);
 void BM_DeleteHalf100k(benchmark::State& state) {
     QTemporaryDir dir;
     {
-        ui::FridgeDocument document(dir.path().toStdString() + "/");
+        ui::FridgeDocument document(dir.path().toStdString() + "/", kSampleDates);
         ui::FoodListWindow list(document);
         list.show();
         const FridgeContents full = sampleState(100000, 0);
@@ -192,7 +192,7 @@ enum class DeleteAll { KeptForUndo, NoHistory, ItsUndo };
 void BM_DeleteAll100k(benchmark::State& state, DeleteAll measured) {
     QTemporaryDir dir;
     {
-        ui::FridgeDocument document(dir.path().toStdString() + "/");
+        ui::FridgeDocument document(dir.path().toStdString() + "/", kSampleDates);
         ui::FoodListWindow list(document);
         list.show();
         const FridgeContents full = sampleState(100000, 0);
@@ -232,7 +232,7 @@ BENCHMARK_CAPTURE(BM_DeleteAll100k, its_undo, DeleteAll::ItsUndo)->Unit(benchmar
 void BM_DeleteOneRow100k(benchmark::State& state, bool timeTheUndo) {
     QTemporaryDir dir;
     {
-        ui::FridgeDocument document(dir.path().toStdString() + "/");
+        ui::FridgeDocument document(dir.path().toStdString() + "/", kSampleDates);
         ui::FoodListWindow list(document);
         list.show();
         document.replaceContents(sampleState(100000, 30));

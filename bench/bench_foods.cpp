@@ -24,6 +24,9 @@ namespace {
 constexpr size_t kEntries = 100000;
 
 // Names as a user types them: kana, kanji, half-width katakana and Latin, with repeats.
+// At noon on 15 June 2025, year first.
+const DateContext kDates{DateFormat("yyyy/mm/dd"), std::nullopt, [] { return encodeDate(2025, 6, 15) + 0.5; }};
+
 std::vector<Food> makeFoods() {
     static const char* const stems[] = {"りんご", "リンゴ", "ﾘﾝｺﾞ", "牛乳", "ぎゅうにゅう", "卵",        "Egg",
                                         "egg",    "豆腐",   "納豆", "ﾁｰｽﾞ", "Cheese",       "ヨーグルト"};
@@ -38,15 +41,14 @@ std::vector<Food> makeFoods() {
         const DateValue bestBefore = i % 5 == 0 ? -1.0 : today - 30 + static_cast<double>(random() % 90);
         foods::addFood(foods, -1,
                        {encoded[random() % encoded.size()] + std::to_string(random() % 1000),
-                        today - static_cast<double>(random() % 60), bestBefore, "memo"});
+                        today - static_cast<double>(random() % 60), bestBefore, "memo"},
+                       kDates);
     }
     return foods;
 }
 
 const std::vector<Food>& sampleFoods() {
     static const std::vector<Food> foods = [] {
-        setClockForTests([] { return encodeDate(2025, 6, 15) + 0.5; });
-        setShortDateFormat("yyyy/mm/dd");
         text::setCollationLocale("ja_JP");
         return makeFoods();
     }();
@@ -56,7 +58,7 @@ const std::vector<Food>& sampleFoods() {
 void BM_RecomputeAll(benchmark::State& state) {
     std::vector<Food> foods = sampleFoods();
     for (auto _ : state) {
-        foods::recomputeAll(foods);
+        foods::recomputeAll(foods, kDates);
         benchmark::DoNotOptimize(foods.data());
     }
 }
@@ -64,11 +66,11 @@ void BM_RecomputeAll(benchmark::State& state) {
 // Each food's status today, as the start-up notices read them: beside the recompute's budget.
 void BM_StatusesOnToday(benchmark::State& state) {
     const std::vector<Food>& foods = sampleFoods();
-    const DateValue today = now();
+    const DateValue today = kDates.now();
     for (auto _ : state) {
         int notices = 0;
         for (const Food& food : foods)
-            notices += foods::statusOn(food, today) > 0;
+            notices += foods::statusOn(food, today, kDates) > 0;
         benchmark::DoNotOptimize(notices);
     }
 }

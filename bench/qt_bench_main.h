@@ -1,6 +1,6 @@
 #pragma once
-// The main of a benchmark of the windows: offscreen, no box shown (a report would be a fault), a fixed today, the
-// short date format and collation of a Japanese desktop.
+// The main of a benchmark of the windows: offscreen, no box shown (a report would be a fault), the collation of a
+// Japanese desktop (the documents take kSampleDates: a fixed today and its short date format).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -25,8 +25,6 @@ inline int runQtBenchmarks(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     SilentDialogs dialogs;
     ui::setDialogsForTests(&dialogs);
-    setClockForTests([] { return encodeDate(2025, 6, 15) + 0.5; });
-    setShortDateFormat("yyyy/mm/dd");
     text::setCollationLocale("ja_JP");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

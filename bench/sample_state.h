@@ -10,6 +10,10 @@
 
 namespace kivak {
 
+// At noon on 15 June 2025, year first, as a Japanese desktop writes dates.
+inline const DateContext kSampleDates{DateFormat("yyyy/mm/dd"), std::nullopt,
+                                      [] { return encodeDate(2025, 6, 15) + 0.5; }};
+
 inline FridgeContents sampleState(size_t count, int icons) {
     static const char* const stems[] = {"りんご", "リンゴ", "ﾘﾝｺﾞ", "牛乳", "卵", "Egg", "豆腐", "納豆", "ﾁｰｽﾞ"};
     std::mt19937 random(7);
@@ -26,7 +30,8 @@ inline FridgeContents sampleState(size_t count, int icons) {
         const DateValue bestBefore = i % 5 == 0 ? -1.0 : today - 30 + double(random() % 90);
         foods::addFood(foods, icons ? int(random() % unsigned(icons + 1)) - 1 : -1,
                        {text::toCp932(stems[random() % std::size(stems)]) + std::to_string(random() % 1000),
-                        today - double(random() % 60), bestBefore, "memo"});
+                        today - double(random() % 60), bestBefore, "memo"},
+                       kSampleDates);
     }
     return state;
 }

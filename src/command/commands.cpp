@@ -121,7 +121,8 @@ int listFoods(const Place& place, const Options& options) {
         const std::string status = row.status.empty() ? "none" : row.status;
         return std::find(options.statuses.begin(), options.statuses.end(), status) != options.statuses.end();
     };
-    printRows(FoodRows(store, now()), format, options.statuses.empty() ? std::function<bool(const FoodRow&)>() : keep);
+    printRows(FoodRows(store, readingDates(store, now)), format,
+              options.statuses.empty() ? std::function<bool(const FoodRow&)>() : keep);
     return 0;
 }
 
@@ -137,18 +138,20 @@ int listExpiring(const Place& place, const Options& options) {
         return row.status == statusWord(status::Near) || row.status == statusWord(status::Expired);
     };
     // A date it cannot read is no "nothing expiring": the store's whole list is read before anything is said.
-    FoodRows(store, now(), true).forEach([](const Food&, FoodRow&) {}, false);
-    return printRows(FoodRows(store, now()), format, expiring) ? 1 : 0;
+    const DateContext dates = readingDates(store, now);
+    FoodRows(store, dates, true).forEach([](const Food&, FoodRow&) {}, false);
+    return printRows(FoodRows(store, dates), format, expiring) ? 1 : 0;
 }
 
 int exportStore(const Place& place, const Options& options) {
     if (!options.has(JsonOption) && !options.has(CsvOption)) throw UsageError{"export needs --json or --csv", "export"};
     const FridgeContents contents = readStoreSayingWhenMissing(place);
     Output out;
+    const DateContext dates = readingDates(contents, now);
     if (options.has(JsonOption))
-        exportJson(contents, now(), out);
+        exportJson(contents, dates, out);
     else
-        exportCsv(contents, now(), out);
+        exportCsv(contents, dates, out);
     return 0;
 }
 
@@ -174,10 +177,14 @@ int importFoods(const Place& place, const Options& options) {
     const std::unique_ptr<FolderLock> lock = lockForImport(place);
     Source source(file);
     const std::string name = file == "-" ? "standard input" : escaped(file);
+    // The caller's locale, read once: the file's dates are read in its format, and new dates follow it where the
+    // store has none of its own to follow.
+    const std::optional<DateFormat> locale = DateFormat::chosenInLocale();
     if (options.has(JsonOption)) {
         FridgeContents contents;
+        std::optional<NewDates> written;
         try {
-            contents = importJson(source, now());
+            contents = importJson(source, now(), locale, &written);
         } catch (const std::runtime_error& e) {
             if (dynamic_cast<const Failure*>(&e)) throw;
             throw Failure(name + ": " + e.what() + "; nothing was written");
@@ -191,6 +198,7 @@ int importFoods(const Place& place, const Options& options) {
         std::cerr << "zumelto-foods: " << escaped(place.store) << " now holds the " << foods << " foods and " << icons
                   << " icons of " << name << "\n";
         if (!aside.empty()) std::cerr << "zumelto-foods: the store it replaced is kept as " << escaped(aside) << "\n";
+        if (written && written->chosenForNoLocale) std::cerr << noLocaleNotice(*written) << "\n";
         return 0;
     }
     // The store first, for the room its foods leave: an input that could only make a store over the fridge's cap
@@ -198,17 +206,17 @@ int importFoods(const Place& place, const Options& options) {
     FridgeContents contents;
     std::exception_ptr unreadable;
     StoreRoom room;
+    // New dates are written as the store's own are, whatever this caller's locale.
+    NewDates newDates{DateFormat::fallback()};
     try {
         contents = readStore(place.store);
-        useStoreDateFormat(contents);
-        room.dates = dateTextLengths();
+        newDates = newDatesFormat(contents, locale, yearOf(now()));
+        room.dates = dateTextLengths(newDates.format);
         room.taken = leastStoreSize(contents);
     } catch (const Failure&) {
         unreadable = std::current_exception();
     }
-    // The dates of the file are read in the caller's format.
-    setShortDateFormat({});
-    CsvImport imported = readCsvFoods(source, now(), options.encoding, room);
+    CsvImport imported = readCsvFoods(source, now(), locale.value_or(DateFormat::fallback()), options.encoding, room);
     if (!imported.faults.empty()) {
         for (const std::string& fault : imported.faults)
             std::cerr << "zumelto-foods: " << name << ", " << fault << "\n";
@@ -218,16 +226,16 @@ int importFoods(const Place& place, const Options& options) {
         throw Failure("nothing was imported: " + escaped(place.store) + " is as it was");
     }
     if (unreadable) std::rethrow_exception(unreadable);
-    // New dates are written as the store's own are, whatever this caller's locale.
-    useStoreDateFormat(contents);
+    const DateContext written{newDates.format, std::nullopt, now};
     // The new foods stay packed as they were read, each made only as the store is written and checked.
     const std::vector<Food> stored = std::exchange(contents.foods, {});
     const size_t count = imported.foods.size();
-    const FoodsByName foods(stored, imported.foods);
+    const FoodsByName foods(stored, imported.foods, written);
     writeStore(place.store, std::move(contents), std::cref(foods), [&] { lock->checkSaveInto(place.store); });
     std::cerr << "zumelto-foods: read " << imported.rows << (imported.rows == 1 ? " row" : " rows") << ", added "
               << count << (count == 1 ? " food" : " foods") << " to " << escaped(place.store)
               << (imported.encoding == Encoding::Cp932 ? " (the file read as code page 932)" : "") << "\n";
+    if (newDates.chosenForNoLocale && count > 0) std::cerr << noLocaleNotice(newDates) << "\n";
     return 0;
 }
 
@@ -305,12 +313,15 @@ int checkFiles(const Place& place, const Options&) {
         } else {
             size_t unreadable = 0;
             std::string first;
+            // As the fridge reads them.
+            const DateContext dates = readingDates(contents, now);
+            const int thisYear = dates.thisYear();
             for (size_t i = 0; i < contents.foods.size(); ++i) {
                 const Food& food = contents.foods[i];
                 DateValue value;
-                const bool purchaseRead = tryStrToDate(food.purchaseText, value);
+                const bool purchaseRead = dates.tryRead(food.purchaseText, thisYear, value);
                 const bool bestBeforeRead =
-                    food.bestBeforeText == foods::kNoDate || tryStrToDate(food.bestBeforeText, value);
+                    food.bestBeforeText == foods::kNoDate || dates.tryRead(food.bestBeforeText, thisYear, value);
                 if (purchaseRead && bestBeforeRead) continue;
                 if (unreadable++ == 0)
                     first = "food " + std::to_string(i + 1) + " (" + shown(utf8(food.name)) +
@@ -321,9 +332,9 @@ int checkFiles(const Place& place, const Options&) {
             if (unreadable) {
                 whole = false;
                 std::cerr << store << ": " << unreadable << " foods have dates that the short date format "
-                          << shortDateFormatForMessages()
-                          << " of this machine cannot read, so the fridge will report an error when it shows its "
-                             "list; the first is "
+                          << shortDateFormatForMessages(dates.format)
+                          << " of this machine cannot read (nor the format of the store's other dates, nor year "
+                             "first), so the fridge will report an error when it shows its list; the first is "
                           << first << "\n";
             }
         }
@@ -413,8 +424,9 @@ notification, in the fridge's own words (those of its start-up notices) and then
   鮭の賞味期限が切れています｡  2026-12-18
 Without --days, the fridge's own rule: today, tomorrow and the day after are near. Foods without a
 best-before date never expire. The lines are Japanese whatever the locale; --json and --csv give the
-statuses as words (near, expired) for scripts. The store's dates are read in this machine's short date format or year
-first (2026/12/16), so that it works from cron and systemd without a locale.
+statuses as words (near, expired) for scripts. The store's dates are read in this machine's short date format, the
+format of the store's own dates, or year first (2026/12/16), so that it works from cron and systemd
+without a locale.
 
 Exit status 0 when there are none, 1 when there are some, 2 wrong usage, 3 when the store or one of its
 dates cannot be read; so a script can write:
@@ -444,8 +456,8 @@ best-before, memo; other columns are passed over) to the store, as the fridge's 
 status computed, names and memos at most 255 bytes of code page 932, and each food put among the others
 by name, as the fridge keeps its list. Dates are year-month-day (2026-12-16), year first with / or ., or
 in this machine's short date format; an empty purchase date is today, an empty best-before date (or
------) none. They are written in the format of the store's own dates (this machine's for an empty
-store). A text code page 932 cannot hold is refused, invisible characters (U+200B, U+FEFF, variation
+-----) none. They are written in the format of the store's own dates (this machine's for a store
+without dates; without a locale, year first as 2026/12/16, and it says so). A text code page 932 cannot hold is refused, invisible characters (U+200B, U+FEFF, variation
 selectors) included; after twenty bad rows the rest is not read. Blank lines are passed over (more than
 4 MiB of them in a row is no file of foods); a CSV export's foods import as they stand.
 
@@ -489,10 +501,11 @@ owns its folder: restore refuses while one runs there (end it first; it saves as
          R"TXT(Usage: zumelto-foods check [--folder DIR|FILE]
 
 Reads Foods.kvk and Kivak.ini as the fridge would and says on standard error whether each reads whole,
-and whether the store's dates read in this machine's short date format. A missing file is fine: the
-fridge starts without it. Exit status 0 when everything reads, 1 when something does not read whole, 3
-for a folder that is not there or a file that cannot be opened as one (a FIFO, a device or a folder in
-its place, a link that leads nowhere, one you may not read).
+and whether the store's dates read as the fridge reads them here (this machine's short date format, the
+store's own, or year first). A missing file is fine: the fridge starts without it. Exit status 0 when
+everything reads, 1 when something does not read whole, 3 for a folder that is not there or a file that
+cannot be opened as one (a FIFO, a device or a folder in its place, a link that leads nowhere, one you
+may not read).
 )TXT",
          0, checkFiles},
     };

@@ -40,13 +40,15 @@ std::string oneLine(const std::string& text) {
     return escaped(text);
 }
 
-std::string unreadableDate(size_t index, const Food& food, const char* which, const std::string& text) {
+std::string unreadableDate(const DateFormat& format, size_t index, const Food& food, const char* which,
+                           const std::string& text) {
     return "food " + std::to_string(index + 1) + " (" + shown(utf8(food.name)) + "): the " + which + " " + shown(text) +
-           " is not a date in the short date format " + shortDateFormatForMessages() + " or year first";
+           " is not a date in the short date format " + shortDateFormatForMessages(format) + " or year first";
 }
 
-void warnUnreadable(size_t index, const Food& food, const char* which, const std::string& text) {
-    std::cerr << "zumelto-foods: " << unreadableDate(index, food, which, text) << "; passed on as it stands\n";
+void warnUnreadable(const DateFormat& format, size_t index, const Food& food, const char* which,
+                    const std::string& text) {
+    std::cerr << "zumelto-foods: " << unreadableDate(format, index, food, which, text) << "; passed on as it stands\n";
 }
 
 } // namespace
@@ -64,8 +66,11 @@ std::string statusWord(int status) {
     }
 }
 
-FoodRows::FoodRows(const FridgeContents& contents, DateValue today, bool strictDates)
-    : contents_(contents), today_(static_cast<int64_t>(std::trunc(today))), strictDates_(strictDates) {
+FoodRows::FoodRows(const FridgeContents& contents, const DateContext& dates, bool strictDates)
+    : contents_(contents), dates_(dates), strictDates_(strictDates) {
+    const DateValue today = dates.now();
+    today_ = static_cast<int64_t>(std::trunc(today));
+    thisYear_ = yearOf(today);
     captions_.reserve(contents.palette.size());
     for (const PaletteIcon& icon : contents.palette)
         captions_.emplace_back(icon.icon, utf8(icon.caption));
@@ -74,8 +79,8 @@ FoodRows::FoodRows(const FridgeContents& contents, DateValue today, bool strictD
                      [](const auto& a, const auto& b) { return a.first < b.first; });
 }
 
-FoodRows::FoodRows(const StoreFoods& store, DateValue today, bool strictDates)
-    : FoodRows(store.contents(), today, strictDates) {
+FoodRows::FoodRows(const StoreFoods& store, const DateContext& dates, bool strictDates)
+    : FoodRows(store.contents(), dates, strictDates) {
     store_ = &store;
 }
 
@@ -107,17 +112,17 @@ void FoodRows::rowOf(const Food& food, size_t index, FoodRow& row, bool warn) co
     row.icon =
         caption != captions_.end() && caption->first == food.icon && food.icon >= 0 ? caption->second : std::string();
     DateValue value;
-    row.purchaseIsDate = readStoredDate(food.purchaseText, value);
+    row.purchaseIsDate = dates_.tryRead(food.purchaseText, thisYear_, value);
     row.purchase = row.purchaseIsDate ? isoDate(value) : utf8(food.purchaseText);
     if (!row.purchaseIsDate && strictDates_)
-        throw Unreadable(unreadableDate(index, food, "purchase date", row.purchase));
-    if (!row.purchaseIsDate && warn) warnUnreadable(index, food, "purchase date", row.purchase);
+        throw Unreadable(unreadableDate(dates_.format, index, food, "purchase date", row.purchase));
+    if (!row.purchaseIsDate && warn) warnUnreadable(dates_.format, index, food, "purchase date", row.purchase);
     row.daysLeft.reset();
     if (food.bestBeforeText == foods::kNoDate) {
         row.bestBeforeIsDate = false;
         row.bestBefore.clear();
         row.status.clear();
-    } else if (readStoredDate(food.bestBeforeText, value)) {
+    } else if (dates_.tryRead(food.bestBeforeText, thisYear_, value)) {
         row.bestBeforeIsDate = true;
         row.bestBefore = isoDate(value);
         row.status = statusWord(foods::statusFor(value, static_cast<DateValue>(today_)));
@@ -126,8 +131,9 @@ void FoodRows::rowOf(const Food& food, size_t index, FoodRow& row, bool warn) co
         row.bestBeforeIsDate = false;
         row.bestBefore = utf8(food.bestBeforeText);
         row.status = "unknown";
-        if (strictDates_) throw Unreadable(unreadableDate(index, food, "best-before date", row.bestBefore));
-        if (warn) warnUnreadable(index, food, "best-before date", row.bestBefore);
+        if (strictDates_)
+            throw Unreadable(unreadableDate(dates_.format, index, food, "best-before date", row.bestBefore));
+        if (warn) warnUnreadable(dates_.format, index, food, "best-before date", row.bestBefore);
     }
 }
 

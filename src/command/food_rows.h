@@ -28,9 +28,10 @@ struct FoodRow {
 // `strictDates`, throwing Unreadable for the first).
 class FoodRows {
 public:
-    FoodRows(const FridgeContents& contents, DateValue today, bool strictDates = false);
+    // Statuses as of the dates' clock, read once; date texts read as the dates read them.
+    FoodRows(const FridgeContents& contents, const DateContext& dates, bool strictDates = false);
     // The rows of a store whose foods are read again for each walk.
-    FoodRows(const StoreFoods& store, DateValue today, bool strictDates = false);
+    FoodRows(const StoreFoods& store, const DateContext& dates, bool strictDates = false);
     size_t size() const { return store_ ? store_->size() : contents_.foods.size(); }
     // Fills `row` with the food at `index` (0-based, store order); only for rows of contents.
     void rowOf(size_t index, FoodRow& row, bool warn = true) const;
@@ -45,7 +46,9 @@ private:
 
     const FridgeContents& contents_;
     const StoreFoods* store_ = nullptr;
+    DateContext dates_;
     int64_t today_;
+    int thisYear_;
     bool strictDates_;
     // Palette captions by icon index, sorted: an index is looked up, never used to size anything.
     std::vector<std::pair<int32_t, std::string>> captions_;

@@ -72,7 +72,8 @@ bool entryText(const std::string& utf8, const char* what, std::string& cp932, st
 // Reads one column's dates, the last text it read kept: a receipt's rows mostly share their dates.
 class DateColumn {
 public:
-    DateColumn(const char* what, bool optional, DateValue today) : what_(what), optional_(optional), today_(today) {}
+    DateColumn(const char* what, bool optional, DateValue today, const DateFormat& format)
+        : what_(what), optional_(optional), today_(today), thisYear_(yearOf(today)), format_(format) {}
 
     bool read(const std::string& utf8, DateValue& value, std::string& fault) {
         if (known_ && utf8 == lastText_) {
@@ -98,20 +99,24 @@ private:
             return true;
         }
         std::string cp932;
-        if (readIsoDate(trimmed, value) || (text::utf8ToCp932Exactly(trimmed, cp932) && readStoredDate(cp932, value))) {
+        if (readIsoDate(trimmed, value) ||
+            (text::utf8ToCp932Exactly(trimmed, cp932) &&
+             (tryStrToDate(cp932, format_, thisYear_, value) || readYearFirst(cp932, value)))) {
             if (value >= 0) return true;
             fault = std::string("the ") + what_ + " " + shown(utf8) +
                     " is before 1899-12-30, the earliest date the store holds (a typo in the year?)";
             return false;
         }
         fault = std::string("the ") + what_ + " " + shown(utf8) +
-                " is not a date (year-month-day, or the short date format " + shortDateFormatForMessages() + ")";
+                " is not a date (year-month-day, or the short date format " + shortDateFormatForMessages(format_) + ")";
         return false;
     }
 
     const char* what_;
     bool optional_;
     DateValue today_;
+    int thisYear_;
+    const DateFormat& format_;
     bool known_ = false;
     std::string lastText_;
     DateValue lastValue_ = 0;
@@ -187,9 +192,9 @@ struct Progress {
 
 class FoodReader {
 public:
-    FoodReader(CsvImport& result, DateValue today, StoreRoom room)
-        : result_(result), room_(room), purchase_("purchase date", false, today),
-          bestBefore_("best-before date", true, today) {}
+    FoodReader(CsvImport& result, DateValue today, const DateFormat& format, StoreRoom room)
+        : result_(result), room_(room), purchase_("purchase date", false, today, format),
+          bestBefore_("best-before date", true, today, format) {}
 
     Progress progress;
 
@@ -420,15 +425,16 @@ namespace {
 
 constexpr uint32_t kMarkEvery = 8;
 
-Food foodOf(FoodFields fields) {
+Food foodOf(FoodFields fields, const DateContext& written) {
     std::vector<Food> one;
-    foods::addFood(one, -1, std::move(fields));
+    foods::addFood(one, -1, std::move(fields), written);
     return std::move(one.back());
 }
 
 } // namespace
 
-FoodsByName::FoodsByName(const std::vector<Food>& stored, const PackedFoods& added) : stored_(stored), added_(added) {
+FoodsByName::FoodsByName(const std::vector<Food>& stored, const PackedFoods& added, const DateContext& written)
+    : stored_(stored), added_(added), written_(written) {
     if (added.size() > UINT32_MAX || stored.size() > UINT32_MAX) throw std::length_error("too many foods");
     const auto count = static_cast<uint32_t>(added.size());
     marks_.reserve(count / kMarkEvery + 1);
@@ -440,7 +446,7 @@ FoodsByName::FoodsByName(const std::vector<Food>& stored, const PackedFoods& add
         uint32_t i = 0;
         for (auto at = added.begin(); at != added.end(); ++at, ++i) {
             if (i % kMarkEvery == 0) marks_.push_back(at);
-            names += foodOf(*at).name;
+            names += foodOf(*at, written_).name;
             ends.push_back(names.size());
         }
         std::vector<std::string_view> texts;
@@ -472,7 +478,7 @@ Food FoodsByName::made(uint32_t index) const {
     auto at = marks_[index / kMarkEvery];
     for (uint32_t i = index % kMarkEvery; i > 0; --i)
         ++at;
-    return foodOf(*at);
+    return foodOf(*at, written_);
 }
 
 void FoodsByName::operator()(const FoodSink& visit) const {
@@ -543,9 +549,9 @@ bool isUtf8(std::string_view bytes) {
     return bytes.size() <= INT32_MAX;
 }
 
-CsvImport readCsvFoods(Source& source, DateValue today, Encoding encoding, StoreRoom room) {
+CsvImport readCsvFoods(Source& source, DateValue today, const DateFormat& format, Encoding encoding, StoreRoom room) {
     CsvImport result;
-    FoodReader reader(result, today, room);
+    FoodReader reader(result, today, format, room);
     Progress& p = reader.progress;
     std::string raw, replay;
     bool ended = false;
@@ -668,15 +674,15 @@ CsvImport readCsvFoods(Source& source, DateValue today, Encoding encoding, Store
 
 CsvImport readCsvFoods(std::string_view text, DateValue today, Encoding encoding, StoreRoom room) {
     Source source(text, "the text");
-    return readCsvFoods(source, today, encoding, room);
+    return readCsvFoods(source, today, DateFormat::ofLocale(), encoding, room);
 }
 
-DateTextLengths dateTextLengths() {
+DateTextLengths dateTextLengths(const DateFormat& format) {
     DateTextLengths lengths;
     for (int month : {1, 10})
         for (int day : {1, 10})
             lengths.byDigits[(month >= 10) * 2 + (day >= 10)] =
-                static_cast<uint8_t>(std::min<size_t>(dateToStr(encodeDate(2001, month, day)).size(), 0xFF));
+                static_cast<uint8_t>(std::min<size_t>(dateToStr(encodeDate(2001, month, day), format).size(), 0xFF));
     return lengths;
 }
 

@@ -81,10 +81,11 @@ private:
 // Foods read, among a store's own in the order the fridge keeps them by name (as foods::insertByName puts them),
 // walked one food at a time: as Food values, millions of small foods would take several times their store's size.
 // Only each added food's place is held; a food is made from the packed ones as the walk reaches it. Both lists
-// must outlive the walk, and the short date format in use stays the same meanwhile.
+// must outlive the walk.
 class FoodsByName {
 public:
-    FoodsByName(const std::vector<Food>& stored, const PackedFoods& added);
+    // The added foods' dates are written as `written` writes them.
+    FoodsByName(const std::vector<Food>& stored, const PackedFoods& added, const DateContext& written);
     void operator()(const FoodSink& visit) const;
 
 private:
@@ -92,6 +93,7 @@ private:
 
     const std::vector<Food>& stored_;
     const PackedFoods& added_;
+    DateContext written_;
     std::vector<PackedFoods::const_iterator> marks_; // every kMarkEvery-th added food, to start from
     std::vector<uint32_t> order_;                    // the added foods in the order they go in
     std::vector<uint32_t> places_;                   // for each of those, the stored foods before it
@@ -112,8 +114,8 @@ struct DateTextLengths {
     uint8_t byDigits[4] = {0, 0, 0, 0}; // [month >= 10 ? 2 : 0 + day >= 10 ? 1 : 0]
     size_t of(DateValue date) const;
 };
-// Those of the short date format in use.
-DateTextLengths dateTextLengths();
+// Those of the format.
+DateTextLengths dateTextLengths(const DateFormat& format);
 
 // What the foods may take in the store: the cap of the store the fridge reads, the fewest bytes the store takes
 // already, and the lengths of the date texts in the format the store's dates are written in; so that an input that
@@ -124,13 +126,15 @@ struct StoreRoom {
     DateTextLengths dates;
 };
 
-// Dates are read as ISO 8601 (2026-12-16), in the short date format by the program's rules, or year first; an
+// Dates are read as ISO 8601 (2026-12-16), in the short date format `format` by the program's rules, or year first; an
 // empty purchase date is today, an empty best-before date (or "-----") none; a date before 1899-12-30, which the
 // store cannot hold, is a fault. Blank lines are passed over; the foods end where a CSV export's palette table
 // begins (a blank line, then "icon,caption"). Stops with a fault once the foods would take more than `room`.
 // Reads the source in blocks, never holding more of it than the row it is at (and, while it cannot yet tell UTF-8
 // from code page 932, what it has read since the first byte that is not ASCII).
-CsvImport readCsvFoods(Source& source, DateValue today, Encoding encoding = Encoding::Detect, StoreRoom room = {});
+CsvImport readCsvFoods(Source& source, DateValue today, const DateFormat& format, Encoding encoding = Encoding::Detect,
+                       StoreRoom room = {});
+// The same over a text, its dates in the short date format of the caller's locale.
 CsvImport readCsvFoods(std::string_view text, DateValue today, Encoding encoding = Encoding::Detect,
                        StoreRoom room = {});
 

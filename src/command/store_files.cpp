@@ -1,5 +1,6 @@
 #include "store_files.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <sys/stat.h>
@@ -29,67 +30,6 @@ bool isDirectory(const std::string& path) {
 
 bool endsWith(std::string_view text, std::string_view end) {
     return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
-}
-
-// Year first, four digits, then month and day, apart by one of the separators dates are written with.
-bool readYearFirst(std::string_view text, DateValue& value) {
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return false;
-    text = text.substr(first, text.find_last_not_of(' ') + 1 - first);
-    int parts[3] = {0, 0, 0};
-    size_t at = 0;
-    for (int p = 0; p < 3; ++p) {
-        const size_t begin = at;
-        while (at < text.size() && text[at] >= '0' && text[at] <= '9' && at - begin < 4)
-            parts[p] = parts[p] * 10 + (text[at++] - '0');
-        const size_t digits = at - begin;
-        if (p == 0 ? digits != 4 : (digits < 1 || digits > 2)) return false;
-        if (p < 2) {
-            if (at >= text.size() || std::string_view("/-.").find(text[at]) == std::string_view::npos) return false;
-            if (p == 1 && text[at] != text[begin - 1]) return false; // one separator throughout
-            ++at;
-        }
-    }
-    if (at != text.size()) return false;
-    const int year = parts[0], month = parts[1], day = parts[2];
-    if (year < 1 || month < 1 || month > 12 || day < 1) return false;
-    value = encodeDate(year, month, day);
-    int y, m, d;
-    decodeDate(value, y, m, d);
-    return y == year && m == month && d == day;
-}
-
-// Whether every date text of the store reads in the format in use and is written back the same.
-bool storeWrittenIn(const FridgeContents& contents) {
-    for (const Food& food : contents.foods)
-        for (const std::string* text : {&food.purchaseText, &food.bestBeforeText}) {
-            if (*text == foods::kNoDate || text->empty()) continue;
-            DateValue value;
-            if (!tryStrToDate(*text, value) || dateToStr(value) != *text) return false;
-        }
-    return true;
-}
-
-// Formats a date text may be written in: its separator and field order kept, each width tried.
-std::vector<std::string> formatsLike(std::string_view text) {
-    std::vector<std::string> formats;
-    const size_t separatorAt = text.find_first_not_of("0123456789");
-    if (separatorAt == std::string_view::npos || separatorAt == 0) return formats;
-    const std::string separator(1, text[separatorAt]);
-    const bool yearFirst = separatorAt == 4;
-    for (const char* month : {"m", "mm"})
-        for (const char* day : {"d", "dd"}) {
-            const std::string m = month, d = day, s = separator;
-            if (yearFirst) {
-                formats.push_back("yyyy" + s + m + s + d);
-            } else {
-                for (const char* year : {"yyyy", "yy"}) {
-                    formats.push_back(m + s + d + s + year);
-                    formats.push_back(d + s + m + s + year);
-                }
-            }
-        }
-    return formats;
 }
 
 } // namespace
@@ -327,48 +267,50 @@ bool readIsoDate(std::string_view text, DateValue& value) {
     return readYearFirst(text, value) && text[5] != ' ' && text[8] != ' ';
 }
 
-bool readStoredDate(std::string_view cp932, DateValue& value) {
-    return tryStrToDate(cp932, value) || readYearFirst(cp932, value);
+DateContext readingDates(const FridgeContents& contents, const Clock& clock) {
+    DateContext dates{DateFormat::ofLocale(), std::nullopt, clock};
+    dates.storeFormat = foods::otherDateFormat(contents.foods, dates.format, dates.thisYear());
+    return dates;
 }
 
-namespace {
-
-// Two-digit years would turn a best-before date of 2080 into 1980 when read back; four digits read in the same
-// format and keep every date.
-std::string withFourDigitYears(const std::string& format) {
-    std::string out;
-    for (const DateFormatPart& part : parseShortDateFormat(format))
-        out += part.kind == DateFormatPart::Year && part.width <= 2 ? "yyyy" : part.text;
-    return out;
-}
-
-std::string found(const std::string& format) {
-    const std::string widened = withFourDigitYears(format);
-    setShortDateFormat(widened);
-    return widened;
-}
-
-} // namespace
-
-std::string useStoreDateFormat(const FridgeContents& contents) {
-    setShortDateFormat({});
-    const std::string caller = shortDateFormat();
-    if (storeWrittenIn(contents)) return found(caller);
-    for (const Food& food : contents.foods) {
-        const std::string& sample = food.purchaseText.empty() ? food.bestBeforeText : food.purchaseText;
-        if (sample.empty() || sample == foods::kNoDate) continue;
-        for (const std::string& format : formatsLike(sample)) {
-            setShortDateFormat(format);
-            if (storeWrittenIn(contents)) return found(format);
+DateContext readingDates(const StoreFoods& store, const Clock& clock) {
+    DateContext dates{DateFormat::ofLocale(), std::nullopt, clock};
+    const int thisYear = dates.thisYear();
+    // Only foods with a date text the caller's format does not read can change the choice: only they are kept.
+    std::vector<Food> unread;
+    store.forEachFood([&](const Food& food) {
+        for (const std::string* text : {&food.purchaseText, &food.bestBeforeText}) {
+            DateValue value;
+            if (*text != foods::kNoDate && !text->empty() && !tryStrToDate(*text, dates.format, thisYear, value) &&
+                !readYearFirst(*text, value)) {
+                unread.push_back(food);
+                return;
+            }
         }
-        break;
-    }
-    // Dates already mixed: new ones are written as the caller's, as the fridge would.
-    return found(caller);
+    });
+    dates.storeFormat = foods::otherDateFormat(unread, dates.format, thisYear);
+    return dates;
 }
 
-std::string shortDateFormatForMessages() {
-    return utf8(shortDateFormat());
+NewDates newDatesFormat(const FridgeContents& contents, const std::optional<DateFormat>& locale, int thisYear) {
+    const DateFormat caller = locale.value_or(DateFormat::fallback());
+    if (std::optional<DateFormat> own = foods::storeDateFormat(contents.foods, caller, thisYear)) return {*own};
+    const bool dated = std::any_of(contents.foods.begin(), contents.foods.end(), [](const Food& food) {
+        return (!food.purchaseText.empty() && food.purchaseText != foods::kNoDate) ||
+               (!food.bestBeforeText.empty() && food.bestBeforeText != foods::kNoDate);
+    });
+    // Dates already mixed: new ones are written as the caller's, as the fridge would.
+    if (locale || dated) return {caller.withFourDigitYears()};
+    return {DateFormat("yyyy/mm/dd"), true};
+}
+
+std::string noLocaleNotice(const NewDates& dates) {
+    return "zumelto-foods: dates written year first (" + shortDateFormatForMessages(dates.format) +
+           "): no locale sets a date format (LC_ALL, LC_TIME, LANG) and the store has no dates to follow";
+}
+
+std::string shortDateFormatForMessages(const DateFormat& format) {
+    return utf8(format.text());
 }
 
 } // namespace kivak::command

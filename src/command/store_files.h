@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -99,14 +100,21 @@ std::string shown(std::string_view utf8, size_t most = 40);
 // "2026-12-16"; and its reading (false for anything else, a day that the month has not included).
 std::string isoDate(DateValue value);
 bool readIsoDate(std::string_view text, DateValue& value);
-// A stored date text: in the short date format in use, else year first with any of the usual separators
-// ("2026/12/16", "2026-12-16", "2026.12.16"), which no format reads another way.
-bool readStoredDate(std::string_view cp932, DateValue& value);
-// The short date format the store's own dates are written in (every date text of the store in that format,
-// written back the same); the caller's format for a store without dates. Makes it the format in use, so that
-// dates added to the store are written as the others.
-std::string useStoreDateFormat(const FridgeContents& contents);
+// The store's dates as the command reads them: in the caller's short date format, else in the store's own
+// when its dates were written in another (as the fridge reads them), else year first.
+DateContext readingDates(const FridgeContents& contents, const Clock& clock);
+DateContext readingDates(const StoreFoods& store, const Clock& clock);
+// The short date format dates added to the store are written in: the store's own (every date text of it in that
+// format, written back the same), else the caller's locale's, four-digit years either way; for a store without
+// dates under no locale, year first (yyyy/mm/dd), the one form every reader takes, with `chosenForNoLocale` set.
+struct NewDates {
+    DateFormat format;
+    bool chosenForNoLocale = false;
+};
+NewDates newDatesFormat(const FridgeContents& contents, const std::optional<DateFormat>& locale, int thisYear);
+// The line that says so, for standard error.
+std::string noLocaleNotice(const NewDates& dates);
 // The short date format as a person reads it, e.g. "m/d/yyyy", for messages.
-std::string shortDateFormatForMessages();
+std::string shortDateFormatForMessages(const DateFormat& format);
 
 } // namespace kivak::command

@@ -250,13 +250,13 @@ bool couldBe(const std::string& stored, DateValue value) {
 }
 
 // How the export shows a stored date text, as exportJson writes it.
-bool showsAsGiven(const std::string& storedCp932, const GivenDate& given, bool optional) {
+bool showsAsGiven(const std::string& storedCp932, const GivenDate& given, bool optional, const DateContext& dates) {
     // An export shows no best-before date, and a text that is none, as null.
     if (given.isNull) return optional && (storedCp932 == foods::kNoDate || storedCp932.empty());
     if (optional && storedCp932 == foods::kNoDate) return false;
     DateValue shownValue, storedValue;
     if (readIsoDate(given.text, shownValue))
-        return (readStoredDate(storedCp932, storedValue) && storedValue == shownValue) ||
+        return (dates.tryRead(storedCp932, yearOf(dates.now()), storedValue) && storedValue == shownValue) ||
                couldBe(storedCp932, shownValue);
     return given.text == utf8(storedCp932);
 }
@@ -282,7 +282,7 @@ DateValue dateValueOf(json::Reader& in, const GivenDate& given, const std::strin
     return value;
 }
 
-Food foodOf(json::Reader& in, size_t index, std::vector<PendingDates>& pending) {
+Food foodOf(json::Reader& in, size_t index, std::vector<PendingDates>& pending, const DateContext& caller) {
     const std::string what = "food " + std::to_string(index + 1);
     in.beginObject(what);
     Food food;
@@ -339,11 +339,11 @@ Food foodOf(json::Reader& in, size_t index, std::vector<PendingDates>& pending) 
     if (!storedPurchase) require(in, purchase.present, what, "purchase");
     if (!storedBestBefore) require(in, bestBefore.present, what, "bestBefore");
     PendingDates dates{index, {}, {}, hasStatus};
-    if (storedPurchase && (!purchase.present || showsAsGiven(*storedPurchase, purchase, false)))
+    if (storedPurchase && (!purchase.present || showsAsGiven(*storedPurchase, purchase, false, caller)))
         food.purchaseText = *storedPurchase;
     else
         dates.purchase = dateValueOf(in, purchase, what + " purchase", false);
-    if (storedBestBefore && (!bestBefore.present || showsAsGiven(*storedBestBefore, bestBefore, true))) {
+    if (storedBestBefore && (!bestBefore.present || showsAsGiven(*storedBestBefore, bestBefore, true, caller))) {
         food.bestBeforeText = *storedBestBefore;
     } else {
         dates.bestBefore = dateValueOf(in, bestBefore, what + " bestBefore", true);
@@ -353,19 +353,30 @@ Food foodOf(json::Reader& in, size_t index, std::vector<PendingDates>& pending) 
     return food;
 }
 
-void writePendingDates(FridgeContents& contents, const std::vector<PendingDates>& pending, DateValue today) {
-    useStoreDateFormat(contents);
+// Returns the format the dates were written in, and whether any was.
+std::optional<NewDates> writePendingDates(FridgeContents& contents, const std::vector<PendingDates>& pending,
+                                          const DateContext& caller, const std::optional<DateFormat>& locale) {
+    const DateValue today = caller.now();
+    const int thisYear = yearOf(today);
+    const NewDates chosen = newDatesFormat(contents, locale, thisYear);
+    const DateContext written{chosen.format, std::nullopt, caller.clock};
+    bool wroteAny = false;
     for (const PendingDates& dates : pending) {
         Food& food = contents.foods[dates.food];
-        if (dates.purchase) food.purchaseText = dateToStr(*dates.purchase);
-        if (dates.bestBefore)
-            food.bestBeforeText = *dates.bestBefore < 0 ? std::string(foods::kNoDate) : dateToStr(*dates.bestBefore);
+        if (dates.purchase) food.purchaseText = written.write(*dates.purchase), wroteAny = true;
+        if (dates.bestBefore) {
+            wroteAny = wroteAny || *dates.bestBefore >= 0;
+            food.bestBeforeText =
+                *dates.bestBefore < 0 ? std::string(foods::kNoDate) : written.write(*dates.bestBefore);
+        }
         if (!dates.statusGiven) {
             DateValue bestBefore = -1.0;
-            if (food.bestBeforeText != foods::kNoDate) readStoredDate(food.bestBeforeText, bestBefore);
+            if (food.bestBeforeText != foods::kNoDate) written.tryRead(food.bestBeforeText, thisYear, bestBefore);
             food.status = foods::statusFor(bestBefore, today);
         }
     }
+    if (!wroteAny) return std::nullopt;
+    return chosen;
 }
 
 PaletteIcon paletteIconOf(json::Reader& in, size_t index) {
@@ -562,13 +573,13 @@ ListGeometry geometryOf(json::Reader& in, const std::string& what) {
 
 } // namespace
 
-void exportJson(const FridgeContents& contents, DateValue today, Output& output) {
+void exportJson(const FridgeContents& contents, const DateContext& dates, Output& output) {
     json::Writer out(output.buffer);
     out.beginObject();
     out.key("format").string(kFormat);
     out.key("version").integer(kVersion);
     out.newline().key("foods").beginArray();
-    const FoodRows rows(contents, today);
+    const FoodRows rows(contents, dates);
     FoodRow row;
     for (size_t i = 0; i < contents.foods.size(); ++i) {
         const Food& food = contents.foods[i];
@@ -623,12 +634,12 @@ void exportJson(const FridgeContents& contents, DateValue today, Output& output)
     output.buffer += '\n';
 }
 
-void exportCsv(const FridgeContents& contents, DateValue today, Output& out) {
+void exportCsv(const FridgeContents& contents, const DateContext& dates, Output& out) {
     std::string& o = out.buffer;
     // The foods first, their first four columns those an import reads; a blank line and a header line of its
     // own start each table after them.
     csv::appendRecord(o, {"name", "purchase", "best-before", "memo", "status", "icon", "icon caption"});
-    const FoodRows rows(contents, today);
+    const FoodRows rows(contents, dates);
     FoodRow row;
     for (size_t i = 0; i < rows.size(); ++i) {
         rows.rowOf(i, row);
@@ -654,7 +665,9 @@ void exportCsv(const FridgeContents& contents, DateValue today, Output& out) {
     }
 }
 
-FridgeContents importJson(Source& source, DateValue today) {
+FridgeContents importJson(Source& source, DateValue today, const std::optional<DateFormat>& locale,
+                          std::optional<NewDates>* written) {
+    const DateContext caller{locale.value_or(DateFormat::fallback()), std::nullopt, [today] { return today; }};
     json::Reader in(source);
     if (in.next() != json::Reader::Kind::Object)
         refuse(in, "this is not JSON of an export of zumelto-foods (it does not start with '{')");
@@ -678,7 +691,7 @@ FridgeContents importJson(Source& source, DateValue today) {
         } else if (name == "foods") {
             in.beginArray("foods");
             while (in.nextItem()) {
-                contents.foods.push_back(foodOf(in, contents.foods.size(), pending));
+                contents.foods.push_back(foodOf(in, contents.foods.size(), pending, caller));
                 size.add(in, storedSize(contents.foods.back()));
             }
             foodsSeen = true;
@@ -735,7 +748,8 @@ FridgeContents importJson(Source& source, DateValue today) {
     require(in, palette, "the data", "palette");
     require(in, icons, "the data", "icons");
     require(in, layout, "the data", "layout");
-    writePendingDates(contents, pending, today);
+    const std::optional<NewDates> chosen = writePendingDates(contents, pending, caller, locale);
+    if (written) *written = chosen;
     decodePictures(contents.icons32, largePictures);
     decodePictures(contents.icons16, smallPictures);
     return contents;

@@ -2,24 +2,30 @@
 // The whole store as JSON: readable, and read back to the same store byte for byte. Pictures travel as PNG
 // in base64; a text that UTF-8 cannot carry unchanged (bytes that are not code page 932) as its hexadecimal
 // bytes.
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/model/model.h"
 #include "core/text/dates.h"
+#include "store_files.h"
 
 namespace kivak::command {
 
 class Output;
 class Source;
 
-void exportJson(const FridgeContents& contents, DateValue today, Output& out);
-void exportCsv(const FridgeContents& contents, DateValue today, Output& out);
+// Dates read as `dates` read stored texts, statuses as of its clock.
+void exportJson(const FridgeContents& contents, const DateContext& dates, Output& out);
+void exportCsv(const FridgeContents& contents, const DateContext& dates, Output& out);
 
 // Reads an export piece by piece, never holding it whole. Refuses, rather than changes, what the store cannot
 // hold as given; a member it would not use is an error. Dates edited in the export (or given without the
-// stored texts) are written in the format of the export's own stored dates, else the caller's short date
-// format. Throws std::runtime_error naming where and what is wrong; builds nothing partial for the caller.
-FridgeContents importJson(Source& source, DateValue today);
+// stored texts) are written in the format of the export's own stored dates, else the short date format of the
+// caller's `locale` (year first without one: see newDatesFormat); `written`, when given, hears which, when any
+// date was written. Throws std::runtime_error naming where and what is wrong; builds nothing partial for the
+// caller.
+FridgeContents importJson(Source& source, DateValue today, const std::optional<DateFormat>& locale,
+                          std::optional<NewDates>* written = nullptr);
 
 } // namespace kivak::command

@@ -136,12 +136,13 @@ for line in "$cron_line" "$service_line"; do
 done
 # A date no form reads is no "nothing expiring".
 printf 'name,purchase\nx,2026-12-01\n' >one.csv
-rm -rf u && mkdir u && run 0 "$foods" --folder u import one.csv
-sed -i 's|12/1/2026|someday!!|' u/Foods.kvk 2>/dev/null || true
-if ! grep -q '12/1/2026' u/Foods.kvk; then
-    run 3 env -i "$foods" --folder u expiring
-    grep -qF '"someday!!" is not a date' err || fail "an unreadable date was reported as $(cat err)"
-fi
+rm -rf u && mkdir u && run 0 env -i "$foods" --folder u import one.csv
+# Under no locale, into a store without dates: year first, which every reader takes, and said so.
+grep -qF 'dates written year first (yyyy/mm/dd)' err || fail "an import without a locale said $(cat err)"
+grep -q '2026/12/01' u/Foods.kvk || fail "an import without a locale wrote $(strings u/Foods.kvk)"
+sed -i 's|2026/12/01|someday!!!|' u/Foods.kvk
+run 3 env -i "$foods" --folder u expiring
+grep -qF '"someday!!!" is not a date' err || fail "an unreadable date was reported as $(cat err)"
 
 # What cannot be read is said in words, never with a stale errno.
 mkfifo fifo.csv

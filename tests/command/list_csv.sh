@@ -47,9 +47,14 @@ run 0 "$foods" --folder f list --status none --csv
 [ "$(tail -n +2 out | cut -d, -f3)" = 納豆 ] || fail "list --status none gave $(cat out)"
 run 0 "$foods" --folder f list --status fresh,near
 [ ! -s out ] || fail "list --status fresh,near gave $(cat out)"
-# check tells that the fridge here would not read those dates.
-run 1 "$foods" --folder f check
-grep -q 'Foods.kvk: 3 foods have dates that the short date format m/d/yyyy of this machine cannot read' err ||
+# check tells that the fridge here reads those dates too, year first; and names those it would not read.
+run 0 "$foods" --folder f check
+grep -q 'Foods.kvk: reads whole: 3 foods, 2 icons' err || fail "check said $(cat err)"
+printf 'name,purchase\nx,2026-12-01\ny,2026-12-02\n' >two.csv
+mkdir g && run 0 "$foods" --folder g import two.csv
+sed -i 's|2026/12/01|someday!!!|' g/Foods.kvk
+run 1 "$foods" --folder g check
+grep -q 'Foods.kvk: 1 foods have dates that the short date format m/d/yyyy of this machine cannot read' err ||
     fail "check said $(cat err)"
 # Where the format is year-first, the same store reads whole, dates in ISO 8601.
 if localedef -i ja_JP -f UTF-8 "$work/ja_JP.UTF-8" 2>/dev/null; then

@@ -22,10 +22,12 @@ struct BackupsTest : testing::Test {
     testing_util::TempFolder scratch{"kivak-backups"};
     std::string store = scratch / "Foods.kvk";
     std::string folder = scratch / "backups";
-    ~BackupsTest() override { setClockForTests({}); }
+    DateValue today = encodeDate(2026, 12, 1) + 0.5;
 
-    void atDay(int day, double hour = 12) {
-        setClockForTests([day, hour] { return encodeDate(2026, 12, day) + hour / 24.0; });
+    void atDay(int day, double hour = 12) { today = encodeDate(2026, 12, day) + hour / 24.0; }
+    // The store written on the day atDay set.
+    FoodStoreFile file() {
+        return FoodStoreFile(store, [this] { return today; });
     }
     std::vector<std::string> kept() const {
         std::vector<std::string> names;
@@ -43,20 +45,20 @@ struct BackupsTest : testing::Test {
 TEST_F(BackupsTest, EachDaysFirstWriteKeepsTheStoreAsItWasForTheLastSevenDays) {
     // No store yet: nothing to keep, and no folder made for nothing.
     atDay(1);
-    FoodStoreFile(store).write("day 1, first");
+    file().write("day 1, first");
     EXPECT_FALSE(fs::exists(folder));
     // The day's first write that replaces a store keeps it; later writes of the same day keep nothing more.
-    FoodStoreFile(store).write("day 1, second");
-    FoodStoreFile(store).write("day 1, third");
+    file().write("day 1, second");
+    file().write("day 1, third");
     atDay(2, 0.01);
-    FoodStoreFile(store).write("day 2, first");
-    FoodStoreFile(store).write("day 2, second");
+    file().write("day 2, first");
+    file().write("day 2, second");
     EXPECT_EQ(kept(), (std::vector<std::string>{"Foods-2026-12-02.kvk", "Foods-2026-12-01.kvk"}));
     EXPECT_EQ(readKeptStore(store, "Foods-2026-12-01.kvk"), "day 1, first");
     EXPECT_EQ(readKeptStore(store, "Foods-2026-12-02.kvk"), "day 1, third");
     for (int day = 3; day <= 12; ++day) {
         atDay(day);
-        FoodStoreFile(store).write("day " + std::to_string(day));
+        file().write("day " + std::to_string(day));
     }
     // The newest seven days, newest first; each the store as the day before left it.
     const std::vector<std::string> expected = {"Foods-2026-12-12.kvk", "Foods-2026-12-11.kvk", "Foods-2026-12-10.kvk",
@@ -70,7 +72,7 @@ TEST_F(BackupsTest, EachDaysFirstWriteKeepsTheStoreAsItWasForTheLastSevenDays) {
 TEST_F(BackupsTest, ReplacedStoresAreBoundedApartFromTheDays) {
     atDay(5);
     writeWholeFile(store, "daily");
-    FoodStoreFile(store).write("a"); // the day's copy
+    file().write("a"); // the day's copy
     for (int i = 0; i < 13; ++i) {
         writeWholeFile(store, "replaced " + std::to_string(i));
         // Several in one second get numbers rather than replace one another.
@@ -133,10 +135,10 @@ TEST_F(BackupsTest, NoCopyGoesThroughALinkOrIntoAFolderOthersMayWrite) {
         EXPECT_TRUE(fs::is_empty(elsewhere));
         // The store is written all the same, and says why no copy was kept.
         atDay(1);
-        FoodStoreFile file(store);
-        file.write("written");
+        FoodStoreFile written = file();
+        written.write("written");
         EXPECT_EQ(readWholeFile(store), "written");
-        EXPECT_FALSE(file.backupFailure().empty());
+        EXPECT_FALSE(written.backupFailure().empty());
         writeWholeFile(store, "private");
     }
     fs::remove_all(folder);

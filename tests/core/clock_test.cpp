@@ -16,8 +16,9 @@ TEST(DateValue, NowIsTheLocalDateAndTime) {
                             (local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) / 86400.0;
     EXPECT_NEAR(value, expected, 2.0 / 86400);
 
-    setClockForTests([] { return 1234.5; });
-    EXPECT_EQ(now(), 1234.5);
-    setClockForTests({});
-    EXPECT_NEAR(now(), expected, 2.0 / 86400);
+    // The program's dates take this clock and the locale's format.
+    const DateContext dates = systemDates();
+    EXPECT_NEAR(dates.now(), expected, 2.0 / 86400);
+    EXPECT_EQ(dates.format, DateFormat::ofLocale());
+    EXPECT_FALSE(dates.storeFormat);
 }

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "core/text/clock.h"
 #include "core/text/text.h"
 #include "store_test_util.h"
 
@@ -13,17 +12,15 @@ using testing_util::errorOf;
 
 namespace {
 
-// Fixes the clock and the short date format for one test and puts both back afterwards.
-struct DateFixture : testing::Test {
-    void SetUp() override {
-        setClockForTests([] { return encodeDate(2025, 6, 15) + 0.5; });
-        setShortDateFormat("m/d/yy");
-    }
-    void TearDown() override {
-        setClockForTests({});
-        setShortDateFormat({});
-    }
-};
+// The year the readings take for a text without one, and around which two-digit years fall.
+constexpr int kThisYear = 2025;
+
+std::string written(DateValue value, const std::string& format) {
+    return dateToStr(value, DateFormat(format));
+}
+DateValue read(std::string_view text, const std::string& format) {
+    return strToDate(text, DateFormat(format), kThisYear);
+}
 
 } // namespace
 
@@ -44,7 +41,7 @@ TEST(DateValue, EncodesAndDecodesTheCalendar) {
     }
 }
 
-TEST_F(DateFixture, DateToStrFollowsTheFormatLetters) {
+TEST(ShortDates, DateToStrFollowsTheFormatLetters) {
     const DateValue date = encodeDate(2002, 9, 3) + 0.99;
     struct Case {
         const char* format;
@@ -54,15 +51,13 @@ TEST_F(DateFixture, DateToStrFollowsTheFormatLetters) {
         {"dd.mm.yyyy", "03.09.2002"}, {"d-m-yyyy", "3-9-2002"},     {"yyyy-MM-dd", "2002-09-03"},
     };
     for (const Case& c : cases) {
-        setShortDateFormat(c.format);
-        EXPECT_EQ(dateToStr(date), c.text) << c.format;
-        EXPECT_EQ(strToDate(c.text), encodeDate(2002, 9, 3)) << c.format;
+        EXPECT_EQ(written(date, c.format), c.text) << c.format;
+        EXPECT_EQ(read(c.text, c.format), encodeDate(2002, 9, 3)) << c.format;
     }
-    setShortDateFormat("yyyy/mm/dd");
-    EXPECT_EQ(dateToStr(0.0), "1899/12/30");
+    EXPECT_EQ(written(0.0, "yyyy/mm/dd"), "1899/12/30");
 }
 
-TEST_F(DateFixture, StrToDateReadsInTheFormatsOrderAndSeparator) {
+TEST(ShortDates, StrToDateReadsInTheFormatsOrderAndSeparator) {
     struct Case {
         const char* format;
         const char* text;
@@ -86,8 +81,7 @@ TEST_F(DateFixture, StrToDateReadsInTheFormatsOrderAndSeparator) {
         {"m/d/yy", "1/1/099", 99, 1, 1}, // three digits are taken as written
     };
     for (const Case& c : cases) {
-        setShortDateFormat(c.format);
-        EXPECT_EQ(strToDate(c.text), encodeDate(c.year, c.month, c.day)) << c.format << " " << c.text;
+        EXPECT_EQ(read(c.text, c.format), encodeDate(c.year, c.month, c.day)) << c.format << " " << c.text;
     }
 }
 
@@ -114,7 +108,7 @@ TEST(ShortDateFormat, SplitsIntoFieldRunsAndLiterals) {
 }
 
 // Japanese separators are double-byte characters; '‥', '［' and '【' end in the bytes of 'd', 'm' and 'y'.
-TEST_F(DateFixture, DoubleByteSeparatorsAreNoFieldLetters) {
+TEST(ShortDates, DoubleByteSeparatorsAreNoFieldLetters) {
     struct Case {
         const char* format;
         const char* text;     // of 3 September 2002
@@ -126,15 +120,15 @@ TEST_F(DateFixture, DoubleByteSeparatorsAreNoFieldLetters) {
         {"【yyyy】mm/dd", "【2002】09/03", "09/03"},
     };
     for (const Case& c : cases) {
-        setShortDateFormat(text::toCp932(c.format));
-        const std::string text = dateToStr(encodeDate(2002, 9, 3));
+        const std::string format = text::toCp932(c.format);
+        const std::string text = written(encodeDate(2002, 9, 3), format);
         EXPECT_EQ(text::fromCp932(text), c.text) << c.format;
-        EXPECT_EQ(strToDate(text), encodeDate(2002, 9, 3)) << c.format;
-        EXPECT_EQ(strToDate(text::toCp932(c.thisYear)), encodeDate(2025, 9, 3)) << c.format;
+        EXPECT_EQ(read(text, format), encodeDate(2002, 9, 3)) << c.format;
+        EXPECT_EQ(read(text::toCp932(c.thisYear), format), encodeDate(2025, 9, 3)) << c.format;
     }
 }
 
-TEST_F(DateFixture, StrToDateRejectsWhatIsNoDate) {
+TEST(ShortDates, StrToDateRejectsWhatIsNoDate) {
     struct Case {
         const char* format;
         const char* text;
@@ -155,37 +149,37 @@ TEST_F(DateFixture, StrToDateRejectsWhatIsNoDate) {
         {"yyyy/mm/dd", "2002/13/01"},
     };
     for (const Case& c : cases) {
-        setShortDateFormat(c.format);
-        EXPECT_EQ(errorOf([&] { strToDate(c.text); }), std::string("'") + c.text + "' は日付ではありません")
+        EXPECT_EQ(errorOf([&] { read(c.text, c.format); }), std::string("'") + c.text + "' は日付ではありません")
             << c.format << " " << c.text;
     }
 }
 
 TEST(ShortDateFormat, FallsBackWithoutAChosenLocale) {
     // The test environment runs in the C locale (or one that gives d/m/y letters and a separator).
-    const std::string format = shortDateFormat();
+    const std::string format = DateFormat::ofLocale().text();
     EXPECT_NE(format.find_first_of("dD"), std::string::npos) << format;
     EXPECT_NE(format.find_first_of("mM"), std::string::npos) << format;
     EXPECT_NE(format.find_first_of("yY"), std::string::npos) << format;
-    setShortDateFormat("dd.mm.yyyy");
-    EXPECT_EQ(shortDateFormat(), "dd.mm.yyyy");
-    setShortDateFormat({});
-    EXPECT_EQ(shortDateFormat(), format);
+    EXPECT_EQ(DateFormat::chosenInLocale().value_or(DateFormat::fallback()).text(), format);
+    EXPECT_EQ(DateFormat::fallback().text(), "m/d/yyyy");
+    EXPECT_EQ(DateFormat("m/d/yy").withFourDigitYears().text(), "m/d/yyyy");
+    EXPECT_EQ(DateFormat("dd.mm.y").withFourDigitYears().text(), "dd.mm.yyyy");
+    EXPECT_EQ(DateFormat("yyyy/mm/dd").withFourDigitYears().text(), "yyyy/mm/dd");
 }
 
 // The fallback's dates read back as the same day, however far from now; texts written with two-digit years
 // before the fallback had four still read, within fifty years of now.
-TEST_F(DateFixture, FallbackFormatKeepsTheCentury) {
-    setShortDateFormat(shortDateFormatFromStrftime(""));
-    EXPECT_EQ(shortDateFormat(), "m/d/yyyy");
+TEST(ShortDates, FallbackFormatKeepsTheCentury) {
+    const std::string format = shortDateFormatFromStrftime("");
+    EXPECT_EQ(format, "m/d/yyyy");
     for (const DateValue date :
          {encodeDate(2080, 1, 2), encodeDate(1950, 12, 31), encodeDate(2025, 6, 15), 0.0, encodeDate(9999, 12, 31)}) {
-        const std::string text = dateToStr(date);
-        EXPECT_EQ(strToDate(text), date) << text;
+        const std::string text = written(date, format);
+        EXPECT_EQ(read(text, format), date) << text;
     }
-    EXPECT_EQ(dateToStr(encodeDate(2080, 1, 2)), "1/2/2080");
-    EXPECT_EQ(strToDate("1/2/80"), encodeDate(1980, 1, 2));
-    EXPECT_EQ(strToDate("1/2/74"), encodeDate(2074, 1, 2));
+    EXPECT_EQ(written(encodeDate(2080, 1, 2), format), "1/2/2080");
+    EXPECT_EQ(read("1/2/80", format), encodeDate(1980, 1, 2));
+    EXPECT_EQ(read("1/2/74", format), encodeDate(2074, 1, 2));
 }
 
 TEST(ShortDateFormat, ReadFromTheLocalesPattern) {
@@ -206,4 +200,52 @@ TEST(ShortDateFormat, ReadFromTheLocalesPattern) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(shortDateFormatFromStrftime(text::fromCp932(text::toCp932(c.pattern))), c.format) << c.pattern;
+}
+
+// A stored text is read in the user's format, else in the store's own, else year first; the first form that
+// reads it wins, so an ambiguous text is the user's.
+TEST(DateContext, ReadsStoredTextsInTheUsersTheStoresOwnOrAYearFirstForm) {
+    const DateContext ja{DateFormat("yyyy/mm/dd"), DateFormat("m/d/yyyy"), [] { return encodeDate(2026, 12, 19); }};
+    const DateContext us{DateFormat("m/d/yyyy"), std::nullopt, [] { return encodeDate(2026, 12, 19); }};
+    struct Case {
+        const DateContext& dates;
+        const char* text;
+        double value; // -1 for no date
+    } cases[] = {
+        {ja, "2026/12/19", encodeDate(2026, 12, 19)},
+        {ja, "12/19/2026", encodeDate(2026, 12, 19)}, // the store's own format
+        {ja, "12/19", encodeDate(2026, 12, 19)},      // the user's format without a year: month and day
+        {ja, "19/12/2026", -1},                       // neither
+        {us, "2026-12-19", encodeDate(2026, 12, 19)}, // year first, whatever the separator
+        {us, "2026.1.5", encodeDate(2026, 1, 5)},
+        {us, "2026/12-19", -1}, // one separator throughout
+        {us, "26/12/19", -1},   // a year first needs its four digits
+        {us, "2026/2/29", -1},
+        {us, "", -1},
+    };
+    for (const Case& c : cases) {
+        DateValue value = -1;
+        EXPECT_EQ(c.dates.tryRead(c.text, 2026, value), c.value >= 0) << c.text;
+        if (c.value >= 0)
+            EXPECT_EQ(value, c.value) << c.text;
+        else
+            EXPECT_EQ(errorOf([&] { c.dates.read(c.text, 2026); }),
+                      std::string("'") + c.text + "' は日付ではありません");
+    }
+    EXPECT_EQ(ja.write(encodeDate(2026, 12, 19)), "2026/12/19");
+    EXPECT_EQ(ja.thisYear(), 2026);
+}
+
+TEST(DateFormat, LikeADateTextKeepsItsSeparatorAndOrderMonthFirst) {
+    auto texts = [](std::string_view text) {
+        std::string out;
+        for (const DateFormat& format : formatsLike(text))
+            out += format.text() + " ";
+        return out;
+    };
+    EXPECT_EQ(texts("12/19/2026"), "m/d/yyyy d/m/yyyy m/d/yy d/m/yy m/dd/yyyy dd/m/yyyy m/dd/yy dd/m/yy mm/d/yyyy "
+                                   "d/mm/yyyy mm/d/yy d/mm/yy mm/dd/yyyy dd/mm/yyyy mm/dd/yy dd/mm/yy ");
+    EXPECT_EQ(texts("2026-01-05"), "yyyy-m-d yyyy-m-dd yyyy-mm-d yyyy-mm-dd ");
+    EXPECT_EQ(texts("-----"), "");
+    EXPECT_EQ(texts("2026"), "");
 }

@@ -18,16 +18,9 @@ const DateValue kToday = encodeDate(2025, 6, 15);
 // A fixed clock at 10:00 on 15 June 2025, the month-first short date format, the Japanese collation.
 struct FoodsTest : testing::Test {
     DateValue clock = kToday + 10.0 / 24;
-    void SetUp() override {
-        setClockForTests([this] { return clock; });
-        setShortDateFormat("m/d/yyyy");
-        text::setCollationLocale("ja_JP");
-    }
-    void TearDown() override {
-        setClockForTests({});
-        setShortDateFormat({});
-        text::setCollationLocale("");
-    }
+    DateContext dates{DateFormat("m/d/yyyy"), std::nullopt, [this] { return clock; }};
+    void SetUp() override { text::setCollationLocale("ja_JP"); }
+    void TearDown() override { text::setCollationLocale(""); }
 };
 
 std::string sjis(const char* utf8) {
@@ -107,7 +100,7 @@ TEST_F(FoodsTest, StatusRule) {
     };
     for (const Case& c : cases) {
         Food food = entry("x", "6/1/2025", "old", "memo", 3, 0);
-        setBestBefore(food, c.bestBefore);
+        setBestBefore(food, c.bestBefore, dates);
         EXPECT_EQ(textsOf(food), (Texts{"6/1/2025", c.text, "memo"})) << c.what;
         EXPECT_EQ(food.status, c.status) << c.what;
         EXPECT_EQ(statusFor(c.bestBefore, clock), c.status) << c.what;
@@ -120,30 +113,30 @@ TEST_F(FoodsTest, StatusRule) {
 
 TEST_F(FoodsTest, SetBestBeforePadsToThreeSubTexts) {
     Food one{"x", "6/1/2025", "", "", -1, -1, 1, {}};
-    setBestBefore(one, -1.0);
+    setBestBefore(one, -1.0, dates);
     EXPECT_EQ(textsOf(one), (Texts{"6/1/2025", "-----", ""}));
     Food none{"x", "", "", "", -1, -1, 0, {}};
-    setBestBefore(none, kToday);
+    setBestBefore(none, kToday, dates);
     EXPECT_EQ(textsOf(none), (Texts{"", "6/15/2025", ""}));
     Food four{"x", "a", "b", "c", -1, -1, 3, StoredExtras{-1, 0, {"d"}}};
-    setBestBefore(four, kToday + 5);
+    setBestBefore(four, kToday + 5, dates);
     EXPECT_EQ(textsOf(four), (Texts{"a", "6/20/2025", "c", "d"}));
 }
 
 TEST_F(FoodsTest, AddAppendsAndUpdateChangesOnlyThatRow) {
     std::vector<Food> foods{entry("a"), entry("c")};
-    addFood(foods, 4, {"b", kToday + 0.7, kToday + 1, "memo"});
+    addFood(foods, 4, {"b", kToday + 0.7, kToday + 1, "memo"}, dates);
     ASSERT_EQ(foods.size(), 3u);
     EXPECT_EQ(foods[2], entry("b", "6/15/2025", "6/16/2025", "memo", 4, 1));
 
     const auto before = foods;
-    EXPECT_FALSE(updateFood(foods, 3, {"z", kToday, -1.0, ""}));
+    EXPECT_FALSE(updateFood(foods, 3, {"z", kToday, -1.0, ""}, dates));
     EXPECT_EQ(foods, before);
 
-    EXPECT_TRUE(updateFood(foods, 2, {"milk", kToday - 3, kToday - 1, "open"}));
+    EXPECT_TRUE(updateFood(foods, 2, {"milk", kToday - 3, kToday - 1, "open"}, dates));
     EXPECT_EQ(foods[2], entry("milk", "6/12/2025", "6/14/2025", "open", 4, 2));
     EXPECT_EQ(names(foods), (Texts{"a", "c", "milk"}));
-    const FoodFields fields = fieldsOf(foods[2]);
+    const FoodFields fields = fieldsOf(foods[2], dates);
     EXPECT_EQ(fields.name, "milk");
     EXPECT_EQ(fields.purchase, kToday - 3);
     EXPECT_EQ(fields.bestBefore, kToday - 1);
@@ -151,31 +144,85 @@ TEST_F(FoodsTest, AddAppendsAndUpdateChangesOnlyThatRow) {
 }
 
 TEST_F(FoodsTest, ReadingDatesBack) {
-    EXPECT_EQ(bestBeforeOf(entry("x", "6/1/2025", "-----")), -1.0);
-    EXPECT_EQ(bestBeforeOf(entry("x", "6/1/2025", "6/20/2025")), kToday + 5);
-    EXPECT_EQ(purchaseOf(entry("x", "6/1/2025")), kToday - 14);
-    EXPECT_THROW(bestBeforeOf(entry("x", "6/1/2025", "----")), Error);
-    EXPECT_THROW(bestBeforeOf(entry("x", "6/1/2025", "----- ")), Error);
-    EXPECT_THROW(purchaseOf(Food{}), Error);
+    EXPECT_EQ(bestBeforeOf(entry("x", "6/1/2025", "-----"), dates), -1.0);
+    EXPECT_EQ(bestBeforeOf(entry("x", "6/1/2025", "6/20/2025"), dates), kToday + 5);
+    EXPECT_EQ(purchaseOf(entry("x", "6/1/2025"), dates), kToday - 14);
+    EXPECT_THROW(bestBeforeOf(entry("x", "6/1/2025", "----"), dates), Error);
+    EXPECT_THROW(bestBeforeOf(entry("x", "6/1/2025", "----- "), dates), Error);
+    EXPECT_THROW(purchaseOf(Food{}, dates), Error);
 }
 
 TEST_F(FoodsTest, RecomputeRewritesBestBeforeTextsInTheNewFormatAndKeepsPurchaseTexts) {
-    setShortDateFormat("mm/dd/yyyy");
     std::vector<Food> foods{entry("a", "06/01/2025", "06/14/2025", "x", 5, 0),
                             entry("b", "06/02/2025", "-----", "", -1, 1),
                             entry("c", "06/03/2025", "07/01/2025", "", -1, 1)};
-    setShortDateFormat("m/d/yy");
-    recomputeAll(foods);
+    dates.format = DateFormat("m/d/yy");
+    recomputeAll(foods, dates);
     EXPECT_EQ(foods[0], entry("a", "06/01/2025", "6/14/25", "x", 5, 2));
     EXPECT_EQ(foods[1], entry("b", "06/02/2025", "-----", "", -1, -1));
     EXPECT_EQ(foods[2], entry("c", "06/03/2025", "7/1/25", "", -1, 0));
+}
+
+// A store's own date format: the one every date text is written in (for dates added to it), and the one that
+// reads what the user's format does not (so that a store written under another locale stays readable).
+TEST(StoreDateFormat, FoundFromTheStoresOwnTexts) {
+    const DateFormat ja("yyyy/mm/dd"), us("m/d/yyyy");
+    struct Case {
+        const char* what;
+        std::vector<Food> foods;
+        const DateFormat& caller;
+        const char* written; // "" for none
+        const char* other;
+    } cases[] = {
+        {"no foods", {}, ja, "", ""},
+        {"no dates", {entry("a", "", "-----")}, ja, "", ""},
+        {"the caller's", {entry("a", "2026/12/19", "2026/12/24")}, ja, "yyyy/mm/dd", ""},
+        {"two-digit years widened", {entry("a", "12/19/26")}, DateFormat("m/d/yy"), "m/d/yyyy", ""},
+        {"month first under ja",
+         {entry("a", "12/19/2026", "-----"), entry("b", "1/5/2027", "1/9/2027")},
+         ja,
+         "m/d/yyyy",
+         "m/d/yyyy"},
+        {"day first under us", {entry("a", "19/12/2026"), entry("b", "5/1/2027")}, us, "d/m/yyyy", "d/m/yyyy"},
+        {"padded", {entry("a", "01.05.2027", "-----")}, ja, "mm.dd.yyyy", "m.d.yyyy"},
+        {"year first under us", {entry("a", "2026-01-05")}, us, "yyyy-mm-dd", ""},
+        // Written in two formats: new dates follow none of them, but both read.
+        {"mixed", {entry("a", "2026/12/19"), entry("b", "12/19/2026")}, ja, "", "m/d/yyyy"},
+        // A text that is no date leaves the others readable (and keeps its error).
+        {"no date", {entry("a", "soon"), entry("b", "12/19/2026"), entry("c", "1x")}, ja, "", "m/d/yyyy"},
+        {"no dates but texts", {entry("a", "soon"), entry("b", "1x")}, ja, "", ""},
+        // The format that reads the most, month first when they tie.
+        {"day first, most",
+         {entry("a", "1/2/2027"), entry("b", "19/12/2026"), entry("c", "20/12/2026")},
+         ja,
+         "d/m/yyyy",
+         "d/m/yyyy"},
+    };
+    for (const Case& c : cases) {
+        const std::optional<DateFormat> written = storeDateFormat(c.foods, c.caller, 2026);
+        EXPECT_EQ(written ? written->text() : "", c.written) << c.what;
+        const std::optional<DateFormat> other = otherDateFormat(c.foods, c.caller, 2026);
+        EXPECT_EQ(other ? other->text() : "", c.other) << c.what;
+    }
+}
+
+// Under ja_JP, a store written under the C locale: every food's status is recomputed, its dates read in the store's
+// format and written back in the user's.
+TEST_F(FoodsTest, RecomputeReadsAStoreWrittenUnderAnotherLocale) {
+    std::vector<Food> foods{entry("a", "6/1/2025", "6/14/2025"), entry("b", "6/2/2025", "6/20/2025")};
+    dates.format = DateFormat("yyyy/mm/dd");
+    dates.storeFormat = otherDateFormat(foods, dates.format, 2025);
+    recomputeAll(foods, dates);
+    EXPECT_EQ(foods[0], entry("a", "6/1/2025", "2025/06/14", "", -1, 2));
+    EXPECT_EQ(foods[1], entry("b", "6/2/2025", "2025/06/20", "", -1, 0));
+    EXPECT_EQ(fieldsOf(foods[0], dates).purchase, kToday - 14);
 }
 
 TEST_F(FoodsTest, RecomputeStopsAtTheFirstUnreadableText) {
     std::vector<Food> foods{entry("a", "6/1/2025", "6/20/2025", "", -1, 2), entry("b", "6/1/2025", "----", "", -1, 0),
                             entry("c", "6/1/2025", "6/14/2025", "", -1, 0), entry("d", "6/1/2025", "-----", "", -1, 1)};
     try {
-        recomputeAll(foods);
+        recomputeAll(foods, dates);
         FAIL() << "no error";
     } catch (const Error& e) {
         EXPECT_EQ(text::fromCp932(e.what()), "'----' は日付ではありません");
@@ -341,13 +388,13 @@ TEST_F(FoodsTest, DropAddsOneFoodPerSelectedIconInPaletteOrder) {
     state.palette[3].caption = "";
     state.foods = {entry("old")};
     int clockReads = 0;
-    setClockForTests([&] { return kToday + 0.25 + 0.001 * ++clockReads; });
+    dates.clock = [&] { return kToday + 0.25 + 0.001 * ++clockReads; };
 
-    EXPECT_EQ(dropIcons(state, {}), 0u);
+    EXPECT_EQ(dropIcons(state, {}, dates), 0u);
     EXPECT_EQ(state.sortColumn, 0);
     EXPECT_EQ(state.foods.size(), 1u);
 
-    EXPECT_EQ(dropIcons(state, {4, 1, 3}), 3u);
+    EXPECT_EQ(dropIcons(state, {4, 1, 3}, dates), 3u);
     EXPECT_EQ(state.sortColumn, -1);
     EXPECT_EQ(names(state.foods), (Texts{"old", "icon1", "", "icon4"}));
     EXPECT_EQ(iconIndexes(state.foods), (std::vector<int>{-1, 1, 3, 4}));
@@ -358,7 +405,7 @@ TEST_F(FoodsTest, DropAddsOneFoodPerSelectedIconInPaletteOrder) {
     // The purchase time is read once per food.
     EXPECT_EQ(clockReads, 3);
 
-    addFood(state.foods, -1, {"later", kToday, -1.0, ""});
+    addFood(state.foods, -1, {"later", kToday, -1.0, ""}, dates);
     EXPECT_EQ(state.foods.back().name, "later");
 }
 

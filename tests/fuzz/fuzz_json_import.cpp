@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kivak::command::Source source(bytes, "fuzz");
     kivak::FridgeContents contents;
     try {
-        contents = kivak::command::importJson(source, 46000);
+        contents = kivak::command::importJson(source, 46000, std::nullopt);
     } catch (const std::runtime_error&) {
         return 0;
     }

@@ -19,18 +19,7 @@ using namespace std::chrono_literals;
 
 class AutosaverTest : public TempDirTest {
 protected:
-    ui::FridgeDocument document{folder()};
-    std::string savedDateFormat;
-
-    void SetUp() override {
-        TempDirTest::SetUp();
-        savedDateFormat = shortDateFormat();
-        setShortDateFormat("yyyy/mm/dd");
-    }
-    void TearDown() override {
-        setShortDateFormat(savedDateFormat);
-        TempDirTest::TearDown();
-    }
+    ui::FridgeDocument document{folder(), DateContext{DateFormat("yyyy/mm/dd"), std::nullopt, now}};
     void add(const std::string& name) { document.addFood(-1, {name, 45000.0, -1.0, ""}); }
     std::vector<std::string> storedNames() const {
         FridgeContents read = FridgeContents::fromLayout();

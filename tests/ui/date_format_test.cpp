@@ -30,11 +30,12 @@ TEST_F(AddFoodDlgTest, PickersShowTheSameTextsAsTheFoodList) {
     const DateValue dates[] = {kivak::encodeDate(2024, 5, 10), kivak::encodeDate(1999, 12, 31),
                                kivak::encodeDate(2031, 1, 2)};
     for (const char* format : {"m/d/yy", "yyyy/mm/dd", "dd.mm.yyyy", "d-m-yyyy"}) {
-        kivak::setShortDateFormat(format);
+        ui::FridgeDocument formatted(folder(), datesIn(format));
         for (DateValue date : dates) {
-            auto* dialog = new ui::FoodEntryDialog(*document, foodList.get(), 0, {"x", date, date, ""});
+            auto* dialog = new ui::FoodEntryDialog(formatted, foodList.get(), 0, {"x", date, date, ""});
             Controls c(dialog);
-            EXPECT_EQ(c.purchase->text(), kivak::ui::fromCp932(kivak::dateToStr(date))) << format;
+            EXPECT_EQ(c.purchase->text(), kivak::ui::fromCp932(kivak::dateToStr(date, kivak::DateFormat(format))))
+                << format;
             EXPECT_EQ(c.bestBefore->dateValue(), date);
             release(dialog);
         }

@@ -16,7 +16,6 @@ namespace ui = kivak::ui;
 
 // Date value 0.0 is the earliest date the program keeps; anything before it is "no date".
 TEST_F(AddFoodDlgTest, PickersGoBackNoFurtherThanTheEarliestKeptDate) {
-    kivak::setShortDateFormat("yyyy/mm/dd");
     auto* dialog = new ui::FoodEntryDialog(*document, foodList.get());
     Controls c(dialog);
     showActive(dialog);

@@ -66,12 +66,11 @@ protected:
     std::unique_ptr<ui::FoodListWindow> list;
     std::unique_ptr<QAbstractItemModelTester> foodModelTester;
     std::unique_ptr<QAbstractItemModelTester> paletteModelTester;
-    std::string savedDateFormat;
+    // The document's clock: the system's unless a test fixes it.
+    Clock clock = now;
 
     void SetUp() override {
         TempDirTest::SetUp();
-        savedDateFormat = shortDateFormat();
-        setShortDateFormat("yyyy/mm/dd");
         makeWindow();
     }
     // A new document over the files as they are now, read as the program reads them at start-up, and a window
@@ -81,7 +80,8 @@ protected:
         foodModelTester.reset();
         paletteModelTester.reset();
         list.reset();
-        document = std::make_unique<ui::FridgeDocument>(folder());
+        document = std::make_unique<ui::FridgeDocument>(
+            folder(), DateContext{DateFormat("yyyy/mm/dd"), std::nullopt, [this] { return clock(); }});
         ui::guarded([this] { document->loadFoods(); });
         list = std::make_unique<ui::FoodListWindow>(*document);
         foodModelTester = std::make_unique<QAbstractItemModelTester>(
@@ -94,8 +94,6 @@ protected:
         paletteModelTester.reset();
         list.reset();
         document.reset();
-        setShortDateFormat(savedDateFormat);
-        setClockForTests({});
         TempDirTest::TearDown();
     }
 

@@ -243,7 +243,7 @@ TEST_F(FoodListTest, HeaderClickSortsAscendingAndStablyEveryTime) {
 }
 
 TEST_F(FoodListTest, ShowingRecomputesUntilAnUnreadableDateAndStillOpens) {
-    setClockForTests([] { return encodeDate(2024, 6, 10) + 0.5; });
+    clock = [] { return encodeDate(2024, 6, 10) + 0.5; };
     open(stateWith({foodEntry("fresh", "2024/06/01", "2024/06/20", -1, 2),
                     foodEntry("near", "2024/06/01", "2024/06/11", -1, 0),
                     foodEntry("none", "2024/06/01", "-----", -1, -1), foodEntry("bad", "2024/06/01", "junk", -1, 0),
@@ -272,7 +272,7 @@ TEST_F(FoodListTest, ShowingRecomputesUntilAnUnreadableDateAndStillOpens) {
 }
 
 TEST_F(FoodListTest, DropFromThePaletteAddsFoodsAndNothingElseIsAccepted) {
-    setClockForTests([] { return encodeDate(2024, 6, 10) + 0.75; });
+    clock = [] { return encodeDate(2024, 6, 10) + 0.75; };
     open(stateWith({foodEntry("x")}, 3));
     select(part<QListView>(list, "ListView2"), {2, 0});
     ASSERT_EQ(list->selectedIcons(), (std::vector<size_t>{0, 2}));

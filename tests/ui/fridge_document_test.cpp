@@ -19,24 +19,20 @@ namespace {
 
 class DocumentTest : public TempDirTest {
 protected:
-    ui::FridgeDocument document{folder()};
+    ui::FridgeDocument document{folder(), DateContext{DateFormat("yyyy/mm/dd"), std::nullopt, now}};
     ui::FoodTableModel foodModel{document, nullptr};
     ui::PaletteModel paletteModel{document, nullptr};
     QAbstractItemModelTester foodTester{&foodModel, QAbstractItemModelTester::FailureReportingMode::Fatal};
     QAbstractItemModelTester paletteTester{&paletteModel, QAbstractItemModelTester::FailureReportingMode::Fatal};
-    std::string savedDateFormat;
     std::string savedDataHome;
 
     void SetUp() override {
         TempDirTest::SetUp();
-        savedDateFormat = shortDateFormat();
-        setShortDateFormat("yyyy/mm/dd");
         if (const char* home = std::getenv("XDG_DATA_HOME")) savedDataHome = home;
         ::setenv("XDG_DATA_HOME", filePath("data").toLocal8Bit().constData(), 1);
     }
     void TearDown() override {
         savedDataHome.empty() ? ::unsetenv("XDG_DATA_HOME") : ::setenv("XDG_DATA_HOME", savedDataHome.c_str(), 1);
-        setShortDateFormat(savedDateFormat);
         TempDirTest::TearDown();
     }
     void writeStore(const FridgeContents& contents) { writeFile("Foods.kvk", bytes(writeFoodStore(contents))); }
@@ -284,6 +280,41 @@ TEST_F(DocumentTest, TheStoreReadBesideIsPutInWhenFinishedAsLoadingWould) {
     QSignalSpy setAside(&damaged, &ui::FridgeDocument::storeSetAside);
     damaged.saveFoods();
     EXPECT_EQ(setAside.size(), 1);
+}
+
+// A store written under another locale (month first here, where dates are year first): its dates read in its own
+// format as it loads, so every status is brought up to today and a food's fields come back; new texts are the
+// user's. A text no format reads still stops the update.
+TEST_F(DocumentTest, AStoreWrittenUnderAnotherLocaleReadsInItsOwnFormat) {
+    writeStore(stateWith({foodEntry("a", "12/19/2026", "12/24/2026", -1, 2), foodEntry("b", "1/5/2027", "-----"),
+                          foodEntry("c", "2026/12/01", "12/1/2026", -1, 0)}));
+    document.loadFoods();
+    ASSERT_TRUE(document.dates().storeFormat);
+    EXPECT_EQ(document.dates().storeFormat->text(), "m/d/yyyy");
+    document.recomputeStatuses();
+    std::vector<std::string> bestBefore;
+    for (const Food& food : document.foods())
+        bestBefore.push_back(food.bestBeforeText);
+    EXPECT_EQ(bestBefore, (std::vector<std::string>{"2026/12/24", "-----", "2026/12/01"}));
+    const FoodFields fields = document.fieldsOf(1);
+    EXPECT_EQ(fields.purchase, encodeDate(2027, 1, 5));
+    EXPECT_EQ(fields.bestBefore, -1.0);
+    document.updateFood(1, fields);
+    EXPECT_EQ(document.foods()[1].purchaseText, "2027/01/05");
+
+    // Written in the user's format: nothing else to read in.
+    writeStore(stateWith({foodEntry("a", "2026/12/19", "2026/12/24")}));
+    document.loadFoods();
+    EXPECT_FALSE(document.dates().storeFormat);
+
+    writeStore(stateWith({foodEntry("a", "12/19/2026", "12/24/2026"), foodEntry("b", "12/19/2026", "soon")}));
+    document.loadFoods();
+    try {
+        document.recomputeStatuses();
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(text::fromCp932(e.what()), "'soon' は日付ではありません");
+    }
 }
 
 TEST_F(DocumentTest, EveryAboutToIsHeardWithItsEndWhenTheCoreThrows) {

@@ -33,6 +33,8 @@ constexpr QPoint kBorder(1, 1);
 class FridgeTest : public TempDirTest {
 protected:
     std::unique_ptr<ui::FridgeDocument> document;
+    // The dates the program and the documents take: the locale's and the system clock unless a test fixes them.
+    DateContext dates = systemDates();
     std::unique_ptr<ui::FridgeWindow> form;
     std::unique_ptr<ui::Program> program;
 
@@ -40,8 +42,13 @@ protected:
     void makeProgram() {
         program.reset();
         program = std::make_unique<ui::Program>(
-            [this] { return folder(); }, std::make_unique<ui::InstanceLock>(
-                                             std::vector<std::string>{QDir(dir.path()).absolutePath().toStdString()}));
+            [this] { return folder(); },
+            std::make_unique<ui::InstanceLock>(std::vector<std::string>{QDir(dir.path()).absolutePath().toStdString()}),
+            dates);
+    }
+    // 2024-06-10 at noon, the store's dates year first.
+    void fixDay() {
+        dates = {DateFormat("yyyy/mm/dd"), std::nullopt, [] { return encodeDate(2024, 6, 10) + 0.5; }};
     }
     ui::FridgeWindow& startProgram() {
         makeProgram();
@@ -61,7 +68,7 @@ protected:
 
     ui::FridgeWindow& makeForm() {
         form.reset();
-        document = std::make_unique<ui::FridgeDocument>(folder());
+        document = std::make_unique<ui::FridgeDocument>(folder(), dates);
         form = std::make_unique<ui::FridgeWindow>(*document);
         return *form;
     }
@@ -431,23 +438,8 @@ bool hasTimers(QObject* object) {
     return !QAbstractEventDispatcher::instance()->registeredTimers(object).isEmpty();
 }
 
-// 2024-06-10 at noon, the store's dates year first; both as they were once the test ends.
-class FixedDay {
-public:
-    FixedDay() {
-        setShortDateFormat("yyyy/mm/dd");
-        setClockForTests([] { return encodeDate(2024, 6, 10) + 0.5; });
-    }
-    ~FixedDay() {
-        setShortDateFormat({});
-        setClockForTests({});
-    }
-    FixedDay(const FixedDay&) = delete;
-    FixedDay& operator=(const FixedDay&) = delete;
-};
-
 TEST_F(FridgeTest, NoticesNameNearAndExpiredFoodsInListOrderByTodaysStatuses) {
-    const FixedDay today;
+    fixDay();
     const QString expired = "の賞味期限が切れています｡", near = "の賞味期限が近づいています｡";
     // The stored statuses are those of an earlier day: each notice tells today's. A best-before text that does
     // not read as a date keeps its stored status.
@@ -492,7 +484,7 @@ TEST_F(FridgeTest, NoticesNameNearAndExpiredFoodsInListOrderByTodaysStatuses) {
 }
 
 TEST_F(FridgeTest, NoticesComeOncePerRun) {
-    const FixedDay today;
+    fixDay();
     writeStore({foodEntry("a", "2024/06/01", "2024/06/02", -1, 0)});
     ui::FridgeWindow& fridge = startProgram();
     ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.messages().size() == 1; }, 3000));
@@ -506,7 +498,7 @@ TEST_F(FridgeTest, NoticesComeOncePerRun) {
 }
 
 TEST_F(FridgeTest, TicksWaitForTheVisibleFridge) {
-    const FixedDay today;
+    fixDay();
     writeStore({foodEntry("a", "2024/06/01", "2024/06/11", -1, 1)});
     makeProgram();
     QTest::qWait(350);
@@ -520,7 +512,7 @@ TEST_F(FridgeTest, TicksWaitForTheVisibleFridge) {
 }
 
 TEST_F(FridgeTest, ABadPositionIsReportedBeforeTheFridgeIsMadeAndTheNoticesComeLater) {
-    const FixedDay today;
+    fixDay();
     writeFile("Kivak.ini", "Left=x\r\n");
     writeStore({foodEntry("a", "2024/06/01", "2024/06/02", -1, 2)});
     bool fridgeMadeDuringReport = true;

@@ -163,11 +163,10 @@ TEST(DateEdit, DayAndMonthGoRoundWithinTheirField) {
         {{2026, 3, 1}, QDateTimeEdit::YearSection, Qt::Key_Down, {2025, 3, 1}},
         {{9999, 6, 1}, QDateTimeEdit::YearSection, Qt::Key_Up, {9999, 6, 1}},
     };
-    const std::string savedFormat = shortDateFormat();
-    setShortDateFormat("yyyy/mm/dd");
     for (const Step& step : steps) {
         SCOPED_TRACE(step.from.toString(Qt::ISODate).toStdString() + " " + std::to_string(step.section));
         ui::DateEdit picker;
+        picker.setShortDateFormat(DateFormat("yyyy/mm/dd"));
         picker.setDate(step.from);
         picker.show();
         picker.setFocus();
@@ -175,7 +174,6 @@ TEST(DateEdit, DayAndMonthGoRoundWithinTheirField) {
         QTest::keyClick(&picker, step.key);
         EXPECT_EQ(picker.date(), step.to);
     }
-    setShortDateFormat(savedFormat);
 }
 
 TEST(BringToFront, RestoresEveryMinimisedModalWindowAndActivatesTheTopOne) {

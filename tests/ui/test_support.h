@@ -233,17 +233,18 @@ protected:
 
     void SetUp() override {
         TempDirTest::SetUp();
-        kivak::setClockForTests([this] { return kNow; });
-        kivak::setShortDateFormat("yyyy/mm/dd");
-        document = std::make_unique<ui::FridgeDocument>(folder());
+        document = std::make_unique<ui::FridgeDocument>(folder(), datesIn("yyyy/mm/dd"));
         foodList = std::make_unique<ui::FoodListWindow>(*document);
     }
     void TearDown() override {
         foodList.reset();
         document.reset();
-        kivak::setShortDateFormat({});
-        kivak::setClockForTests({});
         TempDirTest::TearDown();
+    }
+
+    // Dates written in the format, with the clock at kNow.
+    kivak::DateContext datesIn(const std::string& format) const {
+        return {kivak::DateFormat(format), std::nullopt, [this] { return kNow; }};
     }
 
     // Shown and active, as the food list leaves it for the user.

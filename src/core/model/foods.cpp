@@ -18,15 +18,15 @@ namespace {
 constexpr int32_t kTextsOfAFood = 3; // purchase, best-before, memo
 
 // The clock is read only for a dated food, and not at all when the caller brings today's value.
-void setBestBeforeAt(Food& food, DateValue bestBefore, std::optional<DateValue> today) {
+void setBestBeforeAt(Food& food, DateValue bestBefore, const DateContext& dates, std::optional<DateValue> today) {
     food.textsHeld = std::max(food.textsHeld, kTextsOfAFood);
     if (!(bestBefore >= 0.0)) {
         food.bestBeforeText = kNoDate;
         food.status = status::None;
         return;
     }
-    food.bestBeforeText = dateToStr(bestBefore);
-    food.status = statusFor(bestBefore, today ? *today : now());
+    food.bestBeforeText = dates.write(bestBefore);
+    food.status = statusFor(bestBefore, today ? *today : dates.now());
 }
 
 const Food* findIconUser(const std::vector<Food>& foods, int32_t icon) {
@@ -73,57 +73,131 @@ int statusFor(DateValue bestBefore, DateValue today) {
     return status::Near;
 }
 
-void setBestBefore(Food& food, DateValue bestBefore) {
-    setBestBeforeAt(food, bestBefore, std::nullopt);
+void setBestBefore(Food& food, DateValue bestBefore, const DateContext& dates) {
+    setBestBeforeAt(food, bestBefore, dates, std::nullopt);
 }
 
 namespace {
 
-void fill(Food& food, FoodFields&& fields) {
+void fill(Food& food, FoodFields&& fields, const DateContext& dates) {
     food.name = std::move(fields.name);
-    food.purchaseText = dateToStr(fields.purchase);
-    setBestBefore(food, fields.bestBefore);
+    food.purchaseText = dates.write(fields.purchase);
+    setBestBefore(food, fields.bestBefore, dates);
     food.memo = std::move(fields.memo);
 }
 
 } // namespace
 
-void addFood(std::vector<Food>& foods, int iconIndex, FoodFields fields) {
+void addFood(std::vector<Food>& foods, int iconIndex, FoodFields fields, const DateContext& dates) {
     Food& food = foods.emplace_back();
     food.icon = iconIndex;
-    fill(food, std::move(fields));
+    fill(food, std::move(fields), dates);
 }
 
-bool updateFood(std::vector<Food>& foods, size_t row, FoodFields fields) {
+bool updateFood(std::vector<Food>& foods, size_t row, FoodFields fields, const DateContext& dates) {
     if (row >= foods.size()) return false;
-    fill(foods[row], std::move(fields));
+    fill(foods[row], std::move(fields), dates);
     return true;
 }
 
-FoodFields fieldsOf(const Food& food) {
-    return {food.name, purchaseOf(food), bestBeforeOf(food), food.memo};
+namespace {
+
+DateValue bestBeforeIn(const Food& food, const DateContext& dates, int thisYear) {
+    return food.bestBeforeText == kNoDate ? -1.0 : dates.read(food.bestBeforeText, thisYear);
 }
 
-DateValue bestBeforeOf(const Food& food) {
-    return food.bestBeforeText == kNoDate ? -1.0 : strToDate(food.bestBeforeText);
+} // namespace
+
+FoodFields fieldsOf(const Food& food, const DateContext& dates) {
+    const int thisYear = dates.thisYear();
+    return {food.name, dates.read(food.purchaseText, thisYear), bestBeforeIn(food, dates, thisYear), food.memo};
 }
 
-DateValue purchaseOf(const Food& food) {
-    return strToDate(food.purchaseText);
+DateValue bestBeforeOf(const Food& food, const DateContext& dates) {
+    return bestBeforeIn(food, dates, dates.thisYear());
 }
 
-void recomputeAll(std::vector<Food>& foods) {
+DateValue purchaseOf(const Food& food, const DateContext& dates) {
+    return dates.read(food.purchaseText, dates.thisYear());
+}
+
+void recomputeAll(std::vector<Food>& foods, const DateContext& dates) {
     // One reading of the clock, so that a recompute running over midnight still judges every food by the
     // same day.
-    const DateValue today = now();
+    const DateValue today = dates.now();
+    const int thisYear = yearOf(today);
     for (Food& food : foods)
-        setBestBeforeAt(food, bestBeforeOf(food), today);
+        setBestBeforeAt(food, bestBeforeIn(food, dates, thisYear), dates, today);
 }
 
-int statusOn(const Food& food, DateValue today) {
+namespace {
+
+template <class Each> bool everyDateText(const std::vector<Food>& foods, Each&& each) {
+    for (const Food& food : foods)
+        for (const std::string* text : {&food.purchaseText, &food.bestBeforeText})
+            if (*text != kNoDate && !text->empty() && !each(*text)) return false;
+    return true;
+}
+
+bool writtenIn(const std::vector<Food>& foods, const DateFormat& format, int thisYear) {
+    return everyDateText(foods, [&](const std::string& text) {
+        DateValue value;
+        return tryStrToDate(text, format, thisYear, value) && dateToStr(value, format) == text;
+    });
+}
+
+const std::string* firstDateText(const std::vector<Food>& foods) {
+    const std::string* first = nullptr;
+    everyDateText(foods, [&](const std::string& text) {
+        first = &text;
+        return false;
+    });
+    return first;
+}
+
+} // namespace
+
+std::optional<DateFormat> storeDateFormat(const std::vector<Food>& foods, const DateFormat& caller, int thisYear) {
+    const std::string* sample = firstDateText(foods);
+    if (!sample) return std::nullopt;
+    if (writtenIn(foods, caller, thisYear)) return caller.withFourDigitYears();
+    for (const DateFormat& format : formatsLike(*sample))
+        if (writtenIn(foods, format, thisYear)) return format.withFourDigitYears();
+    return std::nullopt;
+}
+
+std::optional<DateFormat> otherDateFormat(const std::vector<Food>& foods, const DateFormat& caller, int thisYear) {
+    std::vector<const std::string*> unread;
+    everyDateText(foods, [&](const std::string& text) {
+        DateValue value;
+        if (!tryStrToDate(text, caller, thisYear, value) && !readYearFirst(text, value)) unread.push_back(&text);
+        return true;
+    });
+    if (unread.empty()) return std::nullopt;
+    // Of the formats like one of them, the one that reads the most, the first one when several do. A text that is no
+    // date at all (typed into the file by hand) gives none that reads anything, and the next is looked at; a few
+    // such texts at most, so that a store of them all is not read again for each.
+    constexpr size_t kTextsTried = 8;
+    for (size_t tried = 0; tried < std::min(unread.size(), kTextsTried); ++tried) {
+        std::optional<DateFormat> best;
+        size_t bestCount = 0;
+        for (const DateFormat& format : formatsLike(*unread[tried])) {
+            const auto count = size_t(std::count_if(unread.begin(), unread.end(), [&](const std::string* text) {
+                DateValue value;
+                return tryStrToDate(*text, format, thisYear, value);
+            }));
+            if (count > bestCount) best = format.withFourDigitYears(), bestCount = count;
+            if (count == unread.size()) break;
+        }
+        if (best) return best;
+    }
+    return std::nullopt;
+}
+
+int statusOn(const Food& food, DateValue today, const DateContext& dates) {
     if (food.bestBeforeText == kNoDate) return status::None;
     DateValue bestBefore = -1.0;
-    return tryStrToDate(food.bestBeforeText, bestBefore) ? statusFor(bestBefore, today) : food.status;
+    return dates.tryRead(food.bestBeforeText, yearOf(today), bestBefore) ? statusFor(bestBefore, today) : food.status;
 }
 
 std::vector<size_t> deleteFoods(std::vector<Food>& foods, std::vector<size_t> indexes) {
@@ -292,13 +366,14 @@ IconDeletion deleteIcons(FridgeContents& contents, const std::vector<size_t>& se
     return result;
 }
 
-size_t dropIcons(FridgeContents& contents, const std::vector<size_t>& selectedPaletteIndexes) {
+size_t dropIcons(FridgeContents& contents, const std::vector<size_t>& selectedPaletteIndexes,
+                 const DateContext& dates) {
     const std::vector<PaletteIcon>& palette = contents.palette;
     const std::vector<size_t> selection = normalizedSelection(selectedPaletteIndexes, palette.size());
     if (selection.empty()) return 0;
     contents.sortColumn = -1;
     for (size_t position : selection)
-        addFood(contents.foods, palette[position].icon, {palette[position].caption, now(), -1.0, {}});
+        addFood(contents.foods, palette[position].icon, {palette[position].caption, dates.now(), -1.0, {}}, dates);
     return selection.size();
 }
 

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "core/model/model.h"
-#include "core/text/clock.h"
 #include "core/text/dates.h"
 
 namespace kivak {
@@ -36,23 +35,33 @@ const std::string& columnText(const Food& food, int column);
 
 // -1 none (best-before < 0.0), 2 expired, 0 fresh from three days ahead, 1 near; whole day numbers only.
 int statusFor(DateValue bestBefore, DateValue today);
-// Completes the food's texts, writes the best-before text (or "-----") and the status.
-void setBestBefore(Food& food, DateValue bestBefore);
+// Completes the food's texts, writes the best-before text (or "-----") in the dates' format and the status as of
+// their clock.
+void setBestBefore(Food& food, DateValue bestBefore, const DateContext& dates);
 // Appends a food at the end (no re-sort).
-void addFood(std::vector<Food>& foods, int iconIndex, FoodFields fields);
+void addFood(std::vector<Food>& foods, int iconIndex, FoodFields fields, const DateContext& dates);
 // Changes the food at the row, keeping its icon and place; does nothing past the end. Returns whether it changed one.
-bool updateFood(std::vector<Food>& foods, size_t row, FoodFields fields);
-// A food's fields, its dates read back from its texts (throws when one cannot be read).
-FoodFields fieldsOf(const Food& food);
-// -1.0 for "-----" exactly, else strToDate of the best-before text (throws when unreadable).
-DateValue bestBeforeOf(const Food& food);
-DateValue purchaseOf(const Food& food);
+bool updateFood(std::vector<Food>& foods, size_t row, FoodFields fields, const DateContext& dates);
+// A food's fields, its dates read back from its texts as the dates read stored texts (throws when one cannot be
+// read).
+FoodFields fieldsOf(const Food& food, const DateContext& dates);
+// -1.0 for "-----" exactly, else the best-before text read (throws when unreadable).
+DateValue bestBeforeOf(const Food& food, const DateContext& dates);
+DateValue purchaseOf(const Food& food, const DateContext& dates);
 // Runs setBestBefore on every entry in order; stops with the conversion error at the first unreadable
 // text, leaving that entry and the ones after it as they were.
-void recomputeAll(std::vector<Food>& foods);
+void recomputeAll(std::vector<Food>& foods, const DateContext& dates);
 // The food's status on that day, as a recompute would set it; the stored one when its best-before text does
-// not read.
-int statusOn(const Food& food, DateValue today);
+// not read as the dates read stored texts.
+int statusOn(const Food& food, DateValue today, const DateContext& dates);
+
+// The format every date text of the foods is written in (each reads in it and is written back the same): `caller`
+// when it is one, else one like the first text; none for foods without dates and for dates already mixed. Four-
+// digit years, so that dates written in it keep their century.
+std::optional<DateFormat> storeDateFormat(const std::vector<Food>& foods, const DateFormat& caller, int thisYear);
+// The format to read the foods' date texts in that `caller` does not read (nor year first): of those like the
+// first such text that one of them reads, the one that reads the most; none when `caller` reads them all.
+std::optional<DateFormat> otherDateFormat(const std::vector<Food>& foods, const DateFormat& caller, int thisYear);
 
 // Puts the added foods in among the others by name, as a list that stands sorted by name would hold them: a food
 // after the ones of an equal name, the added ones in their own order among themselves when equal. The other foods
@@ -114,7 +123,7 @@ IconDeletion deleteIcons(FridgeContents& contents, const std::vector<size_t>& se
                          const std::function<void()>& beforeChange = {});
 // One food per selected palette icon, in palette order, named after it, purchase time read anew per food,
 // no best-before date, empty memo; the list is no longer sorted (sortColumn -1). Returns how many it added.
-size_t dropIcons(FridgeContents& contents, const std::vector<size_t>& selectedPaletteIndexes);
+size_t dropIcons(FridgeContents& contents, const std::vector<size_t>& selectedPaletteIndexes, const DateContext& dates);
 
 // The fridge's words for a food of that status and name (code page 932): its start-up notice, if it has one.
 std::optional<std::string> noticeText(int status, const std::string& name);

@@ -59,13 +59,13 @@ void FoodStoreFile::write(std::string_view bytes, const std::function<void(const
     if (unread_) {
         // Renaming needs no read access, so even a store the user may not read is kept; a FIFO or a link to
         // nowhere is moved by its name, never opened.
-        const std::string setAside = entryAt(path) ? moveAside(path, "damaged", now()) : std::string();
+        const std::string setAside = entryAt(path) ? moveAside(path, "damaged", clock_()) : std::string();
         unread_ = false;
         if (!setAside.empty() && setAsideAs) setAsideAs(setAside);
     }
     backupFailure_.clear();
     try {
-        keepDailyCopy(path, now());
+        keepDailyCopy(path, clock_());
     } catch (const Error& e) {
         backupFailure_ = e.what();
     }

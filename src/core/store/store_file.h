@@ -10,6 +10,7 @@
 
 #include "core/formats/food_store.h"
 #include "core/model/model.h"
+#include "core/text/clock.h"
 #include "core/text/error.h"
 
 namespace kivak {
@@ -29,11 +30,13 @@ class FoodStoreFile {
 public:
     // The store beside the executable.
     FoodStoreFile();
-    // A store at a path of its own, as the command names one.
-    explicit FoodStoreFile(std::string path) : path_([path = std::move(path)] { return path; }) {}
+    // A store at a path of its own, as the command names one. `clock` dates the day's backup and a store set aside.
+    explicit FoodStoreFile(std::string path, Clock clock = now)
+        : path_([path = std::move(path)] { return path; }), clock_(std::move(clock)) {}
     // `path` is asked anew each time the file is read or written, so that the store of a folder renamed meanwhile
     // is still the one read and written.
-    explicit FoodStoreFile(std::function<std::string()> path) : path_(std::move(path)) {}
+    explicit FoodStoreFile(std::function<std::string()> path, Clock clock = now)
+        : path_(std::move(path)), clock_(std::move(clock)) {}
 
     std::string path() const { return path_(); }
 
@@ -71,6 +74,7 @@ public:
 
 private:
     std::function<std::string()> path_;
+    Clock clock_ = now;
     std::function<void(const std::string&)> check_;
     bool unread_ = false;
     std::string backupFailure_;

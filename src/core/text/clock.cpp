@@ -5,17 +5,7 @@
 
 namespace kivak {
 
-namespace {
-
-std::function<DateValue()>& clockOverride() {
-    static std::function<DateValue()> clock;
-    return clock;
-}
-
-} // namespace
-
 DateValue now() {
-    if (clockOverride()) return clockOverride()();
     const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
     const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(sinceEpoch).count();
     const time_t seconds = static_cast<time_t>(micros / 1000000);
@@ -26,8 +16,8 @@ DateValue now() {
     return encodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) + secondsOfDay / 86400.0;
 }
 
-void setClockForTests(std::function<DateValue()> clock) {
-    clockOverride() = std::move(clock);
+DateContext systemDates() {
+    return {DateFormat::ofLocale(), std::nullopt, now};
 }
 
 } // namespace kivak

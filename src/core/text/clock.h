@@ -1,13 +1,13 @@
 #pragma once
-// The local date and time, which tests may fix.
-#include <functional>
-
+// The local date and time.
 #include "core/text/dates.h"
 
 namespace kivak {
 
+// Read anew at each call; the program hands it on as its Clock, tests hand on fixed ones instead.
 DateValue now();
-// Tests only: a fixed clock. An empty function restores the real one.
-void setClockForTests(std::function<DateValue()> clock);
+// The user's short date format from the locale and this clock, read when called: what the program and the
+// command take once as they start.
+DateContext systemDates();
 
 } // namespace kivak

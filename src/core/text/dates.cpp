@@ -5,7 +5,6 @@
 #include <langinfo.h>
 #include <locale.h>
 
-#include "core/text/clock.h"
 #include "core/text/error.h"
 #include "core/text/text.h"
 
@@ -51,11 +50,9 @@ int daysInMonth(int year, int month) {
 
 const char* const kFallbackDateFormat = "m/d/yyyy";
 
-} // namespace
-
 // A pattern whose separator is no ASCII punctuation (ja_JP's "%Y年%m月%d日") keeps its field order and
-// takes "/", as dates are written on such systems.
-std::string shortDateFormatFromStrftime(std::string_view pattern) {
+// takes "/", as dates are written on such systems. None when it has no day, month and year.
+std::optional<std::string> formatOfStrftime(std::string_view pattern) {
     std::string expanded;
     for (size_t i = 0; i < pattern.size(); ++i) {
         if (pattern[i] != '%' || i + 1 >= pattern.size()) {
@@ -113,94 +110,33 @@ std::string shortDateFormatFromStrftime(std::string_view pattern) {
             sawLiteralAfterField = true;
         }
     }
-    if (count != 3) return kFallbackDateFormat;
+    if (count != 3) return std::nullopt;
     if (separator == 0) separator = '/';
     return fields[0] + separator + fields[1] + separator + fields[2];
 }
 
-namespace {
-
-std::string shortDateFormatOfLocale() {
+// The C locale stands for "no locale chosen".
+std::optional<std::string> shortDateFormatOfLocale() {
     locale_t locale = newlocale(LC_TIME_MASK, "", static_cast<locale_t>(0));
-    if (locale == static_cast<locale_t>(0)) return kFallbackDateFormat;
-    std::string format = kFallbackDateFormat;
+    if (locale == static_cast<locale_t>(0)) return std::nullopt;
+    std::optional<std::string> format;
     const char* name = nullptr;
 #ifdef _NL_LOCALE_NAME
     name = nl_langinfo_l(_NL_LOCALE_NAME(LC_TIME), locale);
 #endif
     const std::string localeName = name ? name : "";
     const std::string language = localeName.substr(0, localeName.find_first_of(".@"));
-    // The C locale stands for "no locale chosen": it gets the fallback rather than its American pattern.
     if (!language.empty() && language != "C" && language != "POSIX") {
-        if (const char* pattern = nl_langinfo_l(D_FMT, locale); pattern && *pattern)
-            format = shortDateFormatFromStrftime(pattern);
+        if (const char* pattern = nl_langinfo_l(D_FMT, locale); pattern && *pattern) format = formatOfStrftime(pattern);
     }
     freelocale(locale);
     return format;
 }
 
-enum class DateOrder { MonthDayYear, DayMonthYear, YearMonthDay };
-
 std::string withoutBlanks(std::string_view text) {
     const size_t first = text.find_first_not_of(' ');
     if (first == std::string_view::npos) return {};
     return std::string(text.substr(first, text.find_last_not_of(' ') + 1 - first));
-}
-
-// The literals that may stand around the numbers of a date text: before the first and after each.
-struct DateTextGaps {
-    std::string lead;
-    std::string after[3];
-};
-
-DateTextGaps gapsAround(const std::vector<DateFormatPart>& parts, bool withYear) {
-    DateTextGaps gaps;
-    int field = 0;
-    for (size_t i = 0; i < parts.size() && field < (withYear ? 3 : 2); ++i) {
-        if (parts[i].kind == DateFormatPart::Literal || (!withYear && parts[i].kind == DateFormatPart::Year)) continue;
-        const bool literalBefore = i > 0 && parts[i - 1].kind == DateFormatPart::Literal;
-        const bool literalAfter = i + 1 < parts.size() && parts[i + 1].kind == DateFormatPart::Literal;
-        if (field == 0 && literalBefore) gaps.lead = withoutBlanks(parts[i - 1].text);
-        if (literalAfter) gaps.after[field] = withoutBlanks(parts[i + 1].text);
-        ++field;
-    }
-    return gaps;
-}
-
-// The current format with what formatting and reading need of it, worked out once per change of format
-// rather than for each of the many dates a list shows.
-struct ShortDateFormat {
-    std::string text;
-    std::vector<DateFormatPart> parts;
-    // The date texts' separator: the first character of the format that is no field letter.
-    std::string separator = "/";
-    DateOrder order = DateOrder::MonthDayYear; // by the first field
-    // A text may also have the format's own literals in its gaps, so that "2002年9月3日" reads back.
-    DateTextGaps full, noYear;
-
-    explicit ShortDateFormat(std::string format) : text(std::move(format)), parts(parseShortDateFormat(text)) {
-        for (const DateFormatPart& part : parts) {
-            if (part.kind == DateFormatPart::Literal) {
-                const auto first = static_cast<unsigned char>(part.text[0]);
-                separator = part.text.substr(0, text::isLeadByte(first) && part.text.size() > 1 ? 2 : 1);
-                break;
-            }
-        }
-        for (const DateFormatPart& part : parts) {
-            if (part.kind == DateFormatPart::Literal) continue;
-            order = part.kind == DateFormatPart::Year  ? DateOrder::YearMonthDay
-                    : part.kind == DateFormatPart::Day ? DateOrder::DayMonthYear
-                                                       : DateOrder::MonthDayYear;
-            break;
-        }
-        full = gapsAround(parts, true);
-        noYear = gapsAround(parts, false);
-    }
-};
-
-ShortDateFormat& currentShortDateFormat() {
-    static ShortDateFormat format(shortDateFormatOfLocale());
-    return format;
 }
 
 void appendNumber(std::string& out, long long value, int minimumDigits) {
@@ -237,34 +173,89 @@ bool scanText(std::string_view s, size_t& pos, std::string_view text) {
     return true;
 }
 
-int currentYear() {
-    int year, month, day;
-    decodeDate(now(), year, month, day);
-    return year;
+} // namespace
+
+std::string shortDateFormatFromStrftime(std::string_view pattern) {
+    return formatOfStrftime(pattern).value_or(kFallbackDateFormat);
 }
 
-bool readDate(std::string_view s, DateValue& result) {
-    const ShortDateFormat& format = currentShortDateFormat();
-    const DateOrder order = format.order;
+DateFormat::DateFormat(std::string format) : text_(std::move(format)), parts_(parseShortDateFormat(text_)) {
+    for (const DateFormatPart& part : parts_) {
+        if (part.kind == DateFormatPart::Literal) {
+            const auto first = static_cast<unsigned char>(part.text[0]);
+            separator_ = part.text.substr(0, text::isLeadByte(first) && part.text.size() > 1 ? 2 : 1);
+            break;
+        }
+    }
+    for (const DateFormatPart& part : parts_) {
+        if (part.kind == DateFormatPart::Literal) continue;
+        order_ = part.kind == DateFormatPart::Year  ? Order::YearMonthDay
+                 : part.kind == DateFormatPart::Day ? Order::DayMonthYear
+                                                    : Order::MonthDayYear;
+        break;
+    }
+    auto gapsAround = [this](bool withYear) {
+        Gaps gaps;
+        int field = 0;
+        for (size_t i = 0; i < parts_.size() && field < (withYear ? 3 : 2); ++i) {
+            if (parts_[i].kind == DateFormatPart::Literal || (!withYear && parts_[i].kind == DateFormatPart::Year))
+                continue;
+            const bool literalBefore = i > 0 && parts_[i - 1].kind == DateFormatPart::Literal;
+            const bool literalAfter = i + 1 < parts_.size() && parts_[i + 1].kind == DateFormatPart::Literal;
+            if (field == 0 && literalBefore) gaps.lead = withoutBlanks(parts_[i - 1].text);
+            if (literalAfter) gaps.after[field] = withoutBlanks(parts_[i + 1].text);
+            ++field;
+        }
+        return gaps;
+    };
+    full_ = gapsAround(true);
+    noYear_ = gapsAround(false);
+}
+
+DateFormat DateFormat::ofLocale() {
+    return chosenInLocale().value_or(fallback());
+}
+
+DateFormat DateFormat::fallback() {
+    return DateFormat(kFallbackDateFormat);
+}
+
+std::optional<DateFormat> DateFormat::chosenInLocale() {
+    if (std::optional<std::string> format = shortDateFormatOfLocale()) return DateFormat(std::move(*format));
+    return std::nullopt;
+}
+
+// Two-digit years would turn a best-before date of 2080 into 1980 when read back; four digits read in the same
+// format and keep every date.
+DateFormat DateFormat::withFourDigitYears() const {
+    std::string out;
+    for (const DateFormatPart& part : parts_)
+        out += part.kind == DateFormatPart::Year && part.width <= 2 ? "yyyy" : part.text;
+    return DateFormat(std::move(out));
+}
+
+bool readDateIn(const DateFormat& format, std::string_view s, int thisYear, DateValue& result) {
+    using Order = DateFormat::Order;
+    const Order order = format.order_;
     auto scanGap = [&](size_t& pos, std::string_view own, std::string_view other = {}) {
-        return scanText(s, pos, format.separator) || scanText(s, pos, own) || scanText(s, pos, other);
+        return scanText(s, pos, format.separator_) || scanText(s, pos, own) || scanText(s, pos, other);
     };
     size_t pos = 0;
-    if (!scanText(s, pos, format.full.lead)) scanText(s, pos, format.noYear.lead);
+    if (!scanText(s, pos, format.full_.lead)) scanText(s, pos, format.noYear_.lead);
     int n1, n2, n3, l1, l2, l3;
-    if (!(scanNumber(s, pos, n1, l1) && scanGap(pos, format.full.after[0], format.noYear.after[0]) &&
+    if (!(scanNumber(s, pos, n1, l1) && scanGap(pos, format.full_.after[0], format.noYear_.after[0]) &&
           scanNumber(s, pos, n2, l2)))
         return false;
     int year, month, day;
-    if (scanGap(pos, format.full.after[1])) {
+    if (scanGap(pos, format.full_.after[1])) {
         if (!scanNumber(s, pos, n3, l3)) return false;
-        scanGap(pos, format.full.after[2]);
+        scanGap(pos, format.full_.after[2]);
         int yearDigits;
         switch (order) {
-        case DateOrder::MonthDayYear:
+        case Order::MonthDayYear:
             year = n3, yearDigits = l3, month = n1, day = n2;
             break;
-        case DateOrder::DayMonthYear:
+        case Order::DayMonthYear:
             year = n3, yearDigits = l3, month = n2, day = n1;
             break;
         default:
@@ -273,33 +264,23 @@ bool readDate(std::string_view s, DateValue& result) {
         }
         if (yearDigits <= 2) {
             // Two-digit years fall within fifty years either side of now.
-            const int centuryBase = currentYear() - 50;
+            const int centuryBase = thisYear - 50;
             year += centuryBase / 100 * 100;
             if (year < centuryBase) year += 100;
         }
     } else {
-        year = currentYear();
-        if (order == DateOrder::DayMonthYear)
+        year = thisYear;
+        if (order == Order::DayMonthYear)
             day = n1, month = n2;
         else
             month = n1, day = n2;
-        scanGap(pos, format.noYear.after[1]);
+        scanGap(pos, format.noYear_.after[1]);
     }
     skipBlanks(s, pos);
     if (pos != s.size()) return false;
     if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month)) return false;
     result = encodeDate(year, month, day);
     return true;
-}
-
-} // namespace
-
-std::string shortDateFormat() {
-    return currentShortDateFormat().text;
-}
-
-void setShortDateFormat(std::string format) {
-    currentShortDateFormat() = ShortDateFormat(format.empty() ? shortDateFormatOfLocale() : std::move(format));
 }
 
 std::vector<DateFormatPart> parseShortDateFormat(std::string_view format) {
@@ -333,11 +314,11 @@ std::vector<DateFormatPart> parseShortDateFormat(std::string_view format) {
     return parts;
 }
 
-std::string dateToStr(DateValue value) {
+std::string dateToStr(DateValue value, const DateFormat& format) {
     int year, month, day;
     decodeDate(value, year, month, day);
     std::string out;
-    for (const DateFormatPart& part : currentShortDateFormat().parts) {
+    for (const DateFormatPart& part : format.parts()) {
         switch (part.kind) {
         case DateFormatPart::Literal:
             out += part.text;
@@ -359,13 +340,90 @@ std::string dateToStr(DateValue value) {
     return out;
 }
 
-bool tryStrToDate(std::string_view s, DateValue& value) {
-    return readDate(s, value);
+bool tryStrToDate(std::string_view s, const DateFormat& format, int thisYear, DateValue& value) {
+    return readDateIn(format, s, thisYear, value);
 }
 
-DateValue strToDate(std::string_view s) {
+namespace {
+
+[[noreturn]] void notADate(std::string_view s) {
+    throw Error(message("'%s' は日付ではありません", s));
+}
+
+} // namespace
+
+DateValue strToDate(std::string_view s, const DateFormat& format, int thisYear) {
     DateValue value;
-    if (!readDate(s, value)) throw Error(message("'%s' は日付ではありません", s));
+    if (!readDateIn(format, s, thisYear, value)) notADate(s);
+    return value;
+}
+
+bool readYearFirst(std::string_view text, DateValue& value) {
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return false;
+    text = text.substr(first, text.find_last_not_of(' ') + 1 - first);
+    int parts[3] = {0, 0, 0};
+    size_t at = 0;
+    for (int p = 0; p < 3; ++p) {
+        const size_t begin = at;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9' && at - begin < 4)
+            parts[p] = parts[p] * 10 + (text[at++] - '0');
+        const size_t digits = at - begin;
+        if (p == 0 ? digits != 4 : (digits < 1 || digits > 2)) return false;
+        if (p < 2) {
+            if (at >= text.size() || std::string_view("/-.").find(text[at]) == std::string_view::npos) return false;
+            if (p == 1 && text[at] != text[begin - 1]) return false; // one separator throughout
+            ++at;
+        }
+    }
+    if (at != text.size()) return false;
+    const int year = parts[0], month = parts[1], day = parts[2];
+    if (year < 1 || month < 1 || month > 12 || day < 1) return false;
+    value = encodeDate(year, month, day);
+    int y, m, d;
+    decodeDate(value, y, m, d);
+    return y == year && m == month && d == day;
+}
+
+std::vector<DateFormat> formatsLike(std::string_view text) {
+    std::vector<DateFormat> formats;
+    const size_t separatorAt = text.find_first_not_of("0123456789");
+    if (separatorAt == std::string_view::npos || separatorAt == 0) return formats;
+    const std::string separator(1, text[separatorAt]);
+    const bool yearFirst = separatorAt == 4;
+    for (const char* month : {"m", "mm"})
+        for (const char* day : {"d", "dd"}) {
+            const std::string m = month, d = day, s = separator;
+            if (yearFirst) {
+                formats.emplace_back("yyyy" + s + m + s + d);
+            } else {
+                for (const char* year : {"yyyy", "yy"}) {
+                    formats.emplace_back(m + s + d + s + year);
+                    formats.emplace_back(d + s + m + s + year);
+                }
+            }
+        }
+    return formats;
+}
+
+int yearOf(DateValue value) {
+    int year, month, day;
+    decodeDate(value, year, month, day);
+    return year;
+}
+
+int DateContext::thisYear() const {
+    return yearOf(now());
+}
+
+bool DateContext::tryRead(std::string_view s, int year, DateValue& value) const {
+    return readDateIn(format, s, year, value) || (storeFormat && readDateIn(*storeFormat, s, year, value)) ||
+           readYearFirst(s, value);
+}
+
+DateValue DateContext::read(std::string_view s, int year) const {
+    DateValue value;
+    if (!tryRead(s, year, value)) notADate(s);
     return value;
 }
 

@@ -47,11 +47,12 @@ struct FridgeDocument::FoodsBeingRead {
     std::exception_ptr failure;
 };
 
-FridgeDocument::FridgeDocument(std::function<std::string()> folder, QObject* parent)
-    : QObject(parent), folder_(std::move(folder)), store_([folder = folder_] { return foodStorePath(folder()); }) {}
+FridgeDocument::FridgeDocument(std::function<std::string()> folder, DateContext dates, QObject* parent)
+    : QObject(parent), folder_(std::move(folder)), dates_(std::move(dates)),
+      store_([folder = folder_] { return foodStorePath(folder()); }, dates_.clock) {}
 
-FridgeDocument::FridgeDocument(const std::string& folder, QObject* parent)
-    : FridgeDocument([folder] { return folder; }, parent) {}
+FridgeDocument::FridgeDocument(const std::string& folder, DateContext dates, QObject* parent)
+    : FridgeDocument([folder] { return folder; }, std::move(dates), parent) {}
 
 std::string FridgeDocument::settingsPath() const {
     return settingsFilePath(folder_());
@@ -386,6 +387,8 @@ void FridgeDocument::replaceContents(FridgeContents contents) {
     emit foodsAboutToBeReplaced();
     emit iconsAboutToBeReplaced();
     contents_ = std::move(contents);
+    // A store written under another locale (a shell's LANG, an ssh session) keeps its dates readable here.
+    dates_.storeFormat = foods::otherDateFormat(contents_.foods, dates_.format, dates_.thisYear());
     foodIds_.resize(contents_.foods.size());
     std::iota(foodIds_.begin(), foodIds_.end(), FoodId{0});
     nextFoodId_ = FoodId(foodIds_.size());
@@ -417,7 +420,7 @@ void FridgeDocument::sortFoods(int column) {
 }
 
 void FridgeDocument::recomputeStatuses() {
-    changing([&] { foods::recomputeAll(contents_.foods); },
+    changing([&] { foods::recomputeAll(contents_.foods, dates_); },
              [&] {
                  allFoodsChanged();
                  emit changed();

@@ -45,9 +45,12 @@ class FridgeDocument : public QObject {
     Q_OBJECT
 public:
     // The two files are in `folder`, given with its trailing separator, and asked anew for each reading and
-    // writing (a folder renamed while the program runs keeps its files); nothing is read yet.
-    explicit FridgeDocument(std::function<std::string()> folder, QObject* parent = nullptr);
-    explicit FridgeDocument(const std::string& folder, QObject* parent = nullptr);
+    // writing (a folder renamed while the program runs keeps its files); nothing is read yet. Dates are written
+    // in the format of `dates` and statuses judged by its clock; when none is given, the locale's format and the
+    // system clock.
+    explicit FridgeDocument(std::function<std::string()> folder, DateContext dates = systemDates(),
+                            QObject* parent = nullptr);
+    explicit FridgeDocument(const std::string& folder, DateContext dates = systemDates(), QObject* parent = nullptr);
     // Waits for a reading of the store that is still running.
     ~FridgeDocument() override;
 
@@ -147,6 +150,11 @@ public:
     QPoint position() const { return position_; }
     const ListWindowGeometry& listWindow() const { return listWindow_; }
     const foods::NameHistory& nameHistory() const { return history_; }
+    // How the foods' dates are written and read: the stored texts also in the store's own format, when its dates
+    // were written in another than the user's (found as the contents come in).
+    const DateContext& dates() const { return dates_; }
+    // A food's fields, read back from its texts.
+    FoodFields fieldsOf(size_t row) const { return foods::fieldsOf(contents_.foods.at(row), dates_); }
 
     // ---- operations
     // Every change a person makes to the foods and the palette is one step on the undo stack, which lasts for the
@@ -266,6 +274,7 @@ private:
     void writeSettingsFile(const SettingsList& settings, std::string& setAside);
 
     const std::function<std::string()> folder_;
+    DateContext dates_;
     FridgeContents contents_ = FridgeContents::fromLayout();
     QPoint position_{0, 0};
     ListWindowGeometry listWindow_;

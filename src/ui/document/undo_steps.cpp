@@ -427,21 +427,21 @@ void FridgeDocument::push(Step* step) {
 void FridgeDocument::addFood(int icon, FoodFields fields) {
     // The texts are made before the step, so a failure changes nothing.
     std::vector<Food> added;
-    foods::addFood(added, icon, std::move(fields));
+    foods::addFood(added, icon, std::move(fields), dates_);
     push(new AddFoods(*this, QStringLiteral("食品の追加"), std::move(added), false));
 }
 
 void FridgeDocument::dropIcons(const std::vector<size_t>& selected) {
     FridgeContents dropped;
     dropped.palette = contents_.palette;
-    if (foods::dropIcons(dropped, selected) == 0) return;
+    if (foods::dropIcons(dropped, selected, dates_) == 0) return;
     push(new AddFoods(*this, QStringLiteral("ｱｲｺﾝのﾄﾞﾛｯﾌﾟ"), std::move(dropped.foods), true));
 }
 
 void FridgeDocument::updateFood(size_t row, FoodFields fields) {
     if (row >= contents_.foods.size()) return;
     std::vector<Food> changed{contents_.foods[row]};
-    foods::updateFood(changed, 0, std::move(fields));
+    foods::updateFood(changed, 0, std::move(fields), dates_);
     push(new ChangeFood(*this, QStringLiteral("食品の変更"), row, std::move(changed.front())));
 }
 

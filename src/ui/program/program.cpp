@@ -57,9 +57,9 @@ private:
 
 } // namespace
 
-Program::Program(std::function<std::string()> folder, std::unique_ptr<InstanceLock> lock)
+Program::Program(std::function<std::string()> folder, std::unique_ptr<InstanceLock> lock, DateContext dates)
     : lock_(std::move(lock)), signals_(std::make_unique<TerminationSignals>()),
-      document_(std::make_unique<FridgeDocument>(std::move(folder))) {
+      document_(std::make_unique<FridgeDocument>(std::move(folder), std::move(dates))) {
     holdBackBoxesWhile([this] { return phase_ == Phase::Ending; });
     qApp->installEventFilter(new QuitRequests(*this, this));
     connect(signals_.get(), &TerminationSignals::received, this, &Program::signalReceived);
@@ -312,7 +312,8 @@ int runProgram(int argc, char** argv) {
 
     try {
         // The folder is found anew each time, as the files are: a folder renamed meanwhile keeps them.
-        Program program(executableDirectory, std::move(lock));
+        // The user's date format and the clock, taken once for the whole run.
+        Program program(executableDirectory, std::move(lock), systemDates());
         return program.run();
     } catch (...) {
         reportCurrentException();

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "core/text/clock.h"
+
 namespace kivak::ui {
 
 class AbruptExitGuard;
@@ -34,8 +36,8 @@ public:
 
     // Needs the application object and the lock of `folder` (given with its trailing separator, and asked anew
     // for each reading and writing of the files), held. Reads the settings (a failure is reported) and makes the
-    // fridge where they say, not shown yet.
-    Program(std::function<std::string()> folder, std::unique_ptr<InstanceLock> lock);
+    // fridge where they say, not shown yet. Dates as `dates` write and read them (see FridgeDocument).
+    Program(std::function<std::string()> folder, std::unique_ptr<InstanceLock> lock, DateContext dates = systemDates());
     // The food list goes before the fridge. Nothing is saved here: the ending has saved.
     ~Program() override;
 

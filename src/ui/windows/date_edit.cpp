@@ -22,14 +22,18 @@ const QDate kLastDate(9999, 12, 31);
 
 DateEdit::DateEdit(QWidget* parent) : QDateEdit(parent) {
     setCalendarPopup(true);
-    const std::string format = shortDateFormat();
-    setDisplayFormat(qtDisplayFormat(format));
-    for (const DateFormatPart& part : parseShortDateFormat(format))
-        if (part.kind == DateFormatPart::Literal) separators_ += fromCp932(part.text).remove(QLatin1Char(' '));
+    setShortDateFormat(DateFormat::fallback());
     setDateRange(kFirstDate, kLastDate);
     // Up on December or on the month's last day goes round to the field's first value, and Down on its first to
     // its last, within the field, as a desktop date picker steps.
     setWrapping(true);
+}
+
+void DateEdit::setShortDateFormat(const DateFormat& format) {
+    setDisplayFormat(qtDisplayFormat(format.text()));
+    separators_.clear();
+    for (const DateFormatPart& part : format.parts())
+        if (part.kind == DateFormatPart::Literal) separators_ += fromCp932(part.text).remove(QLatin1Char(' '));
 }
 
 void DateEdit::setDateValue(DateValue value) {

@@ -11,7 +11,11 @@ namespace kivak::ui {
 class DateEdit : public QDateEdit {
     Q_OBJECT
 public:
+    // Shows "m/d/yyyy" until told the user's format.
     explicit DateEdit(QWidget* parent = nullptr);
+
+    // Shows dates in the format and takes its literals as separators to move on by.
+    void setShortDateFormat(const DateFormat& format);
 
     // The day of the value (truncated toward zero); the picker keeps no time of day.
     void setDateValue(DateValue value);

@@ -24,18 +24,15 @@ namespace {
 // Name and memo end up in the food store and the settings file, whose texts are code page 932.
 constexpr auto kMaxTextBytes = static_cast<qsizetype>(foods::kMaxTextBytes);
 
-DateValue today() {
-    return std::trunc(now());
-}
-
 } // namespace
 
 FoodEntryDialog::FoodEntryDialog(FridgeDocument& document, QWidget* owner)
     : QDialog(owner), document_(document), ui_(std::make_unique<Ui::FoodEntryDialog>()) {
     buildForm();
     addMode_ = true;
-    ui_->DateTimePicker1->setDateValue(today());
-    ui_->DateTimePicker2->setDateValue(today());
+    const DateValue today = std::trunc(document_.dates().now());
+    ui_->DateTimePicker1->setDateValue(today);
+    ui_->DateTimePicker2->setDateValue(today);
 }
 
 FoodEntryDialog::FoodEntryDialog(FridgeDocument& document, QWidget* owner, size_t row, const FoodFields& fields)
@@ -69,6 +66,8 @@ void FoodEntryDialog::buildForm() {
     setFixedSize(312, 162);
     // The check box in front of it is its label, which Qt cannot take as a buddy.
     ui_->DateTimePicker2->setAccessibleName(QStringLiteral("賞味期限"));
+    for (DateEdit* picker : {ui_->DateTimePicker1, ui_->DateTimePicker2})
+        picker->setShortDateFormat(document_.dates().format);
 
     limitToCp932Bytes(ui_->CBFoodName, kMaxTextBytes);
     limitToCp932Bytes(ui_->EMemo, kMaxTextBytes);

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "core/model/foods.h"
-#include "core/text/clock.h"
 
 namespace Ui {
 class FoodEntryDialog;

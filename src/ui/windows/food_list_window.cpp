@@ -303,8 +303,7 @@ void FoodListWindow::editSelectedFood() {
     guarded([this] {
         const std::vector<size_t> selected = selectedFoods();
         if (selected.size() != 1) return;
-        runFoodDialog(
-            new FoodEntryDialog(document_, this, selected[0], foods::fieldsOf(document_.foods()[selected[0]])));
+        runFoodDialog(new FoodEntryDialog(document_, this, selected[0], document_.fieldsOf(selected[0])));
     });
 }
 

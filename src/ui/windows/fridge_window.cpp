@@ -158,13 +158,14 @@ void FridgeWindow::showStartupNotices() {
     // A notice is a warning: it tells today's status, as the food list shows it once opened, not the one stored
     // at the last look; the foods themselves stay as they were read until then. A best-before text that does
     // not read keeps its stored status here; the food list reports it.
-    const DateValue today = now();
+    const DateValue today = document_.dates().now();
     // One food at a time, the count read anew before each: a large list makes no pile of texts first.
     for (size_t row = 0; row < document_.foods().size(); ++row) {
         // The program is ending: nobody is left to read them.
         if (boxesHeldBack()) break;
         const Food& food = document_.foods()[row];
-        if (std::optional<std::string> notice = foods::noticeText(foods::statusOn(food, today), food.name))
+        if (std::optional<std::string> notice =
+                foods::noticeText(foods::statusOn(food, today, document_.dates()), food.name))
             dialogs().showMessage(fromCp932(*notice));
     }
     becomeActive();
