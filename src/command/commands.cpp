@@ -12,6 +12,7 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include "core/formats/food_store.h"
 #include "core/formats/settings.h"
@@ -93,12 +94,16 @@ std::unique_ptr<FolderLock> lockForImport(const Place& place, const std::string&
 
 // A folder without a store is an empty fridge, but also what a wrong folder looks like: one line says where the
 // command looked, so that a wrong path is never silent.
-FridgeContents readStoreSayingWhenMissing(const Place& place) {
-    bool there = true;
-    FridgeContents contents = readStore(place.store, &there);
+void sayWhenMissing(const Place& place, bool there) {
     if (!there)
         std::cerr << "zumelto-foods: " << escaped(place.store)
                   << " is not there: an empty fridge (name the fridge's folder with --folder)\n";
+}
+
+FridgeContents readStoreSayingWhenMissing(const Place& place) {
+    bool there = true;
+    FridgeContents contents = readStore(place.store, &there);
+    sayWhenMissing(place, there);
     return contents;
 }
 
@@ -107,7 +112,8 @@ int listFoods(const Place& place, const Options& options) {
     for (const std::string& status : options.statuses)
         if (std::find(known.begin(), known.end(), status) == known.end())
             throw UsageError{"--status takes fresh, near, expired, none or unknown, not " + shown(status), "list"};
-    const FridgeContents contents = readStoreSayingWhenMissing(place);
+    const StoreFoods store(place.store);
+    sayWhenMissing(place, store.there());
     const Format format = options.has(JsonOption)  ? Format::Json
                           : options.has(CsvOption) ? Format::Csv
                                                    : Format::Aligned;
@@ -115,13 +121,14 @@ int listFoods(const Place& place, const Options& options) {
         const std::string status = row.status.empty() ? "none" : row.status;
         return std::find(options.statuses.begin(), options.statuses.end(), status) != options.statuses.end();
     };
-    printRows(FoodRows(contents, readingDates(contents, now)), format,
+    printRows(FoodRows(store, readingDates(store, now)), format,
               options.statuses.empty() ? std::function<bool(const FoodRow&)>() : keep);
     return 0;
 }
 
 int listExpiring(const Place& place, const Options& options) {
-    const FridgeContents contents = readStoreSayingWhenMissing(place);
+    const StoreFoods store(place.store);
+    sayWhenMissing(place, store.there());
     const Format format = options.has(JsonOption) ? Format::Json : options.has(CsvOption) ? Format::Csv : Format::Lines;
     // Without --days, the fridge's own rule decides: the foods it shows near or expired.
     const bool days = options.has(DaysOption);
@@ -131,12 +138,9 @@ int listExpiring(const Place& place, const Options& options) {
         return row.status == statusWord(status::Near) || row.status == statusWord(status::Expired);
     };
     // A date it cannot read is no "nothing expiring": the store's whole list is read before anything is said.
-    const DateContext dates = readingDates(contents, now);
-    const FoodRows strict(contents, dates, true);
-    FoodRow row;
-    for (size_t i = 0; i < strict.size(); ++i)
-        strict.rowOf(i, row, false);
-    return printRows(FoodRows(contents, dates), format, expiring) ? 1 : 0;
+    const DateContext dates = readingDates(store, now);
+    FoodRows(store, dates, true).forEach([](const Food&, FoodRow&) {}, false);
+    return printRows(FoodRows(store, dates), format, expiring) ? 1 : 0;
 }
 
 int exportStore(const Place& place, const Options& options) {
@@ -223,15 +227,11 @@ int importFoods(const Place& place, const Options& options) {
     }
     if (unreadable) std::rethrow_exception(unreadable);
     const DateContext written{newDates.format, std::nullopt, now};
-    std::vector<Food> added;
-    added.reserve(imported.foods.size());
-    for (FoodFields fields : imported.foods)
-        foods::addFood(added, -1, std::move(fields), written);
-    imported.foods = {};
-    const size_t count = added.size();
-    contents.foods.reserve(contents.foods.size() + count);
-    foods::insertByName(contents.foods, std::move(added));
-    writeStore(place.store, std::move(contents), true, [&] { lock->checkSaveInto(place.store); });
+    // The new foods stay packed as they were read, each made only as the store is written and checked.
+    const std::vector<Food> stored = std::exchange(contents.foods, {});
+    const size_t count = imported.foods.size();
+    const FoodsByName foods(stored, imported.foods, written);
+    writeStore(place.store, std::move(contents), std::cref(foods), [&] { lock->checkSaveInto(place.store); });
     std::cerr << "zumelto-foods: read " << imported.rows << (imported.rows == 1 ? " row" : " rows") << ", added "
               << count << (count == 1 ? " food" : " foods") << " to " << escaped(place.store)
               << (imported.encoding == Encoding::Cp932 ? " (the file read as code page 932)" : "") << "\n";
