@@ -434,7 +434,7 @@ Food foodOf(FoodFields fields, const DateContext& written) {
 } // namespace
 
 FoodsByName::FoodsByName(const std::vector<Food>& stored, const PackedFoods& added, const DateContext& written)
-    : stored_(stored), added_(added), written_(written) {
+    : stored_(stored), written_(written) {
     if (added.size() > UINT32_MAX || stored.size() > UINT32_MAX) throw std::length_error("too many foods");
     const auto count = static_cast<uint32_t>(added.size());
     marks_.reserve(count / kMarkEvery + 1);

@@ -92,7 +92,6 @@ private:
     Food made(uint32_t index) const;
 
     const std::vector<Food>& stored_;
-    const PackedFoods& added_;
     DateContext written_;
     std::vector<PackedFoods::const_iterator> marks_; // every kMarkEvery-th added food, to start from
     std::vector<uint32_t> order_;                    // the added foods in the order they go in

@@ -40,17 +40,6 @@ void Autosaver::changed(unsigned parts) {
     schedule();
 }
 
-void Autosaver::writeNow(bool store, bool settings) {
-    const unsigned parts = (store ? Store : 0u) | (settings ? Settings : 0u);
-    if (!parts) return;
-    dirty_ |= parts;
-    if (inFlight_) return; // the write in flight brings one more, as after any change
-    schedule();
-    if (!inFlight_) return;
-    timer_.stop();
-    timeIsUp();
-}
-
 void Autosaver::schedule() {
     if (stopped_ || inFlight_ || !dirty_) return;
     inFlight_ = true;
@@ -185,6 +174,14 @@ void Autosaver::allSaved() {
     failureTold_ = false;
     const std::lock_guard<std::mutex> lock(handover_.mutex);
     handover_.failed.reset();
+}
+
+void Autosaver::keepUnwritten(bool store, bool settings) {
+    if (!store && !settings) return;
+    auto snapshot = std::make_unique<FridgeDocument::Snapshot>();
+    document_.takeSnapshot(*snapshot, store, settings);
+    const std::lock_guard<std::mutex> lock(handover_.mutex);
+    if (!handover_.failed) handover_.failed = std::move(snapshot);
 }
 
 void Autosaver::stop() {

@@ -131,13 +131,13 @@ void Program::waitForFoods() {
     }
     // Made before the phase says Running, which another thread's ending reads.
     autosaver_ = std::make_unique<Autosaver>(*document_);
-    // A first start has no files yet: they are written now, as the ending would write them, so that every ending
-    // finds them written, one that cannot read the document from its thread included.
+    // A first start's files are written by its ending, whichever it is: the one from another thread writes only
+    // snapshots. What is missing is small then (no store means no foods), so it is kept from the start.
     const auto missing = [](const std::string& path) {
         struct stat entry {};
         return ::lstat(path.c_str(), &entry) != 0 && errno == ENOENT;
     };
-    autosaver_->writeNow(!failure && missing(document_->storePath()), missing(document_->settingsPath()));
+    autosaver_->keepUnwritten(!failure && missing(document_->storePath()), missing(document_->settingsPath()));
     phase_ = Phase::Running;
     fridge_->foodsArrived();
 }
