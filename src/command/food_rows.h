@@ -1,7 +1,6 @@
 #pragma once
 // The foods as the command shows them: a row of UTF-8 texts per food, statuses as of today.
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,11 +46,5 @@ private:
 };
 
 std::string statusWord(int status);
-
-// Aligned: a table with a header for a terminal; Lines: one line per food for a notification in the fridge's own
-// words ("牛乳の賞味期限が近づいています｡  2026-12-22"), no header.
-enum class Format { Aligned, Lines, Json, Csv };
-// Writes the rows for which `keep` says yes (every one when empty) to standard output; returns how many.
-size_t printRows(const FoodRows& rows, Format format, const std::function<bool(const FoodRow&)>& keep = {});
 
 } // namespace kivak::command
