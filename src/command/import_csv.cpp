@@ -322,6 +322,13 @@ private:
             }
             return true;
         }
+        return pack(food);
+    }
+
+    // Counts what the food takes in the store and keeps it, packed, while no row has been refused. False once the
+    // store would be over its cap.
+    bool pack(const FoodFields& food) {
+        Progress& p = progress;
         p.stored += storedSizeOf(food, purchaseText_.of(food.purchase, room_.dates),
                                  food.bestBefore < 0 ? foods::kNoDate.size()
                                                      : bestBeforeText_.of(food.bestBefore, room_.dates));
@@ -373,55 +380,64 @@ bool isUtf8(std::string_view bytes) {
     return bytes.size() <= INT32_MAX;
 }
 
-CsvImport readCsvFoods(Source& source, DateValue today, const DateFormat& format, Encoding encoding, StoreRoom room) {
-    CsvImport result;
-    FoodReader reader(result, today, format, room);
-    Progress& p = reader.progress;
-    std::string raw, replay;
-    bool ended = false;
-    while (!ended && raw.size() < kByteOrderMark.size())
-        ended = source.take(raw, kByteOrderMark.size() - raw.size()) == 0;
-    if (std::string_view(raw).substr(0, 3) == kByteOrderMark) {
-        raw.erase(0, 3);
-        if (encoding == Encoding::Detect) encoding = Encoding::Utf8;
+namespace {
+
+// The steps of an import, one piece of the source at a time: decide the encoding, cut a piece, decode it, then read
+// its records, whose rows FoodReader checks and packs.
+class CsvReading {
+public:
+    CsvReading(Source& source, CsvImport& result, DateValue today, const DateFormat& format, StoreRoom room)
+        : source_(source), result_(result), reader_(result, today, format, room), p(reader_.progress) {}
+
+    // A byte-order mark says UTF-8; else the caller's `encoding`, else the bytes decide as they come.
+    void decideEncoding(Encoding encoding) {
+        while (!ended_ && raw_.size() < kByteOrderMark.size())
+            ended_ = source_.take(raw_, kByteOrderMark.size() - raw_.size()) == 0;
+        if (std::string_view(raw_).substr(0, 3) == kByteOrderMark) {
+            raw_.erase(0, 3);
+            if (encoding == Encoding::Detect) encoding = Encoding::Utf8;
+        }
+        settled_ = encoding != Encoding::Detect;
+        result_.encoding = encoding == Encoding::Cp932 ? Encoding::Cp932 : Encoding::Utf8;
     }
-    bool settled = encoding != Encoding::Detect;
-    result.encoding = encoding == Encoding::Cp932 ? Encoding::Cp932 : Encoding::Utf8;
-    // While UTF-8 cannot yet be told from code page 932: where the reading stood before the first byte that is
-    // not ASCII, and the bytes read since.
-    std::optional<Progress> before;
-    std::string since;
-    for (;;) {
-        // A piece of the source, cut where no character is cut; a record cut off goes on in the next piece, which
-        // is made at least as long as it, so that nothing is taken apart more than twice over.
+
+    // A piece of the source, cut where no character is cut; a record cut off goes on in the next piece, which is
+    // made at least as long as it, so that nothing is taken apart more than twice over.
+    std::string_view nextPiece() {
         size_t want = std::max(kPiece, p.text.size()), cut = std::string::npos;
         for (;;) {
-            while (!ended && raw.size() < want)
-                ended = source.take(raw, want - raw.size()) == 0;
-            cut = ended ? raw.size() : cutAfter(raw);
+            while (!ended_ && raw_.size() < want)
+                ended_ = source_.take(raw_, want - raw_.size()) == 0;
+            cut = ended_ ? raw_.size() : cutAfter(raw_);
             if (cut != std::string::npos) break;
             // No byte below 0x40 in this many makes a field too long whatever comes next: cut it, at the start of
             // a UTF-8 character.
-            if (raw.size() > 2 * csv::kLongestField + 4) {
-                cut = raw.size();
-                for (int back = 0; back < 3 && cut > 1 && (static_cast<unsigned char>(raw[cut - 1]) & 0xC0) == 0x80;
+            if (raw_.size() > 2 * csv::kLongestField + 4) {
+                cut = raw_.size();
+                for (int back = 0; back < 3 && cut > 1 && (static_cast<unsigned char>(raw_[cut - 1]) & 0xC0) == 0x80;
                      ++back)
                     --cut;
-                if (static_cast<unsigned char>(raw[cut - 1]) >= 0xC0) --cut;
+                if (static_cast<unsigned char>(raw_[cut - 1]) >= 0xC0) --cut;
                 break;
             }
             want += kPiece;
         }
-        std::string_view piece(raw.data(), cut);
-        if (!settled && !before && !isPlainAscii(piece)) {
-            before = p;
-            before->foods = result.foods.mark();
-            before->faults = result.faults.size();
-            before->rows = result.rows;
+        return std::string_view(raw_.data(), cut);
+    }
+
+    // Appends the piece to the text as UTF-8, and takes it from the bytes read. False when the file was named
+    // UTF-8 and is not: the result then holds that one fault.
+    bool decode(std::string_view piece) {
+        const size_t cut = piece.size();
+        if (!settled_ && !before_ && !isPlainAscii(piece)) {
+            before_ = p;
+            before_->foods = result_.foods.mark();
+            before_->faults = result_.faults.size();
+            before_->rows = result_.rows;
         }
-        if (before) since += piece;
-        if (result.encoding == Encoding::Utf8 && !isUtf8(piece)) {
-            if (settled) {
+        if (before_) since_ += piece;
+        if (result_.encoding == Encoding::Utf8 && !isUtf8(piece)) {
+            if (settled_) {
                 // Named as UTF-8 but not: the first line that is not says where, and nothing else is said.
                 size_t line = p.rawLine, begin = 0;
                 std::string text;
@@ -431,22 +447,22 @@ CsvImport readCsvFoods(Source& source, DateValue today, const DateFormat& format
                     if (!isUtf8(text)) break;
                     begin = end + 1;
                 }
-                result = CsvImport();
-                reader.faultAt(line, shown(text) + " is not UTF-8 (for a file saved in code page 932, give "
-                                                   "--encoding cp932)");
-                return result;
+                result_ = CsvImport();
+                reader_.faultAt(line, shown(text) + " is not UTF-8 (for a file saved in code page 932, give "
+                                                    "--encoding cp932)");
+                return false;
             }
             // Code page 932 after all: read again from the first byte that was not ASCII.
-            p = std::move(*before);
-            result.foods.cutBackTo(p.foods);
-            result.faults.resize(p.faults);
-            result.rows = p.rows;
-            before.reset();
-            replay = std::move(since);
-            since = std::string();
-            piece = replay;
-            result.encoding = Encoding::Cp932;
-            settled = true;
+            p = std::move(*before_);
+            result_.foods.cutBackTo(p.foods);
+            result_.faults.resize(p.faults);
+            result_.rows = p.rows;
+            before_.reset();
+            replay_ = std::move(since_);
+            since_ = std::string();
+            piece = replay_;
+            result_.encoding = Encoding::Cp932;
+            settled_ = true;
         }
         if (const size_t lastEnd = piece.rfind('\n'); lastEnd == std::string::npos) {
             if (p.rawHead.size() < csv::kLongestField) p.rawHead += piece.substr(0, csv::kLongestField);
@@ -454,45 +470,79 @@ CsvImport readCsvFoods(Source& source, DateValue today, const DateFormat& format
             p.rawLine += static_cast<size_t>(std::count(piece.begin(), piece.end(), '\n'));
             p.rawHead = piece.substr(lastEnd + 1, csv::kLongestField);
         }
-        if (result.encoding == Encoding::Cp932 && !isPlainAscii(piece))
+        if (result_.encoding == Encoding::Cp932 && !isPlainAscii(piece))
             p.text += text::fromCp932(piece);
         else
             p.text += piece;
-        raw.erase(0, cut);
-        replay = std::string();
+        raw_.erase(0, cut);
+        replay_ = std::string();
+        return true;
+    }
+
+    // Reads the records the text holds whole. False once nothing more is to be read.
+    bool readRecords() {
         if (!p.sawContent) {
             // Blank lines before the header go as they come.
             size_t lines = 0;
-            if (const size_t ends = leadingLineEnds(p.text, ended, lines); ends > 0) {
-                if (!reader.passBlank(p.line, ends)) break;
+            if (const size_t ends = leadingLineEnds(p.text, ended_, lines); ends > 0) {
+                if (!reader_.passBlank(p.line, ends)) return false;
                 p.text.erase(0, ends);
                 p.line += lines;
             }
             if (const size_t first = p.text.find_first_not_of(" \t\r\n"); first != std::string::npos) {
                 if (p.text[first] == '{' || p.text[first] == '[') {
-                    reader.fault("line 1: this looks like JSON, not a header line; an export of zumelto-foods is "
-                                 "imported with --json");
-                    break;
+                    reader_.fault("line 1: this looks like JSON, not a header line; an export of zumelto-foods is "
+                                  "imported with --json");
+                    return false;
                 }
                 p.sawContent = true;
-            } else if (!ended && p.text.size() <= csv::kLongestField) {
-                continue;
+            } else if (!ended_ && p.text.size() <= csv::kLongestField) {
+                return true;
             }
             // Else blanks that are no line ends, longer than any field: the header line's fault.
         }
         if (p.foodsEnded) {
             // The rest is the export's other tables: read on only while it may yet show the file is no UTF-8.
             p.text.clear();
-            if (settled || ended) break;
-            continue;
+            return !(settled_ || ended_);
         }
-        if (!reader.takeRecords(ended) && (settled || !p.foodsEnded)) break;
-        if (ended && p.text.empty()) break;
+        if (!reader_.takeRecords(ended_) && (settled_ || !p.foodsEnded)) return false;
+        return !(ended_ && p.text.empty());
     }
-    if (result.notReadAfter && ended && raw.find_first_not_of(" \t\r\n") == std::string::npos &&
-        p.text.find_first_not_of(" \t\r\n") == std::string::npos)
-        result.notReadAfter = 0; // nothing was left to look at
-    if (!result.faults.empty()) result.foods.clear();
+
+    // Once reading has stopped: no foods for a file with faults.
+    void finish() {
+        if (result_.notReadAfter && ended_ && raw_.find_first_not_of(" \t\r\n") == std::string::npos &&
+            p.text.find_first_not_of(" \t\r\n") == std::string::npos)
+            result_.notReadAfter = 0; // nothing was left to look at
+        if (!result_.faults.empty()) result_.foods.clear();
+    }
+
+private:
+    Source& source_;
+    CsvImport& result_;
+    FoodReader reader_;
+    Progress& p;
+    std::string raw_, replay_;
+    bool ended_ = false;
+    bool settled_ = false;
+    // While UTF-8 cannot yet be told from code page 932: where the reading stood before the first byte that is
+    // not ASCII, and the bytes read since.
+    std::optional<Progress> before_;
+    std::string since_;
+};
+
+} // namespace
+
+CsvImport readCsvFoods(Source& source, DateValue today, const DateFormat& format, Encoding encoding, StoreRoom room) {
+    CsvImport result;
+    CsvReading reading(source, result, today, format, room);
+    reading.decideEncoding(encoding);
+    for (;;) {
+        if (!reading.decode(reading.nextPiece())) return result;
+        if (!reading.readRecords()) break;
+    }
+    reading.finish();
     return result;
 }
 
