@@ -12,13 +12,13 @@
 
 namespace kivak::command {
 
+namespace {
+
 const char* const kExitStatus = R"TXT(
 Exit status: 0 done; 1 failed, nothing changed (for expiring: there are foods to eat); 2 wrong usage;
 3 the fridge's files cannot be found or read (a folder that is not there, a store that does not read
 whole, for expiring also a date it cannot read).
 )TXT";
-
-namespace {
 
 const char* const kUsage = R"TXT(Usage: zumelto-foods [--folder DIR|FILE] COMMAND [OPTIONS]
 
