@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Budgets of zumelto-foods on the store of 100,000 foods and 1,000 icons: list --json within 400 ms, export --json
-# within 1 s, import of 10,000 CSV rows into it within 1 s, and the peak memory of each within three times the
-# store's size more than the same command on an empty folder (as bench/startup.sh measures the fridge's).
+# Budgets of zumelto-foods on the store of 100,000 foods and 1,000 icons: list --json within 400 ms, list in
+# aligned columns within 600 ms and 1.5 times list --json, export --json within 1 s and twice list --json, import
+# of 10,000 CSV rows into it within 1 s, and the peak memory of each within three times the store's size more
+# than the same command on an empty folder (as bench/startup.sh measures the fridge's).
 # Then the inputs an import refuses (endless, oversized, multiplying), each within 1 s and a peak memory within
 # three times its size more than an empty import's; and restores of a backup (the large store's, and one of a
 # store just under the fridge's 256 MiB whose export is over it), each within three times the new store's size.
@@ -78,12 +79,14 @@ def fresh(folder, store):
 
 cases = [
     ("list --json", 400, lambda f: [command, "--folder", f, "list", "--json"], None),
+    ("list", 600, lambda f: [command, "--folder", f, "list"], None),
     ("export --json", 1000, lambda f: [command, "--folder", f, "export", "--json"], None),
     ("import of 10,000 CSV rows", 1000, lambda f: [command, "--folder", f, "import", "rows.csv"], "import"),
 ]
 print(f"zumelto-foods on a store of 100,000 foods and 1,000 icons ({store_bytes // 1024} kB) against an empty "
       f"folder, median of {runs} runs each:")
 failed = False
+walls = {}
 for name, budget, args, kind in cases:
     folders = {"large": "large", "empty": "empty"}
     if kind == "import":
@@ -97,6 +100,7 @@ for name, budget, args, kind in cases:
         for which in ("large", "empty"):
             results[which].append(measure(args(folders[which]), setups[which]))
     wall = statistics.median(w for w, _ in results["large"])
+    walls[name] = wall
     peak = statistics.median(r for _, r in results["large"])
     empty_peak = statistics.median(r for _, r in results["empty"])
     added = peak - empty_peak
@@ -106,6 +110,11 @@ for name, budget, args, kind in cases:
     print(f"  {name:27} {wall:8.1f} ms  {'within' if time_ok else 'OVER'} {budget} ms   "
           f"peak {peak:7d} kB, empty folder {empty_peak:6d} kB: +{added} kB  "
           f"{'within' if memory_ok else 'OVER'} +{memory_budget} kB")
+# The same foods in other shapes cost little more than the plainest one: the aligned columns within 1.5 times
+# list --json, the whole backup within twice.
+for name, most in (("list", 1.5), ("export --json", 2.0)):
+    ratio = walls[name] / walls["list --json"]
+    print(f"  {name:27} {ratio:8.2f} times list --json, {'within' if ratio <= most else 'OVER'} {most}")
 sys.exit(0)
 PY
 

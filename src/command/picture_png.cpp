@@ -25,12 +25,13 @@ std::string encodePng(const Image& image) {
     png.image.width = static_cast<png_uint_32>(image.width);
     png.image.height = static_cast<png_uint_32>(image.height);
     png.image.format = PNG_FORMAT_BGRA;
-    png_alloc_size_t size = 0;
-    const void* pixels = image.pixels.data();
-    if (!png_image_write_to_memory(&png.image, nullptr, &size, 0, pixels, 0, nullptr))
-        throw std::runtime_error(std::string("a picture could not be written as PNG (") + png.image.message + ")");
+    // Into room for the largest PNG these pixels can make, so that they are compressed once, not once to learn
+    // the size and again to write. The pictures are icons of a few hundred pixels, which a fast zlib level without
+    // filters packs nearly as tightly as its default, in a fraction of the time.
+    png.image.flags = PNG_IMAGE_FLAG_FAST;
+    png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(png.image);
     std::string out(size, '\0');
-    if (!png_image_write_to_memory(&png.image, out.data(), &size, 0, pixels, 0, nullptr))
+    if (!png_image_write_to_memory(&png.image, out.data(), &size, 0, image.pixels.data(), 0, nullptr))
         throw std::runtime_error(std::string("a picture could not be written as PNG (") + png.image.message + ")");
     out.resize(size);
     return out;

@@ -11,6 +11,7 @@
 #include "core/formats/food_store_items.h"
 #include "core/formats/imagelist_stream.h"
 #include "core/model/foods.h"
+#include "core/store/store_check_error.h"
 #include "core/store/store_file.h"
 #include "core/system/files.h"
 #include "core/system/paths.h"
@@ -158,22 +159,28 @@ std::string escaped(std::string_view text) {
     out.reserve(text.size());
     int32_t i = 0;
     const auto length = static_cast<int32_t>(text.size());
+    // Plain text goes out a run at a time, as most texts of a long list hold nothing to escape.
+    int32_t plain = 0;
     while (i < length) {
         const int32_t start = i;
+        const auto byte = static_cast<unsigned char>(text[static_cast<size_t>(i)]);
+        if (byte >= 0x20 && byte < 0x7F) {
+            ++i;
+            continue;
+        }
         UChar32 c;
         U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), i, length, c);
         const bool control = c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0) || c == 0x2028 || c == 0x2029;
         // Characters a terminal shows as nothing (or that turn the line around) would leave a message about
         // them naming an empty or a different text.
         const bool invisible = c >= 0xA0 && u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
+        if (!control && !invisible) continue;
+        out.append(text.substr(static_cast<size_t>(plain), static_cast<size_t>(start - plain)));
+        plain = i;
         if (invisible) {
             char code[16];
             std::snprintf(code, sizeof code, c > 0xFFFF ? "\\U%08x" : "\\u%04x", static_cast<unsigned>(c));
             out += code;
-            continue;
-        }
-        if (!control) {
-            out.append(text.substr(static_cast<size_t>(start), static_cast<size_t>(i - start)));
             continue;
         }
         if (c == '\n') {
@@ -193,6 +200,7 @@ std::string escaped(std::string_view text) {
             out += c == 0x2028 ? "\\u2028" : "\\u2029";
         }
     }
+    out.append(text.substr(static_cast<size_t>(plain)));
     return out;
 }
 
@@ -215,6 +223,20 @@ std::string shown(std::string_view text, size_t most) {
 std::string isoDate(DateValue value) {
     int year, month, day;
     decodeDate(value, year, month, day);
+    // By hand for the years of a calendar, as a long list writes one or two dates a food.
+    if (year >= 0 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 && day <= 31) {
+        const char digits[] = {static_cast<char>('0' + year / 1000),
+                               static_cast<char>('0' + year / 100 % 10),
+                               static_cast<char>('0' + year / 10 % 10),
+                               static_cast<char>('0' + year % 10),
+                               '-',
+                               static_cast<char>('0' + month / 10),
+                               static_cast<char>('0' + month % 10),
+                               '-',
+                               static_cast<char>('0' + day / 10),
+                               static_cast<char>('0' + day % 10)};
+        return std::string(digits, sizeof digits);
+    }
     char out[16];
     std::snprintf(out, sizeof out, "%04d-%02d-%02d", year, month, day);
     return out;

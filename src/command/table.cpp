@@ -4,6 +4,7 @@
 #include <string_view>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
+#include <vector>
 
 #include "csv.h"
 #include "json.h"
@@ -14,24 +15,49 @@ namespace kivak::command {
 
 namespace {
 
-// Columns a terminal gives the text: two for wide and full-width characters, none for combining marks.
-size_t displayWidth(std::string_view text) {
-    size_t width = 0;
-    int32_t i = 0;
-    const auto length = static_cast<int32_t>(text.size());
-    while (i < length) {
-        UChar32 c;
-        U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), i, length, c);
-        if (c < 0) {
-            ++width;
-            continue;
+// Columns a terminal gives a text: two for wide and full-width characters, none for combining marks. ICU's
+// combining class goes through its normaliser, too slow to ask for every character of a long list, so each
+// character of the basic plane is asked about once per list; ASCII is one column a byte.
+class DisplayWidth {
+public:
+    size_t operator()(std::string_view text) {
+        size_t width = 0;
+        int32_t i = 0;
+        const auto length = static_cast<int32_t>(text.size());
+        const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+        while (i < length) {
+            if (bytes[i] < 0x80) {
+                ++width;
+                ++i;
+                continue;
+            }
+            UChar32 c;
+            U8_NEXT(bytes, i, length, c);
+            if (c < 0) {
+                ++width;
+                continue;
+            }
+            if (c >= 0x10000) {
+                width += columnsOf(c);
+                continue;
+            }
+            // 0 is "not asked yet", otherwise the columns plus one.
+            uint8_t& known = basicPlane_[static_cast<size_t>(c)];
+            if (known == 0) known = static_cast<uint8_t>(columnsOf(c) + 1);
+            width += known - 1u;
         }
-        if (u_getCombiningClass(c) != 0 || u_charType(c) == U_NON_SPACING_MARK) continue;
-        const auto eastAsian = u_getIntPropertyValue(c, UCHAR_EAST_ASIAN_WIDTH);
-        width += (eastAsian == U_EA_WIDE || eastAsian == U_EA_FULLWIDTH) ? 2 : 1;
+        return width;
     }
-    return width;
-}
+
+private:
+    static size_t columnsOf(UChar32 c) {
+        if (u_getCombiningClass(c) != 0 || u_charType(c) == U_NON_SPACING_MARK) return 0;
+        const auto eastAsian = u_getIntPropertyValue(c, UCHAR_EAST_ASIAN_WIDTH);
+        return (eastAsian == U_EA_WIDE || eastAsian == U_EA_FULLWIDTH) ? 2 : 1;
+    }
+
+    std::vector<uint8_t> basicPlane_ = std::vector<uint8_t>(0x10000);
+};
 
 // A line break or an escape sequence inside a memo would break the columns or the terminal.
 std::string oneLine(const std::string& text) {
@@ -45,11 +71,14 @@ size_t printRows(const FoodRows& rows, Format format, const std::function<bool(c
     FoodRow row;
     size_t printed = 0;
     if (format == Format::Aligned || format == Format::Lines) {
-        // Two passes: the widths first, so that nothing but the widths is held for a long list.
+        // The widths first, then the lines. The rows' escaped texts are kept from the first pass for the
+        // second, apart by NUL (which an escaped text never holds), so that each food is decoded once; that is
+        // no more than the output itself, and far less than the store read.
         static const char* const headings[] = {"STATUS", "BEST-BEFORE", "NAME", "PURCHASE", "MEMO", "ICON"};
         const bool lines = format == Format::Lines;
         const size_t columns = lines ? 2 : 6;
         size_t widths[6];
+        DisplayWidth displayWidth;
         for (size_t c = 0; c < 6; ++c)
             widths[c] = lines ? 0 : std::string_view(headings[c]).size();
         auto fieldsOf = [lines, &rows](size_t index, const FoodRow& r) {
@@ -61,16 +90,23 @@ size_t printRows(const FoodRows& rows, Format format, const std::function<bool(c
                                             oneLine(r.memo),
                                             oneLine(r.icon)};
         };
+        std::string held;
         for (size_t i = 0; i < rows.size() && !lines; ++i) {
             rows.rowOf(i, row);
             if (keep && !keep(row)) continue;
             ++printed;
-            const auto fields = fieldsOf(i, row);
-            for (size_t c = 0; c < columns; ++c)
-                widths[c] = std::max(widths[c], displayWidth(fields[c]));
+            for (const std::string& field : fieldsOf(i, row)) {
+                held += field;
+                held += '\0';
+            }
+        }
+        for (size_t start = 0, c = 0; start < held.size(); c = (c + 1) % columns) {
+            const size_t end = held.find('\0', start);
+            widths[c] = std::max(widths[c], displayWidth(std::string_view(held).substr(start, end - start)));
+            start = end + 1;
         }
         if (printed == 0 && !lines) return 0;
-        auto appendLine = [&](const std::vector<std::string>& fields) {
+        auto appendLine = [&](const auto& fields) {
             for (size_t c = 0; c < columns; ++c) {
                 out.buffer += fields[c];
                 if (c + 1 == columns) break;
@@ -81,12 +117,24 @@ size_t printRows(const FoodRows& rows, Format format, const std::function<bool(c
             out.buffer += '\n';
             out.mayFlush();
         };
-        if (!lines) appendLine({headings, headings + 6});
-        for (size_t i = 0; i < rows.size(); ++i) {
-            rows.rowOf(i, row, lines);
-            if (keep && !keep(row)) continue;
-            appendLine(fieldsOf(i, row));
-            printed += lines;
+        if (!lines) appendLine(std::vector<std::string_view>{headings, headings + 6});
+        if (lines) {
+            for (size_t i = 0; i < rows.size(); ++i) {
+                rows.rowOf(i, row, true);
+                if (keep && !keep(row)) continue;
+                appendLine(fieldsOf(i, row));
+                ++printed;
+            }
+            return printed;
+        }
+        std::string_view fields[6];
+        for (size_t start = 0; start < held.size();) {
+            for (size_t c = 0; c < columns; ++c) {
+                const size_t end = held.find('\0', start);
+                fields[c] = std::string_view(held).substr(start, end - start);
+                start = end + 1;
+            }
+            appendLine(fields);
         }
         return printed;
     }

@@ -89,6 +89,14 @@ mkfifo feed
 importer=$!
 started+=("$importer")
 exec 8>feed
+# Asked before the import has taken the store, another import would take it itself, and the import started
+# here would then be the one refused: so first the import is seen waiting on its standard input (a system call
+# on descriptor 0), which it reads only once it holds the store.
+reads_its_input() {
+    local call
+    read -r _ call _ </proc/"$importer"/syscall 2>/dev/null && [ "$call" = 0x0 ]
+}
+eventually reads_its_input || fail "the import through the pipe never waited for its input: $(cat import.err)"
 another_import_named() {
     local status=0
     "$foods" --folder synced import milk.csv 2>err || status=$?

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "core/store/store_check_error.h"
 #include "core/store/store_file.h"
 #include "source.h"
 #include "store_json.h"

@@ -42,7 +42,7 @@ if git -C "$source_dir" rev-parse --git-dir >/dev/null 2>&1; then
     for program in kivak zumelto-foods; do
         grep -qx "$program" <<<"$built" || fail "make run did not build $program: $(tail -n 5 "$temp/fresh.log")"
     done
-    unwanted=$(grep -E 'core_tests|ui_tests|test_session_manager|_replay|fuzz|(^|/)tests/' <<<"$built" | head -n 5 || true)
+    unwanted=$(grep -E 'core(_[a-z]+)?_tests|ui_tests|test_session_manager|_replay|fuzz|(^|/)tests/' <<<"$built" | head -n 5 || true)
     [ -z "$unwanted" ] || fail "make run built tests: $unwanted"
 
     # ---- make install takes the foods of make run along, and never over the installed fridge's own ----------

@@ -9,6 +9,13 @@
 started=() scratch=() exit_steps=() failure_notes=()
 pid=
 
+# The caller's locale never reaches the test: a test that needs one sets the variable itself, and an LC_ALL or
+# LANGUAGE from the caller's shell would override it. Unset variables fall back on LANG.
+unset LC_ALL LANGUAGE $(compgen -e | grep '^LC_' || true)
+export LANG=C.UTF-8
+# Nor does the caller's make: a `make test BUILD=...` passes its variables down to every make a test runs.
+unset MAKEFLAGS MFLAGS MAKELEVEL MAKEOVERRIDES
+
 # at_exit COMMAND: run by the exit trap after the program is killed, the last registered first, before the servers
 # stop and the scratch goes (an unmount before its folder is removed).
 at_exit() { exit_steps=("$1" "${exit_steps[@]}"); }
@@ -59,9 +66,10 @@ need_root() {
     [ "$(id -u)" = 0 ] || skip "$1 needs root"
 }
 
-# Retries a check for up to ten seconds; X requests, compositors and processes are asynchronous.
+# Retries a check for up to thirty seconds; X requests, compositors and processes are asynchronous, and a
+# program starting beside a load of twice the machine's cores once took over ten. Only a failure waits that long.
 eventually() {
-    for _ in $(seq 100); do
+    for _ in $(seq 300); do
         "$@" && return 0
         sleep 0.1
     done

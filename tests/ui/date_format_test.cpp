@@ -34,7 +34,7 @@ TEST_F(AddFoodDlgTest, PickersShowTheSameTextsAsTheFoodList) {
         for (DateValue date : dates) {
             auto* dialog = new ui::FoodEntryDialog(formatted, foodList.get(), 0, {"x", date, date, ""});
             Controls c(dialog);
-            EXPECT_EQ(c.purchase->text(), kivak::ui::fromCp932(kivak::dateToStr(date, kivak::DateFormat(format))))
+            EXPECT_EQ(c.purchase->text(), kivak::ui::fromCp932Bytes(kivak::dateToStr(date, kivak::DateFormat(format))))
                 << format;
             EXPECT_EQ(c.bestBefore->dateValue(), date);
             release(dialog);

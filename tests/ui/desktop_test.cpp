@@ -157,7 +157,7 @@ TEST(MessageBoxes, HaveTheirCaptionIconAndOneOkAndTheOwnerlessOnesStandInTheMidd
 
 TEST(MessageBoxes, KeepEachLineWholeWhereQtWouldWrapIt) {
     // Wider than the 500 pixels or half screen at which Qt starts wrapping, narrower than the screen.
-    const QString text = QStringLiteral("Zumelto Ver 0.32\n") + QString(36, QChar(0x51B7));
+    const QString text = QStringLiteral("Zumelto Ver " KIVAK_VERSION "\n") + QString(36, QChar(0x51B7));
     int lines = 0;
     QTimer::singleShot(0, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());

@@ -206,7 +206,6 @@ TEST_F(AddFoodDlgTest, ChangeAppliesAndClosesWithOk) {
 
     auto* dialog = opened(
         new ui::FoodEntryDialog(*document, foodList.get(), editedRow(*foodList), {cp932("卵"), kToday, -1.0, ""}));
-    QPointer<ui::FoodEntryDialog> alive(dialog);
     const int result = runModal(dialog, [](Controls& c) {
         c.name->setEditText(QStringLiteral("ゆで卵"));
         c.hasBestBefore->setChecked(true);
@@ -222,11 +221,8 @@ TEST_F(AddFoodDlgTest, ChangeAppliesAndClosesWithOk) {
     EXPECT_EQ(foodRow(0), (QStringList{"Ham", "2024/05/10", "-----", ""}));
     EXPECT_EQ(foodRow(1), (QStringList{"ゆで卵", "2024/05/10", "2024/05/20", "半熟"}));
 
-    // Released once the caller is back in the event loop, and the history is written then.
-    EXPECT_FALSE(alive.isNull());
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(alive.isNull());
-    closed();
+    // Its caller releases it, and the history is written then.
+    release(dialog);
     EXPECT_EQ(readFile("Kivak.ini"),
               bytes("Left=3\r\nDefFood0=" + cp932("ゆで卵") + "\r\nDefFood1=" + cp932("卵") + "\r\n"));
 }
@@ -252,15 +248,13 @@ TEST_F(AddFoodDlgTest, ClosingChangesNoFood) {
             auto* dialog = editMode ? opened(new ui::FoodEntryDialog(*document, foodList.get(), editedRow(*foodList),
                                                                      {"Ham", kToday, -1.0, ""}))
                                     : opened(new ui::FoodEntryDialog(*document, foodList.get()));
-            QPointer<ui::FoodEntryDialog> alive(dialog);
             const int result = runModal(dialog, [&](Controls& c) {
                 c.name->setEditText(QStringLiteral("Bacon"));
                 c.memo->setText(QStringLiteral("x"));
                 t.close(dialog, c);
             });
             EXPECT_EQ(result, ui::FoodEntryDialog::ResultCancel);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            EXPECT_TRUE(alive.isNull()) << "released after its modal loop";
+            delete dialog;
             ASSERT_EQ(document->foods().size(), 1u);
             EXPECT_EQ(foodRow(0), (QStringList{"Ham", "2024/05/10", "-----", ""}));
         }

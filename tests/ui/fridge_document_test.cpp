@@ -282,6 +282,26 @@ TEST_F(DocumentTest, TheStoreReadBesideIsPutInWhenFinishedAsLoadingWould) {
     EXPECT_EQ(setAside.size(), 1);
 }
 
+TEST_F(DocumentTest, StatusesThatHoldAlreadyAreNoChangeToSave) {
+    // Opening the food list recomputes every status; a store whose statuses hold today must not be written again
+    // for it (a rewrite of a large store on every opening, and a damaged store set aside though nothing changed).
+    writeStore(stateWith({foodEntry("past", "2024/01/01", "2024/02/01", -1, status::Expired), foodEntry("none")}));
+    document.loadFoods();
+    QSignalSpy changed(&document, &ui::FridgeDocument::changed);
+    QSignalSpy foodsChanged(&document, &ui::FridgeDocument::foodsChanged);
+    document.recomputeStatuses();
+    EXPECT_EQ(changed.size(), 0);
+    EXPECT_EQ(foodsChanged.size(), 0);
+
+    // A stale status is a change.
+    writeStore(stateWith({foodEntry("past", "2024/01/01", "2024/02/01", -1, status::Fresh)}));
+    document.loadFoods();
+    changed.clear();
+    document.recomputeStatuses();
+    EXPECT_EQ(changed.size(), 1);
+    EXPECT_EQ(document.foods().at(0).status, status::Expired);
+}
+
 // A store written under another locale (month first here, where dates are year first): its dates read in its own
 // format as it loads, so every status is brought up to today and a food's fields come back; new texts are the
 // user's. A text no format reads still stops the update.

@@ -21,6 +21,7 @@
 #include "ui/document/fridge_document.h"
 #include "ui/platform/instance_lock.h"
 #include "ui/platform/look.h"
+#include "ui/platform/pixmaps.h"
 #include "ui/program/program.h"
 #include "ui/windows/food_list_window.h"
 #include "ui/windows/fridge_window.h"
@@ -151,7 +152,7 @@ QImage fridgeFromPixelList() {
 
 TEST_F(FridgeTest, PictureAndBorderArePaintedPixelForPixel) {
     const QImage expected = fridgeFromPixelList();
-    EXPECT_EQ(QImage(":/fridge.xpm").convertToFormat(QImage::Format_RGB32), expected);
+    EXPECT_EQ(ui::builtInImage("fridge.xpm").convertToFormat(QImage::Format_RGB32), expected);
 
     makeForm();
     showForm();
@@ -180,21 +181,21 @@ TEST(ApplicationIcon, DrawsTheRefrigeratorAt32And16Pixels) {
         int size;
         std::vector<Sample> samples;
     } icons[] = {
-        {":/kivak32.xpm", 32, {{0, 0, none},     {3, 5, none},    {28, 5, none},   {4, 0, none},   {27, 31, none},
-                               {5, 0, black},    {4, 1, black},   {27, 30, black}, {5, 31, black}, {5, 1, white},
-                               {25, 9, white},   {26, 1, silver}, {5, 10, silver}, {26, 10, grey}, {5, 11, black},
-                               {26, 11, black},  {6, 3, black},   {7, 8, black},   {8, 3, white},  {6, 9, white},
-                               {6, 2, white},    {5, 12, white},  {6, 14, black},  {7, 19, black}, {6, 20, white},
-                               {26, 12, silver}, {5, 30, silver}, {26, 30, grey},  {25, 29, white}}},
-        {":/kivak16.xpm", 16, {{0, 0, none},   {1, 5, none},    {14, 5, none},    {2, 0, none},   {13, 15, none},
-                               {3, 0, black},  {2, 1, black},   {13, 14, black},  {3, 1, white},  {12, 1, silver},
-                               {3, 5, silver}, {12, 5, silver}, {3, 6, black},    {12, 6, black}, {4, 2, black},
-                               {4, 4, black},  {4, 1, white},   {4, 5, silver},   {5, 3, white},  {4, 8, black},
-                               {4, 10, black}, {4, 11, white},  {12, 14, silver}, {11, 13, white}}},
+        {"kivak32.xpm", 32, {{0, 0, none},     {3, 5, none},    {28, 5, none},   {4, 0, none},   {27, 31, none},
+                             {5, 0, black},    {4, 1, black},   {27, 30, black}, {5, 31, black}, {5, 1, white},
+                             {25, 9, white},   {26, 1, silver}, {5, 10, silver}, {26, 10, grey}, {5, 11, black},
+                             {26, 11, black},  {6, 3, black},   {7, 8, black},   {8, 3, white},  {6, 9, white},
+                             {6, 2, white},    {5, 12, white},  {6, 14, black},  {7, 19, black}, {6, 20, white},
+                             {26, 12, silver}, {5, 30, silver}, {26, 30, grey},  {25, 29, white}}},
+        {"kivak16.xpm", 16, {{0, 0, none},   {1, 5, none},    {14, 5, none},    {2, 0, none},   {13, 15, none},
+                             {3, 0, black},  {2, 1, black},   {13, 14, black},  {3, 1, white},  {12, 1, silver},
+                             {3, 5, silver}, {12, 5, silver}, {3, 6, black},    {12, 6, black}, {4, 2, black},
+                             {4, 4, black},  {4, 1, white},   {4, 5, silver},   {5, 3, white},  {4, 8, black},
+                             {4, 10, black}, {4, 11, white},  {12, 14, silver}, {11, 13, white}}},
     };
     for (const auto& icon : icons) {
         SCOPED_TRACE(icon.file);
-        const QImage image = QImage(icon.file).convertToFormat(QImage::Format_ARGB32);
+        const QImage image = ui::builtInImage(icon.file).convertToFormat(QImage::Format_ARGB32);
         ASSERT_EQ(image.size(), QSize(icon.size, icon.size));
         for (const Sample& sample : icon.samples) {
             const QRgb pixel = image.pixel(sample.x, sample.y);
@@ -210,9 +211,9 @@ TEST(ApplicationIcon, DrawsTheRefrigeratorAt32And16Pixels) {
     for (int size : {16, 32}) {
         const QString png =
             QStringLiteral(KIVAK_TEST_DATA "/../../resources/icons/hicolor/%1x%1/apps/kivak.png").arg(size);
-        EXPECT_EQ(
-            QImage(png).convertToFormat(QImage::Format_ARGB32_Premultiplied),
-            QImage(QStringLiteral(":/kivak%1.xpm").arg(size)).convertToFormat(QImage::Format_ARGB32_Premultiplied))
+        EXPECT_EQ(QImage(png).convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                  ui::builtInImage(size == 16 ? "kivak16.xpm" : "kivak32.xpm")
+                      .convertToFormat(QImage::Format_ARGB32_Premultiplied))
             << png.toStdString();
     }
 }
@@ -425,11 +426,11 @@ TEST_F(FridgeTest, VersionMessageIsOnePlainBoxOfExactlyTwoLines) {
     EXPECT_EQ(recorder.boxes[0].kind, RecordedBox::Message);
     const QStringList lines = recorder.boxes[0].text.split('\n');
     ASSERT_EQ(lines.size(), 2);
-    EXPECT_EQ(lines[0], "Zumelto Ver 0.32");
+    EXPECT_EQ(lines[0], "Zumelto Ver " KIVAK_VERSION);
     EXPECT_FALSE(lines[1].trimmed().isEmpty());
     EXPECT_FALSE(lines[1].contains('\r'));
     // Every character survives code page 932.
-    EXPECT_EQ(ui::fromCp932(ui::toCp932(lines[1])), lines[1]);
+    EXPECT_EQ(ui::fromCp932Bytes(ui::toCp932Bytes(lines[1])), lines[1]);
 }
 
 // ---- Start-up notices ------------------------------------------------------------------------------------

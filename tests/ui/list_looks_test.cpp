@@ -14,10 +14,10 @@
 #include "food_list_fixture.h"
 #include "test_support.h"
 #include "ui/models/food_models.h"
-#include "ui/models/food_views.h"
 #include "ui/platform/look.h"
 #include "ui/platform/pixmaps.h"
 #include "ui/platform/window_manager.h"
+#include "ui/widgets/food_views.h"
 #include "ui/windows/date_edit.h"
 #include "ui/windows/icon_file_dialog.h"
 

@@ -91,7 +91,7 @@ TEST(ImageBridge, RoundTripKeepsStraightAlphaAndOpaqueFormatsGainFullAlpha) {
 }
 
 TEST(FridgePicture, IsThePixelArtEnlargedPixelByPixelToTheNearestWholeFactor) {
-    const QImage art = QImage(QStringLiteral(":/fridge.xpm")).convertToFormat(QImage::Format_RGB32);
+    const QImage art = ui::builtInImage("fridge.xpm").convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(art.size(), QSize(50, 75));
     const struct {
         qreal ratio;

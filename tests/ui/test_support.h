@@ -282,9 +282,9 @@ protected:
 
     QStringList foodRow(size_t index) const {
         const kivak::Food& food = document->foods().at(index);
-        QStringList row{kivak::ui::fromCp932(food.name)};
+        QStringList row{kivak::ui::fromCp932Bytes(food.name)};
         for (const std::string* text : {&food.purchaseText, &food.bestBeforeText, &food.memo})
-            row << kivak::ui::fromCp932(*text);
+            row << kivak::ui::fromCp932Bytes(*text);
         return row;
     }
 };

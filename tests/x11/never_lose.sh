@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Nothing the user kept is lost, however the program ends and whatever stands on disk: the display going
-# away after a drag, SIGTERM with a folder the program may not write, a store cut short or one the user may
-# not read, both files behind symbolic links, a second start in the same folder and a start after SIGKILL.
+# away after a drag (also once a save as it went has run), SIGTERM with a folder the program may not write, a
+# store cut short or one the user may not read, both files behind symbolic links, a second start in the same
+# folder and a start after SIGKILL.
 # Each case runs the real program on a private X server. Usage: never_lose.sh path/to/kivak
 set -euo pipefail
 
@@ -59,6 +60,34 @@ wait "$pid" || true
 pid=
 cmp -s Kivak.ini <(printf 'Left=115\r\nTop=105\r\n') || fail "after the display went Kivak.ini holds $(bytes_of Kivak.ini)"
 [ -s Foods.kvk ] || fail "no food store written when the display went"
+start_xvfb 800x600x24
+
+# ---- The display goes away after a second drag, the first saved as it went: the text conversions that the first
+# save made for itself are still there for the ending's save, which runs inside exit().
+new_folder display-lost-after-saving
+./kivak 2>stderr.txt &
+pid=$!
+eventually fridge_shown || fail "no fridge appeared"
+drag_by_five() { # drag_by_five X Y: a press at the screen point, moved 15 right and 5 down
+    xdotool mousemove "$1" "$2" mousedown 1
+    for step in 1 2 3 4 5; do
+        xdotool mousemove $(($1 + 3 * step)) $(($2 + step))
+        sleep 0.05
+    done
+    xdotool mouseup 1
+}
+drag_by_five 11 31
+settings_hold() { cmp -s Kivak.ini <(printf "Left=$1\r\nTop=$2\r\n"); }
+eventually settings_hold 15 5 || fail "the first drag was not saved as it went: $(bytes_of Kivak.ini)"
+drag_by_five 26 36
+sleep 0.3
+stop_xvfb KILL
+eventually ended || fail "the program outlived its display"
+status=0
+wait "$pid" || status=$?
+pid=
+[ "$status" -lt 128 ] || fail "the program died of signal $((status - 128)) when the display went"
+settings_hold 30 10 || fail "after the display went Kivak.ini holds $(bytes_of Kivak.ini)"
 start_xvfb 800x600x24
 
 # ---- SIGTERM with a folder the user may not write: the files go to a rescue folder, and the program ends with 1.

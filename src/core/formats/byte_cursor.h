@@ -8,8 +8,6 @@
 #include <string_view>
 #include <type_traits>
 
-#include "core/text/error.h"
-
 namespace kivak {
 
 class ByteCursor {
@@ -21,7 +19,8 @@ public:
     size_t remaining() const { return bytes_.size() - position_; }
     bool atEnd() const { return position_ == bytes_.size(); }
 
-    [[noreturn]] void fail() const { throw Error(message(failure_)); }
+    // Throws the program's Error with the failure message; out of line, so that readers need not know Error.
+    [[noreturn]] void fail() const;
     void require(bool condition) const {
         if (!condition) fail();
     }

@@ -1,4 +1,5 @@
 #include "core/formats/component_stream.h"
+#include "core/text/error.h"
 #include "core/text/text.h"
 
 #include <bit>

@@ -1,4 +1,5 @@
 #include "core/formats/food_store.h"
+#include "core/text/error.h"
 
 #include <algorithm>
 

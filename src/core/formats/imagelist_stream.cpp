@@ -1,4 +1,5 @@
 #include "core/formats/imagelist_stream.h"
+#include "core/text/error.h"
 
 #include <algorithm>
 

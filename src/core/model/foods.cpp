@@ -121,13 +121,20 @@ DateValue purchaseOf(const Food& food, const DateContext& dates) {
     return dates.read(food.purchaseText, dates.thisYear());
 }
 
-void recomputeAll(std::vector<Food>& foods, const DateContext& dates) {
+bool recomputeAll(std::vector<Food>& foods, const DateContext& dates) {
     // One reading of the clock, so that a recompute running over midnight still judges every food by the
     // same day.
     const DateValue today = dates.now();
     const int thisYear = yearOf(today);
-    for (Food& food : foods)
+    bool changed = false;
+    for (Food& food : foods) {
+        const int32_t status = food.status;
+        const int32_t textsHeld = food.textsHeld;
+        const std::string text = food.bestBeforeText;
         setBestBeforeAt(food, bestBeforeIn(food, dates, thisYear), dates, today);
+        changed = changed || food.status != status || food.textsHeld != textsHeld || food.bestBeforeText != text;
+    }
+    return changed;
 }
 
 namespace {

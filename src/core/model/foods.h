@@ -49,8 +49,8 @@ FoodFields fieldsOf(const Food& food, const DateContext& dates);
 DateValue bestBeforeOf(const Food& food, const DateContext& dates);
 DateValue purchaseOf(const Food& food, const DateContext& dates);
 // Runs setBestBefore on every entry in order; stops with the conversion error at the first unreadable
-// text, leaving that entry and the ones after it as they were.
-void recomputeAll(std::vector<Food>& foods, const DateContext& dates);
+// text, leaving that entry and the ones after it as they were. Returns whether any entry came out otherwise.
+bool recomputeAll(std::vector<Food>& foods, const DateContext& dates);
 // The food's status on that day, as a recompute would set it; the stored one when its best-before text does
 // not read as the dates read stored texts.
 int statusOn(const Food& food, DateValue today, const DateContext& dates);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/formats/food_store.h"
+#include "core/store/store_check_error.h"
 #include "core/system/backups.h"
 #include "core/system/files.h"
 #include "core/system/paths.h"

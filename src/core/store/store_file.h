@@ -10,20 +10,8 @@
 
 #include "core/model/model.h"
 #include "core/text/clock.h"
-#include "core/text/error.h"
 
 namespace kivak {
-
-// Why new store bytes were refused before anything was written.
-class StoreCheckError : public Error {
-public:
-    enum Reason { TooLarge, Unreadable, Changed };
-    StoreCheckError(const std::string& cp932Message, Reason reason, size_t size, std::string part = {})
-        : Error(cp932Message), reason(reason), size(size), part(std::move(part)) {}
-    Reason reason;
-    size_t size;      // the bytes' size
-    std::string part; // for Changed: what would read back otherwise, e.g. "food 12", "the food list's columns"
-};
 
 class FoodStoreFile {
 public:

@@ -41,30 +41,32 @@ void stopAtEveryUnheld(const void*, UConverterFromUnicodeArgs*, const UChar*, in
     // The error stands, and the conversion stops.
 }
 
-// One converter for the whole run; the program has one thread, tests and tools may have more.
+// One converter for the whole run; the program has one thread, tests and tools may have more. Never closed: a save
+// from an exit handler (the display gone) runs after the destructors of statics made later than the handler, and
+// would convert with a converter already freed.
 UConverter* cp932() {
-    static ConverterPtr converter = [] {
+    static UConverter* const converter = [] {
         ConverterPtr c = openCp932();
         // An unencodable character becomes "?", as the ANSI conversion gives it.
         UErrorCode status = U_ZERO_ERROR;
         ucnv_setSubstChars(c.get(), "?", 1, &status);
         ucnv_setFromUCallBack(c.get(), substituteEveryUnheld, nullptr, nullptr, nullptr, &status);
         if (U_FAILURE(status)) std::abort();
-        return c;
+        return c.release();
     }();
-    return converter.get();
+    return converter;
 }
 
-// The same table, but a character it cannot hold stops the conversion instead of becoming "?".
+// The same table, but a character it cannot hold stops the conversion instead of becoming "?"; never closed either.
 UConverter* strictCp932() {
-    static ConverterPtr converter = [] {
+    static UConverter* const converter = [] {
         ConverterPtr c = openCp932();
         UErrorCode status = U_ZERO_ERROR;
         ucnv_setFromUCallBack(c.get(), stopAtEveryUnheld, nullptr, nullptr, nullptr, &status);
         if (U_FAILURE(status)) std::abort();
-        return c;
+        return c.release();
     }();
-    return converter.get();
+    return converter;
 }
 
 // Input methods on Linux type these signs as the JIS tables map them; code page 932 holds the same signs
@@ -207,8 +209,9 @@ std::mutex& collatorMutex() {
     return m;
 }
 
+// Never destroyed, as the converters are never closed: an exit handler's save compares setting names with it.
 CollatorPtr& collatorSlot() {
-    static CollatorPtr collator;
+    static CollatorPtr& collator = *new CollatorPtr;
     return collator;
 }
 

@@ -75,7 +75,7 @@ void Autosaver::writeInWorker(FridgeDocument::Shape shape, uint64_t cycle) {
         document_.writeSnapshot(*snapshot, setAside);
         saved = true;
     } catch (const std::exception& e) {
-        failure = fromCp932(e.what());
+        failure = fromCp932Bytes(e.what());
     }
     // What was written is let go here, off the window's thread; what failed is kept for an ending that cannot ask
     // the document's thread.
@@ -129,7 +129,7 @@ void Autosaver::finished(bool saved, const QString& failure, const FridgeDocumen
         backupFailureTold_ = why;
         if (!why.empty())
             std::fprintf(stderr, "Zumelto: %s\n",
-                         (QStringLiteral("今日の食品ﾌｧｲﾙの控えを残せませんでした: ") + fromCp932(why))
+                         (QStringLiteral("今日の食品ﾌｧｲﾙの控えを残せませんでした: ") + fromCp932Bytes(why))
                              .toLocal8Bit()
                              .constData());
     }

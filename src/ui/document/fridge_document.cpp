@@ -420,8 +420,12 @@ void FridgeDocument::sortFoods(int column) {
 }
 
 void FridgeDocument::recomputeStatuses() {
-    changing([&] { foods::recomputeAll(contents_.foods, dates_); },
+    // Statuses that hold already are no change: saving as you go would otherwise write the whole store at every
+    // opening of the food list. A recompute stopped part-way may have changed some.
+    bool anyChanged = true;
+    changing([&] { anyChanged = foods::recomputeAll(contents_.foods, dates_); },
              [&] {
+                 if (!anyChanged) return;
                  allFoodsChanged();
                  emit changed();
              });

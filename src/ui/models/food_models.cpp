@@ -91,14 +91,14 @@ QVariant FoodTableModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        return fromCp932(foods::columnText(food, index.column()));
+        return fromCp932Bytes(foods::columnText(food, index.column()));
     case Qt::DecorationRole:
         if (index.column() == foods::NameColumn) return decoration(food);
         return {};
     // Qt's tree view gives screen readers a cell's text only, so the name carries the status too.
     case Qt::AccessibleTextRole:
         if (index.column() == foods::NameColumn)
-            return fromCp932(food.name) + QStringLiteral(" ") + statusInWords(food.status);
+            return fromCp932Bytes(food.name) + QStringLiteral(" ") + statusInWords(food.status);
         return {};
     case Qt::AccessibleDescriptionRole:
         if (index.column() == foods::NameColumn) return statusInWords(food.status);
@@ -112,14 +112,14 @@ bool FoodTableModel::setData(const QModelIndex& index, const QVariant& value, in
     if (role != Qt::EditRole || !index.isValid() || index.column() != foods::NameColumn ||
         size_t(index.row()) >= document_.foods().size())
         return false;
-    document_.renameFood(size_t(index.row()), toCp932(value.toString()));
+    document_.renameFood(size_t(index.row()), toCp932Bytes(value.toString()));
     return true;
 }
 
 QVariant FoodTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     const std::vector<ListColumn>& columns = document_.layout().foods.columns;
     if (orientation != Qt::Horizontal || section < 0 || size_t(section) >= columns.size()) return {};
-    if (role == Qt::DisplayRole) return fromCp932(columns[size_t(section)].caption);
+    if (role == Qt::DisplayRole) return fromCp932Bytes(columns[size_t(section)].caption);
     if (role == Qt::TextAlignmentRole) return int(Qt::AlignLeft | Qt::AlignVCenter);
     return {};
 }
@@ -213,7 +213,7 @@ QVariant PaletteModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
     case Qt::EditRole:
     case Qt::AccessibleTextRole:
-        return fromCp932(icon.caption);
+        return fromCp932Bytes(icon.caption);
     case Qt::DecorationRole: {
         if (auto found = icons_.constFind(icon.icon); found != icons_.constEnd()) return *found;
         QPixmap pixmap = pixmapOf(document_.icons32(), icon.icon);
@@ -227,7 +227,7 @@ QVariant PaletteModel::data(const QModelIndex& index, int role) const {
 
 bool PaletteModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (role != Qt::EditRole || !index.isValid() || size_t(index.row()) >= document_.palette().size()) return false;
-    document_.renameIcon(size_t(index.row()), toCp932(value.toString()));
+    document_.renameIcon(size_t(index.row()), toCp932Bytes(value.toString()));
     return true;
 }
 

@@ -14,12 +14,12 @@
 
 namespace kivak::ui {
 
-QString fromCp932(const std::string& cp932) {
+QString fromCp932Bytes(const std::string& cp932) {
     std::u16string wide = text::cp932ToUtf16(cp932);
     return QString::fromUtf16(wide.data(), static_cast<qsizetype>(wide.size()));
 }
 
-std::string toCp932(const QString& text) {
+std::string toCp932Bytes(const QString& text) {
     return text::utf16ToCp932(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), text.size()));
 }
 
@@ -131,7 +131,7 @@ void setDialogsForTests(Dialogs* replacement) {
 QString exceptionReportText(const std::string& cp932Message) {
     std::string shown = cp932Message;
     if (!shown.empty() && static_cast<unsigned char>(shown.back()) > static_cast<unsigned char>('.')) shown += '.';
-    return fromCp932(shown);
+    return fromCp932Bytes(shown);
 }
 
 void reportCurrentException() {

@@ -12,9 +12,9 @@ namespace kivak::ui {
 
 inline const QString kApplicationTitle = QStringLiteral("Zumelto");
 
-// Code page 932 <-> QString at the ui's edge; an unencodable character becomes "?".
-QString fromCp932(const std::string& cp932);
-std::string toCp932(const QString& text);
+// Code page 932 bytes, as the core keeps its texts, <-> QString at the ui's edge; an unencodable character becomes "?".
+QString fromCp932Bytes(const std::string& cp932);
+std::string toCp932Bytes(const QString& text);
 
 class Dialogs {
 public:

@@ -6,12 +6,6 @@
 #include <array>
 #include <cstring>
 
-// The same pictures by name (":/fridge.xpm") stay in the ui library's resources; a static library has to ask
-// for them, from outside any namespace.
-static void initPictureResources() {
-    Q_INIT_RESOURCE(kivak);
-}
-
 // XPM pictures are C source.
 #include "../../../resources/ball_expired.xpm"
 #include "../../../resources/ball_fresh.xpm"
@@ -78,8 +72,6 @@ kivak::Image fromQImage(const QImage& image) {
 }
 
 QImage builtInImage(const char* name) {
-    static const bool initialised = (initPictureResources(), true);
-    (void)initialised;
     // Built in as data: a picture read by name goes through Qt's image reader, which lists the image-format
     // plugins and, unless told not to guess, loads every one of them (and libjpeg) at start-up.
     for (const BuiltInPicture& picture : kBuiltInPictures)

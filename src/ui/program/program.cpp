@@ -205,11 +205,11 @@ bool Program::saveOrRescue() {
     if (!here) {
         std::string failure;
         if (autosaver_->finishFromAnyThread(failure)) return true;
-        tell(std::string("保存できませんでした: ") + fromCp932(failure).toStdString());
+        tell(std::string("保存できませんでした: ") + fromCp932Bytes(failure).toStdString());
         try {
             tell("保存する内容を " + autosaver_->rescueFailed() + " に書き出しました｡");
         } catch (const std::exception& rescueFailure) {
-            tell(std::string("書き出せませんでした: ") + fromCp932(rescueFailure.what()).toStdString());
+            tell(std::string("書き出せませんでした: ") + fromCp932Bytes(rescueFailure.what()).toStdString());
         }
         return false;
     }
@@ -218,11 +218,11 @@ bool Program::saveOrRescue() {
         saveAllNow(false);
         saved = true;
     } catch (const std::exception& failure) {
-        tell(std::string("保存できませんでした: ") + fromCp932(failure.what()).toStdString());
+        tell(std::string("保存できませんでした: ") + fromCp932Bytes(failure.what()).toStdString());
         try {
             tell("保存する内容を " + document_->rescue() + " に書き出しました｡");
         } catch (const std::exception& rescueFailure) {
-            tell(std::string("書き出せませんでした: ") + fromCp932(rescueFailure.what()).toStdString());
+            tell(std::string("書き出せませんでした: ") + fromCp932Bytes(rescueFailure.what()).toStdString());
         }
     }
     if (autosaver_) autosaver_->stop();

@@ -63,7 +63,7 @@ void dropCharactersNotHeld(QString& input, int& pos) {
 } // namespace
 
 qsizetype cp932Length(QStringView text) {
-    return static_cast<qsizetype>(toCp932(text.toString()).size());
+    return static_cast<qsizetype>(toCp932Bytes(text.toString()).size());
 }
 
 Cp932LimitValidator::Cp932LimitValidator(qsizetype maxBytes, QObject* parent)

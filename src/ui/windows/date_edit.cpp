@@ -33,7 +33,7 @@ void DateEdit::setShortDateFormat(const DateFormat& format) {
     setDisplayFormat(qtDisplayFormat(format.text()));
     separators_.clear();
     for (const DateFormatPart& part : format.parts())
-        if (part.kind == DateFormatPart::Literal) separators_ += fromCp932(part.text).remove(QLatin1Char(' '));
+        if (part.kind == DateFormatPart::Literal) separators_ += fromCp932Bytes(part.text).remove(QLatin1Char(' '));
 }
 
 void DateEdit::setDateValue(DateValue value) {
@@ -136,7 +136,7 @@ QString DateEdit::qtDisplayFormat(std::string_view format) {
     for (const DateFormatPart& part : parseShortDateFormat(format)) {
         switch (part.kind) {
         case DateFormatPart::Literal: {
-            QString text = fromCp932(part.text);
+            QString text = fromCp932Bytes(part.text);
             text.replace(QLatin1Char('\''), QStringLiteral("''"));
             out += QLatin1Char('\'') + text + QLatin1Char('\'');
             break;

@@ -3,7 +3,6 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QPointer>
 #include <QScreen>
 #include <QShortcutEvent>
 #include <cmath>
@@ -41,7 +40,7 @@ FoodEntryDialog::FoodEntryDialog(FridgeDocument& document, QWidget* owner, size_
     addMode_ = false;
     setWindowTitle(QStringLiteral("食品の編集"));
     ui_->AddBtn->setText(QStringLiteral("変更"));
-    ui_->CBFoodName->setEditText(fromCp932(fields.name));
+    ui_->CBFoodName->setEditText(fromCp932Bytes(fields.name));
     ui_->DateTimePicker1->setDateValue(fields.purchase);
     if (fields.bestBefore >= 0.0) {
         ui_->CheckBox1->setChecked(true);
@@ -51,7 +50,7 @@ FoodEntryDialog::FoodEntryDialog(FridgeDocument& document, QWidget* owner, size_
         ui_->DateTimePicker2->setDateValue(fields.purchase);
         ui_->DateTimePicker2->setEnabled(false);
     }
-    ui_->EMemo->setText(fromCp932(fields.memo));
+    ui_->EMemo->setText(fromCp932Bytes(fields.memo));
 }
 
 FoodEntryDialog::~FoodEntryDialog() {
@@ -82,14 +81,6 @@ void FoodEntryDialog::buildForm() {
     // The program reads the history from the settings file as the dialog opens; until then the one in hand shows.
     connect(&document_, &FridgeDocument::nameHistoryChanged, this, &FoodEntryDialog::showHistory);
     showHistory();
-}
-
-int FoodEntryDialog::exec() {
-    QPointer<FoodEntryDialog> self(this);
-    const int result = QDialog::exec();
-    // Every close frees the dialog, but only after the caller's handler is done with it.
-    if (self) deleteLater();
-    return result;
 }
 
 void FoodEntryDialog::reject() {
@@ -133,7 +124,7 @@ void FoodEntryDialog::showHistory() {
     const QString text = box->currentText();
     QStringList names;
     for (const std::string& name : document_.nameHistory().names())
-        names << fromCp932(name);
+        names << fromCp932Bytes(name);
     box->clear();
     box->addItems(names);
     // Filling the list picks its first item; the name box keeps what it showed.
@@ -151,9 +142,9 @@ void FoodEntryDialog::addOrChange() {
         ui_->CBFoodName->setFocus(Qt::OtherFocusReason);
         return;
     }
-    FoodFields fields{toCp932(ui_->CBFoodName->currentText()), ui_->DateTimePicker1->dateValue(),
+    FoodFields fields{toCp932Bytes(ui_->CBFoodName->currentText()), ui_->DateTimePicker1->dateValue(),
                       ui_->CheckBox1->isChecked() ? ui_->DateTimePicker2->dateValue() : -1.0,
-                      toCp932(ui_->EMemo->text())};
+                      toCp932Bytes(ui_->EMemo->text())};
     std::string name = fields.name;
     if (addMode_)
         document_.addFood(-1, std::move(fields));

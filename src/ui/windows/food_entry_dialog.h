@@ -28,11 +28,6 @@ public:
     static constexpr int ResultOk = 1;
     static constexpr int ResultCancel = 2;
 
-    // Runs the modal loop and returns its result. The dialog then releases itself (deleteLater) once
-    // control is back in the caller's event loop, so it must be made with new; releasing it once more
-    // is harmless.
-    int exec() override;
-
 public slots:
     void reject() override;
 

@@ -15,7 +15,6 @@
 #include "core/text/afterwards.h"
 #include "ui/document/fridge_document.h"
 #include "ui/models/food_models.h"
-#include "ui/models/food_views.h"
 #include "ui/platform/app_services.h"
 #include "ui/platform/blocked_input.h"
 #include "ui/platform/icon_loader.h"
@@ -23,6 +22,7 @@
 #include "ui/platform/pixmaps.h"
 #include "ui/platform/screen_place.h"
 #include "ui/platform/window_manager.h"
+#include "ui/widgets/food_views.h"
 #include "ui/windows/food_entry_dialog.h"
 #include "ui/windows/icon_file_dialog.h"
 #include "ui_food_list_window.h"
@@ -287,7 +287,7 @@ void FoodListWindow::updateFoodButtons() {
 }
 
 void FoodListWindow::runFoodDialog(FoodEntryDialog* created) {
-    // Released as soon as its modal loop ends, so there is never more than one.
+    // Its one owner: released as soon as its modal loop ends, so there is never more than one.
     std::unique_ptr<FoodEntryDialog> dialog(created);
     emit entryDialogOpened();
     dialog->exec();
@@ -356,7 +356,7 @@ void FoodListWindow::addIcons() {
                 for (const QString& path : files) {
                     LoadedIcon icon = loadIconFile(QFile::encodeName(path).toStdString());
                     icons.push_back({std::move(icon.large), std::move(icon.small),
-                                     foods::iconCaptionFromFileName(toCp932(QDir::toNativeSeparators(path)))});
+                                     foods::iconCaptionFromFileName(toCp932Bytes(QDir::toNativeSeparators(path)))});
                 }
             },
             [&] { document_.addIcons(std::move(icons)); });
@@ -371,7 +371,7 @@ void FoodListWindow::deleteSelectedIcons() {
         SuspendedUpdates suspendPalette(paletteView_);
         const foods::IconDeletion deletion = document_.deleteIcons(selected);
         for (const std::string& refusal : deletion.refusals)
-            dialogs().showMessage(fromCp932(refusal));
+            dialogs().showMessage(fromCp932Bytes(refusal));
         // The icons a food uses stay, and stay selected.
         QItemSelection stillSelected;
         for (size_t row : deletion.stillSelected) {

@@ -166,7 +166,7 @@ void FridgeWindow::showStartupNotices() {
         const Food& food = document_.foods()[row];
         if (std::optional<std::string> notice =
                 foods::noticeText(foods::statusOn(food, today, document_.dates()), food.name))
-            dialogs().showMessage(fromCp932(*notice));
+            dialogs().showMessage(fromCp932Bytes(*notice));
     }
     becomeActive();
 }

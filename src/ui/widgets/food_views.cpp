@@ -1,4 +1,4 @@
-#include "ui/models/food_views.h"
+#include "ui/widgets/food_views.h"
 
 #include <QApplication>
 #include <QLineEdit>

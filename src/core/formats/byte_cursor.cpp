@@ -1,0 +1,11 @@
+#include "core/formats/byte_cursor.h"
+
+#include "core/text/error.h"
+
+namespace kivak {
+
+void ByteCursor::fail() const {
+    throw Error(message(failure_));
+}
+
+} // namespace kivak
