@@ -221,8 +221,13 @@ def measure(args, folder, fresh=True):
 def report(name, wall, peak, empty_peak, store_kb, status):
     added = peak - empty_peak
     ok = status == 0 and added <= 3 * store_kb
-    print(f"  {name:27} {wall:8.1f} ms   store {store_kb} kB   peak {peak} kB, empty {empty_peak} kB: +{added} kB  "
-          f"{'within' if ok else 'OVER'} +{3 * store_kb} kB{'' if status == 0 else f'  (EXIT STATUS {status})'}")
+    # A budget is met with a fifth to spare: at most 2.4 times the store.
+    spare = status == 0 and added <= 3 * store_kb * 4 // 5
+    times = f"{added / store_kb:.2f}x" if store_kb else "-"
+    print(f"  {name:27} {wall:8.1f} ms   store {store_kb} kB   peak {peak} kB, empty {empty_peak} kB: +{added} kB "
+          f"({times})  {'within' if ok else 'OVER'} +{3 * store_kb} kB"
+          f"{', a fifth to spare' if spare else (', NOT a fifth to spare' if ok else '')}"
+          f"{'' if status == 0 else f'  (EXIT STATUS {status})'}")
 
 print("\nA store of 5.8 million small foods, one run each, against the same command on an empty folder:")
 with open("one-food.csv", "w") as f:

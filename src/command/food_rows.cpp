@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <vector>
 
 #include "core/model/foods.h"
 #include "store_files.h"
@@ -50,8 +51,32 @@ FoodRows::FoodRows(const FridgeContents& contents, const DateContext& dates, boo
                      [](const auto& a, const auto& b) { return a.first < b.first; });
 }
 
+FoodRows::FoodRows(const StoreFoods& store, const DateContext& dates, bool strictDates)
+    : FoodRows(store.contents(), dates, strictDates) {
+    store_ = &store;
+}
+
 void FoodRows::rowOf(size_t index, FoodRow& row, bool warn) const {
-    const Food& food = contents_.foods[index];
+    rowOf(contents_.foods[index], index, row, warn);
+}
+
+void FoodRows::forEach(const std::function<void(const Food& food, FoodRow& row)>& each, bool warn) const {
+    FoodRow row;
+    if (!store_) {
+        for (size_t i = 0; i < contents_.foods.size(); ++i) {
+            rowOf(contents_.foods[i], i, row, warn);
+            each(contents_.foods[i], row);
+        }
+        return;
+    }
+    size_t index = 0;
+    store_->forEachFood([&](const Food& food) {
+        rowOf(food, index++, row, warn);
+        each(food, row);
+    });
+}
+
+void FoodRows::rowOf(const Food& food, size_t index, FoodRow& row, bool warn) const {
     row.name = utf8(food.name);
     row.memo = utf8(food.memo);
     const auto caption = std::lower_bound(captions_.begin(), captions_.end(), food.icon,
@@ -84,10 +109,10 @@ void FoodRows::rowOf(size_t index, FoodRow& row, bool warn) const {
     }
 }
 
-std::string FoodRows::noticeOf(size_t index, const FoodRow& row) const {
+std::string FoodRows::noticeOf(const Food& food, const FoodRow& row) const {
     if (!row.daysLeft) return {};
     const int status = *row.daysLeft < 0 ? status::Expired : status::Near;
-    return utf8(foods::noticeText(status, contents_.foods[index].name).value_or(std::string()));
+    return utf8(foods::noticeText(status, food.name).value_or(std::string()));
 }
 
 } // namespace kivak::command

@@ -1,12 +1,14 @@
 #pragma once
 // The foods as the command shows them: a row of UTF-8 texts per food, statuses as of today.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/model/model.h"
 #include "core/text/dates.h"
+#include "store_files.h"
 
 namespace kivak::command {
 
@@ -28,15 +30,22 @@ class FoodRows {
 public:
     // Statuses as of the dates' clock, read once; date texts read as the dates read them.
     FoodRows(const FridgeContents& contents, const DateContext& dates, bool strictDates = false);
-    size_t size() const { return contents_.foods.size(); }
-    // Fills `row` with the food at `index` (0-based, store order).
+    // The rows of a store whose foods are read again for each walk.
+    FoodRows(const StoreFoods& store, const DateContext& dates, bool strictDates = false);
+    size_t size() const { return store_ ? store_->size() : contents_.foods.size(); }
+    // Fills `row` with the food at `index` (0-based, store order); only for rows of contents.
     void rowOf(size_t index, FoodRow& row, bool warn = true) const;
-    // The fridge's own notice for the food of that row, made from it by rowOf: expired once its date has passed,
-    // near before (for expiring, whatever --days took in). Empty without a readable date.
-    std::string noticeOf(size_t index, const FoodRow& row) const;
+    // Each row in store order, made in the one `row` given to `each` with the food it is made from.
+    void forEach(const std::function<void(const Food& food, FoodRow& row)>& each, bool warn = true) const;
+    // The fridge's own notice for the food of that row, made from it: expired once its date has passed, near
+    // before (for expiring, whatever --days took in). Empty without a readable date.
+    std::string noticeOf(const Food& food, const FoodRow& row) const;
 
 private:
+    void rowOf(const Food& food, size_t index, FoodRow& row, bool warn) const;
+
     const FridgeContents& contents_;
+    const StoreFoods* store_ = nullptr;
     DateContext dates_;
     int64_t today_;
     int thisYear_;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/formats/food_store.h"
 #include "core/model/foods.h"
 #include "core/system/files.h"
 #include "core/text/dates.h"
@@ -75,6 +76,27 @@ private:
     size_t count_ = 0;
     int32_t lastDates_[2] = {0, 0}; // the dates the last block's foods share from its last food that gave them
     bool lastDatesHere_ = false;
+};
+
+// Foods read, among a store's own in the order the fridge keeps them by name (as foods::insertByName puts them),
+// walked one food at a time: as Food values, millions of small foods would take several times their store's size.
+// Only each added food's place is held; a food is made from the packed ones as the walk reaches it. Both lists
+// must outlive the walk.
+class FoodsByName {
+public:
+    // The added foods' dates are written as `written` writes them.
+    FoodsByName(const std::vector<Food>& stored, const PackedFoods& added, const DateContext& written);
+    void operator()(const FoodSink& visit) const;
+
+private:
+    Food made(uint32_t index) const;
+
+    const std::vector<Food>& stored_;
+    const PackedFoods& added_;
+    DateContext written_;
+    std::vector<PackedFoods::const_iterator> marks_; // every kMarkEvery-th added food, to start from
+    std::vector<uint32_t> order_;                    // the added foods in the order they go in
+    std::vector<uint32_t> places_;                   // for each of those, the stored foods before it
 };
 
 struct CsvImport {

@@ -1,4 +1,5 @@
 // The foods a CSV import adds, packed while they are checked: see PackedFoods.
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -6,8 +7,13 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <sys/mman.h>
+#include <vector>
 
+#include "core/model/foods.h"
+#include "core/text/text.h"
 #include "import_csv.h"
 
 namespace kivak::command {
@@ -77,6 +83,81 @@ void PackedFoods::cutBackTo(const Mark& mark) {
     count_ = mark.count;
     // The food before the mark may not be the one whose dates were kept last: the next gives its own.
     lastDatesHere_ = false;
+}
+
+namespace {
+
+constexpr uint32_t kMarkEvery = 8;
+
+Food foodOf(FoodFields fields, const DateContext& written) {
+    std::vector<Food> one;
+    foods::addFood(one, -1, std::move(fields), written);
+    return std::move(one.back());
+}
+
+} // namespace
+
+FoodsByName::FoodsByName(const std::vector<Food>& stored, const PackedFoods& added, const DateContext& written)
+    : stored_(stored), added_(added), written_(written) {
+    if (added.size() > UINT32_MAX || stored.size() > UINT32_MAX) throw std::length_error("too many foods");
+    const auto count = static_cast<uint32_t>(added.size());
+    marks_.reserve(count / kMarkEvery + 1);
+    {
+        // The names one after another, for their keys: the foods are made one at a time and let go.
+        std::string names;
+        std::vector<size_t> ends;
+        ends.reserve(count);
+        uint32_t i = 0;
+        for (auto at = added.begin(); at != added.end(); ++at, ++i) {
+            if (i % kMarkEvery == 0) marks_.push_back(at);
+            names += foodOf(*at, written_).name;
+            ends.push_back(names.size());
+        }
+        std::vector<std::string_view> texts;
+        texts.reserve(count);
+        for (uint32_t k = 0; k < count; ++k) {
+            const size_t begin = k == 0 ? 0 : ends[k - 1];
+            texts.push_back(std::string_view(names).substr(begin, ends[k] - begin));
+        }
+        ends = {};
+        const text::SortKeys keys(texts);
+        texts = {};
+        order_.resize(count);
+        for (uint32_t k = 0; k < count; ++k)
+            order_[k] = k;
+        std::stable_sort(order_.begin(), order_.end(), [&keys](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
+        // Each added food goes after the stored foods whose names do not sort after its own.
+        places_.resize(count);
+        size_t walked = 0;
+        std::string key = walked < stored.size() ? text::sortKey(stored[walked].name) : std::string();
+        for (uint32_t k = 0; k < count; ++k) {
+            while (walked < stored.size() && !(keys[order_[k]] < key))
+                if (++walked < stored.size()) key = text::sortKey(stored[walked].name);
+            places_[k] = static_cast<uint32_t>(walked);
+        }
+    }
+}
+
+Food FoodsByName::made(uint32_t index) const {
+    auto at = marks_[index / kMarkEvery];
+    for (uint32_t i = index % kMarkEvery; i > 0; --i)
+        ++at;
+    return foodOf(*at, written_);
+}
+
+void FoodsByName::operator()(const FoodSink& visit) const {
+    size_t from = 0;
+    auto storedUpTo = [&](size_t place) {
+        for (; from < place; ++from) {
+            Food copy = stored_[from];
+            visit(std::move(copy));
+        }
+    };
+    for (size_t k = 0; k < order_.size(); ++k) {
+        storedUpTo(places_[k]);
+        visit(made(order_[k]));
+    }
+    storedUpTo(stored_.size());
 }
 
 FoodFields PackedFoods::const_iterator::operator*() const {

@@ -15,6 +15,7 @@
 #include "core/store/store_file.h"
 #include "core/system/files.h"
 #include "core/system/paths.h"
+#include "core/system/store_bytes.h"
 #include "core/text/error.h"
 #include "core/text/text.h"
 #include "source.h"
@@ -58,19 +59,21 @@ Place placeOf(const std::string& given) {
     return place;
 }
 
-FridgeContents readStore(const std::string& path, bool* there) {
-    if (there) *there = true;
-    FridgeContents contents = FridgeContents::fromLayout();
+namespace {
+
+// Runs `read` on the store's contents as the command reads them, turning what the reader throws into the
+// command's failures; false when there is no store (the contents are then an empty fridge's).
+template <class Read> bool readAsCommand(const std::string& path, FridgeContents& contents, Read&& read) {
+    contents = FridgeContents::fromLayout();
     // The program sorts by name as it loads; the command keeps the order the file has.
     contents.sortColumn = -1;
     try {
-        readFoodStoreFile(path, contents);
+        read(contents);
     } catch (const FileReadError& e) {
         if (e.reason == FileReadError::Missing) {
-            if (there) *there = false;
             contents = FridgeContents::fromLayout();
             contents.sortColumn = -1;
-            return contents;
+            return false;
         }
         const std::string why = "cannot read " + escaped(path) + ": " + reasonOf(e, kStoreFileLimit);
         if (cannotOpen(e)) throw CannotOpen(why);
@@ -80,19 +83,44 @@ FridgeContents readStore(const std::string& path, bool* there) {
                          " does not read whole as a food store (the fridge says: " + escaped(utf8(e.what())) + ")");
     }
     contents.sortColumn = -1;
+    return true;
+}
+
+} // namespace
+
+FridgeContents readStore(const std::string& path, bool* there) {
+    FridgeContents contents;
+    const bool found = readAsCommand(path, contents, [&path](FridgeContents& into) { readFoodStoreFile(path, into); });
+    if (there) *there = found;
     return contents;
+}
+
+StoreFoods::StoreFoods(const std::string& path) {
+    there_ = readAsCommand(path, contents_, [&](FridgeContents& into) {
+        auto file = std::make_unique<StoreFileBytes>(path);
+        readFoodStore(file->bytes(), into, [this](Food&&) { ++count_; });
+        bytes_ = std::move(file);
+    });
+}
+
+StoreFoods::~StoreFoods() = default;
+
+void StoreFoods::forEachFood(const std::function<void(const Food&)>& each) const {
+    if (bytes_) readStoredFoods(bytes_->bytes(), [&each](Food&& food) { each(food); });
 }
 
 bool cannotOpen(const FileReadError& e) {
     return e.reason != FileReadError::Missing && e.reason != FileReadError::TooLarge;
 }
 
-void writeStore(const std::string& path, FridgeContents contents, bool onlyFoodsAdded,
-                const std::function<void()>& beforeWriting) {
+namespace {
+
+// Writes the bytes `checked` makes, its StoreCheckError said as the command says it.
+void writeChecked(const std::string& path, const std::function<std::string()>& checked,
+                  const std::function<void()>& beforeWriting) {
     std::string bytes;
     try {
-        bytes = FoodStoreFile::checkedBytes(std::move(contents), onlyFoodsAdded);
-        contents = FridgeContents();
+        bytes = checked();
     } catch (const StoreCheckError& e) {
         switch (e.reason) {
         case StoreCheckError::TooLarge:
@@ -119,6 +147,20 @@ void writeStore(const std::string& path, FridgeContents contents, bool onlyFoods
     if (!store.backupFailure().empty())
         std::cerr << "zumelto-foods: warning: today's copy of the store as it was could not be kept ("
                   << escaped(utf8(store.backupFailure())) << ")\n";
+}
+
+} // namespace
+
+void writeStore(const std::string& path, FridgeContents contents, bool onlyFoodsAdded,
+                const std::function<void()>& beforeWriting) {
+    writeChecked(
+        path, [&] { return FoodStoreFile::checkedBytes(std::move(contents), onlyFoodsAdded); }, beforeWriting);
+}
+
+void writeStore(const std::string& path, FridgeContents contents, const FoodWalk& foods,
+                const std::function<void()>& beforeWriting) {
+    writeChecked(
+        path, [&] { return FoodStoreFile::checkedBytes(std::move(contents), foods); }, beforeWriting);
 }
 
 uint64_t leastStoreSize(const FridgeContents& contents) {
@@ -250,6 +292,25 @@ bool readIsoDate(std::string_view text, DateValue& value) {
 DateContext readingDates(const FridgeContents& contents, const Clock& clock) {
     DateContext dates{DateFormat::ofLocale(), std::nullopt, clock};
     dates.storeFormat = foods::otherDateFormat(contents.foods, dates.format, dates.thisYear());
+    return dates;
+}
+
+DateContext readingDates(const StoreFoods& store, const Clock& clock) {
+    DateContext dates{DateFormat::ofLocale(), std::nullopt, clock};
+    const int thisYear = dates.thisYear();
+    // Only foods with a date text the caller's format does not read can change the choice: only they are kept.
+    std::vector<Food> unread;
+    store.forEachFood([&](const Food& food) {
+        for (const std::string* text : {&food.purchaseText, &food.bestBeforeText}) {
+            DateValue value;
+            if (*text != foods::kNoDate && !text->empty() && !tryStrToDate(*text, dates.format, thisYear, value) &&
+                !readYearFirst(*text, value)) {
+                unread.push_back(food);
+                return;
+            }
+        }
+    });
+    dates.storeFormat = foods::otherDateFormat(unread, dates.format, thisYear);
     return dates;
 }
 

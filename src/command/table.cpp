@@ -68,7 +68,6 @@ std::string oneLine(const std::string& text) {
 
 size_t printRows(const FoodRows& rows, Format format, const std::function<bool(const FoodRow&)>& keep) {
     Output out;
-    FoodRow row;
     size_t printed = 0;
     if (format == Format::Aligned || format == Format::Lines) {
         // The widths first, then the lines. The rows' escaped texts are kept from the first pass for the
@@ -81,8 +80,8 @@ size_t printRows(const FoodRows& rows, Format format, const std::function<bool(c
         DisplayWidth displayWidth;
         for (size_t c = 0; c < 6; ++c)
             widths[c] = lines ? 0 : std::string_view(headings[c]).size();
-        auto fieldsOf = [lines, &rows](size_t index, const FoodRow& r) {
-            if (lines) return std::vector<std::string>{oneLine(rows.noticeOf(index, r)), oneLine(r.bestBefore)};
+        auto fieldsOf = [lines, &rows](const Food& food, const FoodRow& r) {
+            if (lines) return std::vector<std::string>{oneLine(rows.noticeOf(food, r)), oneLine(r.bestBefore)};
             return std::vector<std::string>{r.status.empty() ? "-" : r.status,
                                             r.bestBefore.empty() ? "-" : oneLine(r.bestBefore),
                                             oneLine(r.name),
@@ -91,15 +90,15 @@ size_t printRows(const FoodRows& rows, Format format, const std::function<bool(c
                                             oneLine(r.icon)};
         };
         std::string held;
-        for (size_t i = 0; i < rows.size() && !lines; ++i) {
-            rows.rowOf(i, row);
-            if (keep && !keep(row)) continue;
-            ++printed;
-            for (const std::string& field : fieldsOf(i, row)) {
-                held += field;
-                held += '\0';
-            }
-        }
+        if (!lines)
+            rows.forEach([&](const Food& food, FoodRow& row) {
+                if (keep && !keep(row)) return;
+                ++printed;
+                for (const std::string& field : fieldsOf(food, row)) {
+                    held += field;
+                    held += '\0';
+                }
+            });
         for (size_t start = 0, c = 0; start < held.size(); c = (c + 1) % columns) {
             const size_t end = held.find('\0', start);
             widths[c] = std::max(widths[c], displayWidth(std::string_view(held).substr(start, end - start)));
@@ -119,12 +118,13 @@ size_t printRows(const FoodRows& rows, Format format, const std::function<bool(c
         };
         if (!lines) appendLine(std::vector<std::string_view>{headings, headings + 6});
         if (lines) {
-            for (size_t i = 0; i < rows.size(); ++i) {
-                rows.rowOf(i, row, true);
-                if (keep && !keep(row)) continue;
-                appendLine(fieldsOf(i, row));
-                ++printed;
-            }
+            rows.forEach(
+                [&](const Food& food, FoodRow& row) {
+                    if (keep && !keep(row)) return;
+                    appendLine(fieldsOf(food, row));
+                    ++printed;
+                },
+                true);
             return printed;
         }
         std::string_view fields[6];
@@ -148,9 +148,8 @@ size_t printRows(const FoodRows& rows, Format format, const std::function<bool(c
         else
             json.string(text);
     };
-    for (size_t i = 0; i < rows.size(); ++i) {
-        rows.rowOf(i, row);
-        if (keep && !keep(row)) continue;
+    rows.forEach([&](const Food&, FoodRow& row) {
+        if (keep && !keep(row)) return;
         if (format == Format::Csv) {
             csv::appendRecord(out.buffer, {row.status, row.bestBefore, row.name, row.purchase, row.memo, row.icon});
         } else {
@@ -171,7 +170,7 @@ size_t printRows(const FoodRows& rows, Format format, const std::function<bool(c
         }
         ++printed;
         out.mayFlush();
-    }
+    });
     if (format == Format::Json) {
         if (printed) json.newline();
         json.endArray();

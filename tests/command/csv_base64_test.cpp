@@ -268,6 +268,33 @@ TEST(CsvImport, PackedFoodsComeBackAsTheyWentIn) {
     EXPECT_EQ(i, given.size());
 }
 
+// Packed foods walked among a store's own come in the order that inserting them by name gives: after the store's
+// foods of the same name, among themselves in the file's order, whichever mark a food is found from.
+TEST(CsvImport, PackedFoodsGoAmongTheStoresAsInsertingByNameGives) {
+    const kivak::DateContext dates{kivak::DateFormat("yyyy/mm/dd"), std::nullopt, [] { return 46000.0; }};
+    std::vector<kivak::Food> stored;
+    for (const char* name : {"apple", "cheese", "cheese", "milk", "tofu"})
+        kivak::foods::addFood(stored, 2, {name, 46000, -1, "stored"}, dates);
+    for (const size_t added : {size_t{0}, size_t{1}, size_t{9}, size_t{200}}) {
+        kivak::command::PackedFoods packed;
+        std::vector<kivak::Food> expected = stored, inserted;
+        for (size_t i = 0; i < added; ++i) {
+            const char* names[] = {"milk", "banana", "cheese", "zucchini", "apple", "Cheese"};
+            kivak::FoodFields fields{names[i % 6], 46000.0 + double(i), i % 3 ? -1.0 : 46010.0, std::to_string(i)};
+            packed.push_back(fields);
+            kivak::foods::addFood(inserted, -1, fields, dates);
+        }
+        kivak::foods::insertByName(expected, std::move(inserted));
+        std::vector<kivak::Food> walked;
+        const kivak::command::FoodsByName foods(stored, packed, dates);
+        for (int pass = 0; pass < 2; ++pass) {
+            walked.clear();
+            foods([&walked](kivak::Food&& food) { walked.push_back(std::move(food)); });
+            EXPECT_TRUE(walked == expected) << added << " added, pass " << pass;
+        }
+    }
+}
+
 TEST(Base64, ReadsOnlyWhatAnEncoderWrites) {
     for (const std::string& bytes :
          std::vector<std::string>{"", "f", "fo", "foo", "foob", std::string("\0\xff\x10", 3)}) {

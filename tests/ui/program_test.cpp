@@ -34,6 +34,7 @@ protected:
     }
     ui::Program& startProgram() {
         program.reset();
+        const bool storeMissing = !fileExists("Foods.kvk"), settingsMissing = !fileExists("Kivak.ini");
         program = std::make_unique<ui::Program>(
             [this] { return folder(); }, std::make_unique<ui::InstanceLock>(
                                              std::vector<std::string>{QDir(dir.path()).absolutePath().toStdString()}));
@@ -41,6 +42,10 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&program->fridge()));
         // The foods are read beside the first paint; until they are in, a signal would end the test's process.
         EXPECT_TRUE(QTest::qWaitFor([this] { return program->phase() == ui::Program::Phase::Running; }));
+        // A first start writes the files it did not find at once; a test begins once they are there.
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return (!storeMissing || fileExists("Foods.kvk")) && (!settingsMissing || fileExists("Kivak.ini"));
+        }));
         return *program;
     }
     // Where the user drags the fridge to: the window moves, and the document hears of it as it moves.
@@ -87,6 +92,9 @@ TEST_F(ProgramTest, EndingFromTheMenuSavesThePositionIntoTheSettingsFileAndThenT
 
 TEST_F(ProgramTest, ASettingsFileThatCannotBeWrittenIsReportedAndTheFridgeStays) {
     startProgram();
+    // What the first start wrote goes, and the settings file's place is taken.
+    QFile::remove(settingsPath());
+    QFile::remove(filePath("Foods.kvk"));
     moveFridge({7, 8});
     ASSERT_TRUE(QDir(dir.path()).mkdir("Kivak.ini"));
 
@@ -180,6 +188,7 @@ TEST_F(ProgramTest, WhereNobodyCanAnswerAFailedSaveWritesTheRescueCopyAndEndsWit
             ::setenv("XDG_DATA_HOME", rescueHome.toLocal8Bit().constData(), 1);
             startProgram();
             moveFridge({5, 6});
+            QFile::remove(settingsPath());
             QDir(dir.path()).mkdir("Kivak.ini");
             std::raise(SIGTERM);
             QTest::qWait(5000);

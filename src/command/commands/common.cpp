@@ -57,12 +57,16 @@ std::unique_ptr<FolderLock> lockForImport(const Place& place, const std::string&
                   " again once it has ended" + nothing);
 }
 
-FridgeContents readStoreSayingWhenMissing(const Place& place) {
-    bool there = true;
-    FridgeContents contents = readStore(place.store, &there);
+void sayWhenMissing(const Place& place, bool there) {
     if (!there)
         std::cerr << "zumelto-foods: " << escaped(place.store)
                   << " is not there: an empty fridge (name the fridge's folder with --folder)\n";
+}
+
+FridgeContents readStoreSayingWhenMissing(const Place& place) {
+    bool there = true;
+    FridgeContents contents = readStore(place.store, &there);
+    sayWhenMissing(place, there);
     return contents;
 }
 

@@ -18,6 +18,7 @@ std::unique_ptr<FolderLock> lockForImport(const Place& place, const std::string&
 
 // A folder without a store is an empty fridge, but also what a wrong folder looks like: one line says where the
 // command looked, so that a wrong path is never silent.
+void sayWhenMissing(const Place& place, bool there);
 FridgeContents readStoreSayingWhenMissing(const Place& place);
 
 // The store an import or a restore replaces, kept in the backup folder as it was.

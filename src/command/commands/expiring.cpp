@@ -31,7 +31,8 @@ dates cannot be read; so a script can write:
 )TXT";
 
 int listExpiring(const Place& place, const Options& options) {
-    const FridgeContents contents = readStoreSayingWhenMissing(place);
+    const StoreFoods store(place.store);
+    sayWhenMissing(place, store.there());
     const Format format = options.has(JsonOption) ? Format::Json : options.has(CsvOption) ? Format::Csv : Format::Lines;
     // Without --days, the fridge's own rule decides: the foods it shows near or expired.
     const bool days = options.has(DaysOption);
@@ -41,12 +42,9 @@ int listExpiring(const Place& place, const Options& options) {
         return row.status == statusWord(status::Near) || row.status == statusWord(status::Expired);
     };
     // A date it cannot read is no "nothing expiring": the store's whole list is read before anything is said.
-    const DateContext dates = readingDates(contents, now);
-    const FoodRows strict(contents, dates, true);
-    FoodRow row;
-    for (size_t i = 0; i < strict.size(); ++i)
-        strict.rowOf(i, row, false);
-    return printRows(FoodRows(contents, dates), format, expiring) ? 1 : 0;
+    const DateContext dates = readingDates(store, now);
+    FoodRows(store, dates, true).forEach([](const Food&, FoodRow&) {}, false);
+    return printRows(FoodRows(store, dates), format, expiring) ? 1 : 0;
 }
 
 } // namespace

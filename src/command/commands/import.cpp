@@ -1,9 +1,12 @@
 // import: the foods of a CSV file added, or the store replaced with a JSON export.
 #include <exception>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "commands.h"
 #include "commands/common.h"
@@ -105,15 +108,11 @@ int importFoods(const Place& place, const Options& options) {
     }
     if (unreadable) std::rethrow_exception(unreadable);
     const DateContext written{newDates.format, std::nullopt, now};
-    std::vector<Food> added;
-    added.reserve(imported.foods.size());
-    for (FoodFields fields : imported.foods)
-        foods::addFood(added, -1, std::move(fields), written);
-    imported.foods = {};
-    const size_t count = added.size();
-    contents.foods.reserve(contents.foods.size() + count);
-    foods::insertByName(contents.foods, std::move(added));
-    writeStore(place.store, std::move(contents), true, [&] { lock->checkSaveInto(place.store); });
+    // The new foods stay packed as they were read, each made only as the store is written and checked.
+    const std::vector<Food> stored = std::exchange(contents.foods, {});
+    const size_t count = imported.foods.size();
+    const FoodsByName foods(stored, imported.foods, written);
+    writeStore(place.store, std::move(contents), std::cref(foods), [&] { lock->checkSaveInto(place.store); });
     std::cerr << "zumelto-foods: read " << imported.rows << (imported.rows == 1 ? " row" : " rows") << ", added "
               << count << (count == 1 ? " food" : " foods") << " to " << escaped(place.store)
               << (imported.encoding == Encoding::Cp932 ? " (the file read as code page 932)" : "") << "\n";

@@ -32,7 +32,8 @@ int listFoods(const Place& place, const Options& options) {
     for (const std::string& status : options.statuses)
         if (std::find(known.begin(), known.end(), status) == known.end())
             throw UsageError{"--status takes fresh, near, expired, none or unknown, not " + shown(status), "list"};
-    const FridgeContents contents = readStoreSayingWhenMissing(place);
+    const StoreFoods store(place.store);
+    sayWhenMissing(place, store.there());
     const Format format = options.has(JsonOption)  ? Format::Json
                           : options.has(CsvOption) ? Format::Csv
                                                    : Format::Aligned;
@@ -40,7 +41,7 @@ int listFoods(const Place& place, const Options& options) {
         const std::string status = row.status.empty() ? "none" : row.status;
         return std::find(options.statuses.begin(), options.statuses.end(), status) != options.statuses.end();
     };
-    printRows(FoodRows(contents, readingDates(contents, now)), format,
+    printRows(FoodRows(store, readingDates(store, now)), format,
               options.statuses.empty() ? std::function<bool(const FoodRow&)>() : keep);
     return 0;
 }

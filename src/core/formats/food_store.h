@@ -15,6 +15,14 @@ std::string writeFoodStore(const FridgeContents& contents);
 // beside its bytes. The contents are left empty. `partLetGo`, when given, runs after each part is let go, for
 // the layer that owns the memory to give it back.
 std::string writeFoodStore(FridgeContents&& contents, const std::function<void()>& partLetGo = {});
+// Foods given one at a time: a walk hands each food to the sink it is given, in the order they are stored, and
+// may be walked several times.
+using FoodSink = std::function<void(Food&&)>;
+using FoodWalk = std::function<void(const FoodSink&)>;
+// The same bytes, the store's foods those of the walk (contents.foods is not written): millions of small foods take
+// several times their store's size as Food values, and a walk may make them one at a time from a lighter form.
+std::string writeFoodStore(FridgeContents&& contents, const FoodWalk& foods,
+                           const std::function<void()>& partLetGo = {});
 // The bytes a food or a palette icon takes in the store: its record and the texts it holds, as they are written.
 size_t storedSize(const Food& food);
 size_t storedSize(const PaletteIcon& icon);
@@ -22,6 +30,12 @@ size_t storedSize(const PaletteIcon& icon);
 // reader wraps property failures) and leaves applied what was read before it. Once foods are restored they
 // are sorted by contents.sortColumn.
 void readFoodStore(std::string_view bytes, FridgeContents& contents);
+// The same, with each food of the food list handed to `eachFood` as it is read, in the stored order, instead of
+// kept: a store of millions of small foods takes several times its size as Food values. Nothing is sorted.
+void readFoodStore(std::string_view bytes, FridgeContents& contents, const FoodSink& eachFood);
+// The foods of bytes that readFoodStore has read whole before, handed over again in the stored order; the icon
+// lists are passed over unread and nothing after the foods is read.
+void readStoredFoods(std::string_view bytes, const FoodSink& eachFood);
 
 // What the reader tells of the memory it reads from and into, for the layer that owns that memory: neither
 // changes what is read.

@@ -30,6 +30,9 @@ using store_items::Record;
 constexpr size_t kMaxHeldPerBlockByte = 11;
 static_assert(3 * kMaxHeldPerBlockByte > sizeof(std::string));
 
+// How many items are read between two advices that the bytes before them are applied.
+constexpr size_t kItemsPerAdvice = 1 << 16;
+
 enum class Kind { Integer, Boolean, Enumeration, Text, Reference, Object, Collection, Binary };
 
 enum class Effect {
@@ -192,8 +195,16 @@ class StoreReader {
 public:
     // `sortedItemsRestored` is set once items are restored into the food list, which keeps them sorted;
     // `advice` hears after each entry how many bytes from the start are read and applied.
-    StoreReader(ComponentReader& in, bool& sortedItemsRestored, const StoreReadAdvice& advice)
-        : in_(in), sortedItemsRestored_(sortedItemsRestored), advice_(advice) {}
+    // With `eachFood`, the food list's items go to it as they are read, and none is kept.
+    StoreReader(ComponentReader& in, bool& sortedItemsRestored, const StoreReadAdvice& advice,
+                const FoodSink* eachFood = nullptr)
+        : in_(in), sortedItemsRestored_(sortedItemsRestored), advice_(advice), eachFood_(eachFood) {}
+
+    // An image read before: only passed over.
+    void skipComponent() {
+        in_.readSignature();
+        in_.skipComponent();
+    }
 
     void readComponent(const Target& target) {
         in_.readSignature();
@@ -305,7 +316,9 @@ private:
             t.view->height = integer;
             break;
         case Effect::ItemsData:
-            if (t.foods) {
+            if (t.foods && eachFood_) {
+                restoreItems<Food>(v.bytes, [this](Food&& food) { (*eachFood_)(std::move(food)); });
+            } else if (t.foods) {
                 sortedItemsRestored_ = true;
                 restoreItems(v.bytes, *t.foods);
             } else if (t.palette) {
@@ -347,13 +360,26 @@ private:
     // malformed leaves the items before the fault.
     template <class Item> void restoreItems(std::string_view block, std::vector<Item>& items) {
         items.clear();
+        restoreItems<Item>(
+            block, [&items](Item&& item) { items.push_back(std::move(item)); },
+            [&](size_t count) {
+                items.reserve(count);
+                if (advice_.largeBlock) advice_.largeBlock(items.data(), items.capacity() * sizeof(Item));
+            });
+    }
+
+    // Each item as it is read goes to `take`; `counted` hears how many the block holds before the first.
+    template <class Item, class Take, class Counted = void (*)(size_t)>
+    void restoreItems(
+        std::string_view block, Take&& take, Counted&& counted = [](size_t) {}) {
+        // The block is the value just read: it ends where the cursor stands.
+        const size_t blockAt = in_.cursor().position() - block.size();
         ByteCursor outer(block, kReadError);
         int32_t size = outer.read<int32_t>();
         outer.require(size >= 4 && static_cast<size_t>(size) <= block.size());
         ByteCursor in(block.substr(4, static_cast<size_t>(size) - 4), kReadError);
         size_t count = in.count(in.read<int32_t>(), kRecordFixedSize);
-        items.reserve(count);
-        if (advice_.largeBlock) advice_.largeBlock(items.data(), items.capacity() * sizeof(Item));
+        counted(count);
         // A stored text beyond the named ones takes a string of its own, though it may be a single byte of the
         // block; their number is bounded so that such texts take no more memory than a small multiple of it.
         const size_t maxMoreTexts = kMaxHeldPerBlockByte * block.size() / sizeof(std::string);
@@ -383,7 +409,11 @@ private:
                     item.stored.edit().moreTexts.emplace_back(in.shortString());
                 }
             }
-            items.push_back(std::move(item));
+            take(std::move(item));
+            // The records read are not read again: a block of millions of small items is given back as the
+            // items are built, not held whole beside them.
+            if (advice_.applied && i % kItemsPerAdvice == kItemsPerAdvice - 1)
+                advice_.applied(blockAt + 4 + in.position());
         }
         // What follows are the sub-texts' image indexes; this program shows none.
     }
@@ -391,6 +421,7 @@ private:
     ComponentReader& in_;
     bool& sortedItemsRestored_;
     const StoreReadAdvice& advice_;
+    const FoodSink* eachFood_;
 };
 
 } // namespace
@@ -399,10 +430,17 @@ namespace {
 
 // The four images, read into `contents`; see StoreReader for the two others.
 void readImages(std::string_view bytes, FridgeContents& contents, bool& sortedItemsRestored,
-                const StoreReadAdvice& advice) {
+                const StoreReadAdvice& advice, const FoodSink* eachFood = nullptr, bool foodsOnly = false) {
     ByteCursor cursor(bytes, kReadError);
     ComponentReader in(cursor);
-    StoreReader reader(in, sortedItemsRestored, advice);
+    StoreReader reader(in, sortedItemsRestored, advice, eachFood);
+    if (foodsOnly) {
+        reader.skipComponent();
+        reader.skipComponent();
+        ListGeometry layout;
+        reader.readComponent({"ListView1", kListViewProperties, nullptr, &layout, &contents.foods, nullptr});
+        return;
+    }
     reader.readComponent({"ImageList2", kImageListProperties, &contents.icons32});
     reader.readComponent({"ImageList3", kImageListProperties, &contents.icons16});
     reader.readComponent({"ListView1", kListViewProperties, nullptr, &contents.layout.foods, &contents.foods, nullptr});
@@ -427,6 +465,17 @@ void readFoodStore(std::string_view bytes, FridgeContents& contents) {
     readThenSort(
         [&](bool& sortedItemsRestored) { readImages(bytes, contents, sortedItemsRestored, StoreReadAdvice{}); },
         contents);
+}
+
+void readFoodStore(std::string_view bytes, FridgeContents& contents, const FoodSink& eachFood) {
+    bool sortedItemsRestored = false;
+    readImages(bytes, contents, sortedItemsRestored, StoreReadAdvice{}, &eachFood);
+}
+
+void readStoredFoods(std::string_view bytes, const FoodSink& eachFood) {
+    bool sortedItemsRestored = false;
+    FridgeContents none;
+    readImages(bytes, none, sortedItemsRestored, StoreReadAdvice{}, &eachFood, true);
 }
 
 void readFoodStoreFrom(const std::function<void(const ReadStoreBytes&)>& withBytes, FridgeContents& contents) {

@@ -44,32 +44,45 @@ template <class Item> size_t itemSize(const Item& item, size_t& textCount) {
     return size;
 }
 
-template <class Item> size_t itemBlockSize(const std::vector<Item>& items, size_t& textCount) {
+// `forEach(visit)` visits each item in the order they are stored; the writer walks it twice.
+template <class Item, class ForEach> size_t itemBlockSize(const ForEach& forEach, size_t& textCount, size_t& count) {
     size_t size = 8;
     textCount = 0;
-    for (const Item& item : items)
+    count = 0;
+    forEach([&](const Item& item) {
         size += itemSize(item, textCount);
+        ++count;
+    });
     return size;
 }
 
-template <class Item> size_t itemBlockSize(const std::vector<Item>& items) {
-    size_t textCount = 0;
-    return itemBlockSize(items, textCount);
+template <class Item> auto eachOf(const std::vector<Item>& items) {
+    return [&items](const auto& visit) {
+        for (const Item& item : items)
+            visit(item);
+    };
 }
 
-template <class Item> void appendItemBlock(std::string& out, const std::vector<Item>& items) {
-    size_t textCount = 0;
-    const size_t size = itemBlockSize(items, textCount);
-    enforce(size <= INT32_MAX && items.size() <= INT32_MAX, "ストリームへの書き込みエラー");
-    out.reserve(out.size() + size);
+template <class Item> size_t itemBlockSize(const std::vector<Item>& items) {
+    size_t textCount = 0, count = 0;
+    return itemBlockSize<Item>(eachOf(items), textCount, count);
+}
+
+template <class Item, class ForEach> void appendItemBlock(std::string& out, const ForEach& forEach) {
+    size_t textCount = 0, count = 0;
+    const size_t size = itemBlockSize<Item>(forEach, textCount, count);
+    enforce(size <= INT32_MAX && count <= INT32_MAX, "ストリームへの書き込みエラー");
+    // The room reserved for the store is kept for what follows: a walk's block was not counted in it, and a
+    // buffer of a quarter of a gigabyte grown as it fills holds its old and its new bytes at once.
+    if (out.capacity() - out.size() < size) out.reserve(out.capacity() + size);
     auto shortString = [&out](std::string_view s) {
         s = cutToShortString(s);
         out.push_back(static_cast<char>(s.size()));
         out.append(s);
     };
     appendLittleEndian(out, static_cast<int32_t>(size));
-    appendLittleEndian(out, static_cast<int32_t>(items.size()));
-    for (const Item& item : items) {
+    appendLittleEndian(out, static_cast<int32_t>(count));
+    forEach([&](const Item& item) {
         int32_t texts = 0;
         forEachStoredText(item, [&texts](const std::string&) { ++texts; });
         appendLittleEndian(out, Record<Item>::image(item));
@@ -79,7 +92,7 @@ template <class Item> void appendItemBlock(std::string& out, const std::vector<I
         appendLittleEndian(out, item.stored->data);
         shortString(storedCaption(item));
         forEachStoredText(item, shortString);
-    }
+    });
     out.append(2 * textCount, '\xFF');
 }
 
@@ -124,21 +137,23 @@ void writeColumns(ComponentWriter& w, const std::vector<ListColumn>& columns) {
     w.endCollection();
 }
 
-template <class Item> void writeItems(ComponentWriter& w, const std::vector<Item>& items) {
-    if (items.empty()) return;
+template <class Item, class ForEach> void writeItems(ComponentWriter& w, const ForEach& forEach) {
+    bool any = false;
+    forEach([&any](const Item&) { any = true; });
+    if (!any) return;
     size_t begun = w.beginBinary("Items.Data");
-    appendItemBlock(w.bytes(), items);
+    appendItemBlock<Item>(w.bytes(), forEach);
     w.endBinary(begun);
 }
 
-void writeFoodList(ComponentWriter& w, const ListGeometry& view, const std::vector<Food>& foods) {
+template <class ForEach> void writeFoodList(ComponentWriter& w, const ListGeometry& view, const ForEach& foods) {
     w.beginComponent("TListView", "ListView1");
     writeBounds(w, view);
     w.identifier("Align", "alLeft");
     writeColumns(w, view.columns);
     w.boolean("HideSelection", false);
     w.boolean("IconOptions.AutoArrange", true);
-    writeItems(w, foods);
+    writeItems<Food>(w, foods);
     w.boolean("MultiSelect", true);
     w.boolean("RowSelect", true);
     w.identifier("SmallImages", kFoodListSmallImages);
@@ -158,7 +173,7 @@ void writePalette(ComponentWriter& w, const ListGeometry& view, const std::vecto
     w.identifier("DragMode", "dmAutomatic");
     w.boolean("HideSelection", false);
     w.boolean("IconOptions.AutoArrange", true);
-    writeItems(w, palette);
+    writeItems<PaletteIcon>(w, eachOf(palette));
     w.identifier("LargeImages", kPaletteLargeImages);
     w.boolean("MultiSelect", true);
     w.integer("TabOrder", 1);
@@ -167,11 +182,12 @@ void writePalette(ComponentWriter& w, const ListGeometry& view, const std::vecto
 
 // `letGo`, when given, is the same contents, each part of which is emptied once it is written; `partLetGo` then
 // runs after each.
+// `foods`, when given, walks the foods instead of contents.foods.
 std::string writeStore(const FridgeContents& contents, FridgeContents* letGo,
-                       const std::function<void()>& partLetGo = {}) {
+                       const std::function<void()>& partLetGo = {}, const FoodWalk* foods = nullptr) {
     ComponentWriter w;
     // One buffer for the whole store: the large values are written into it in place.
-    w.bytes().reserve(4096 + itemBlockSize(contents.foods) + itemBlockSize(contents.palette) +
+    w.bytes().reserve(4096 + (foods ? 0 : itemBlockSize(contents.foods)) + itemBlockSize(contents.palette) +
                       imageListStreamEstimate(contents.icons32) + imageListStreamEstimate(contents.icons16));
     auto letGoOf = [&partLetGo](auto& part) {
         std::remove_reference_t<decltype(part)>().swap(part);
@@ -181,7 +197,11 @@ std::string writeStore(const FridgeContents& contents, FridgeContents* letGo,
     if (letGo) letGoOf(letGo->icons32.images);
     writeImageList(w, "ImageList3", contents.icons16, false);
     if (letGo) letGoOf(letGo->icons16.images);
-    writeFoodList(w, contents.layout.foods, contents.foods);
+    if (foods)
+        writeFoodList(w, contents.layout.foods,
+                      [foods](const auto& visit) { (*foods)([&visit](Food&& food) { visit(food); }); });
+    else
+        writeFoodList(w, contents.layout.foods, eachOf(contents.foods));
     if (letGo) letGoOf(letGo->foods);
     writePalette(w, contents.layout.palette, contents.palette);
     if (letGo) letGoOf(letGo->palette);
@@ -206,6 +226,10 @@ std::string writeFoodStore(const FridgeContents& contents) {
 
 std::string writeFoodStore(FridgeContents&& contents, const std::function<void()>& partLetGo) {
     return writeStore(contents, &contents, partLetGo);
+}
+
+std::string writeFoodStore(FridgeContents&& contents, const FoodWalk& foods, const std::function<void()>& partLetGo) {
+    return writeStore(contents, &contents, partLetGo, &foods);
 }
 
 } // namespace kivak

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/formats/food_store.h"
+#include "core/model/foods.h"
 #include "core/store/store_check_error.h"
 #include "core/system/backups.h"
 #include "core/system/files.h"
@@ -11,6 +12,7 @@
 #include "core/system/rescue.h"
 #include "core/system/store_bytes.h"
 #include "core/text/clock.h"
+#include "core/text/text.h"
 
 namespace kivak {
 
@@ -87,13 +89,8 @@ public:
                 pictures.push_back(h);
             }
         }
-        for (const Food& food : c.foods) {
-            uint64_t h = hashOf(food.icon, food.status, food.textsHeld);
-            for (const std::string* text : {&food.name, &food.purchaseText, &food.bestBeforeText, &food.memo})
-                mixText(h, *text);
-            mixExtras(h, *food.stored);
-            foods_.push_back(h);
-        }
+        for (const Food& food : c.foods)
+            foods_.push_back(ofFood(food));
         for (const PaletteIcon& icon : c.palette) {
             uint64_t h = hashOf(icon.icon, icon.storedState);
             mixText(h, icon.caption);
@@ -130,6 +127,14 @@ public:
             if (places_[v] != other.places_[v]) return std::string("the ") + views[v] + "'s place";
         }
         return {};
+    }
+
+    static uint64_t ofFood(const Food& food) {
+        uint64_t h = hashOf(food.icon, food.status, food.textsHeld);
+        for (const std::string* text : {&food.name, &food.purchaseText, &food.bestBeforeText, &food.memo})
+            mixText(h, *text);
+        mixExtras(h, *food.stored);
+        return h;
     }
 
     static uint64_t hashOfBytes(std::string_view bytes) {
@@ -214,6 +219,44 @@ std::string FoodStoreFile::checkedBytes(FridgeContents contents, bool onlyFoods)
     if (bytes.size() != size || Fingerprint::hashOfBytes(bytes) != written)
         throw StoreCheckError("the store would not read back as it was written", StoreCheckError::Changed, size,
                               "the store");
+    return bytes;
+}
+
+std::string FoodStoreFile::checkedBytes(FridgeContents contents, const FoodWalk& foods) {
+    // One fingerprint per food, not the foods: a walk may make them from a form several times lighter.
+    std::vector<uint64_t> given;
+    foods([&given](Food&& food) { given.push_back(Fingerprint::ofFood(food)); });
+    const int sortColumn = contents.sortColumn;
+    std::string bytes = writeFoodStore(std::move(contents), foods, giveFreedMemoryBack);
+    const size_t size = bytes.size();
+    if (size > kStoreFileLimit)
+        throw StoreCheckError("the store would be larger than the fridge reads", StoreCheckError::TooLarge, size);
+    FridgeContents readBack = FridgeContents::fromLayout();
+    readBack.sortColumn = sortColumn;
+    const bool sorted = sortColumn >= foods::NameColumn && sortColumn <= foods::MemoColumn;
+    size_t read = 0;
+    std::string differs, previousKey;
+    try {
+        // The fridge sorts what it reads by the sort column: a food that would move reads back elsewhere.
+        readFoodStore(bytes, readBack, [&](Food&& food) {
+            if (differs.empty()) {
+                bool same = read < given.size() && Fingerprint::ofFood(food) == given[read];
+                if (same && sorted) {
+                    std::string key = text::sortKey(foods::columnText(food, sortColumn));
+                    same = read == 0 || !(key < previousKey);
+                    previousKey = std::move(key);
+                }
+                if (!same) differs = "food " + std::to_string(read + 1);
+            }
+            ++read;
+        });
+    } catch (const Error& e) {
+        throw StoreCheckError(e.what(), StoreCheckError::Unreadable, size);
+    }
+    if (differs.empty() && read != given.size()) differs = "food " + std::to_string(std::min(read, given.size()) + 1);
+    if (!differs.empty())
+        throw StoreCheckError("the store would not read back as it was written", StoreCheckError::Changed, size,
+                              std::move(differs));
     return bytes;
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "core/formats/food_store.h"
 #include "core/model/model.h"
 #include "core/text/clock.h"
 
@@ -55,6 +56,9 @@ public:
     // would write it the same way on its next save; the bytes are then kept as they are read back. Throws
     // StoreCheckError.
     static std::string checkedBytes(FridgeContents contents, bool onlyFoods = false);
+    // The same with only the foods to read back the same, the store's foods those of the walk (contents.foods is
+    // not written): neither the foods given nor those read back are ever held together.
+    static std::string checkedBytes(FridgeContents contents, const FoodWalk& foods);
 
 private:
     std::function<std::string()> path_;

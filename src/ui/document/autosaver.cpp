@@ -40,6 +40,17 @@ void Autosaver::changed(unsigned parts) {
     schedule();
 }
 
+void Autosaver::writeNow(bool store, bool settings) {
+    const unsigned parts = (store ? Store : 0u) | (settings ? Settings : 0u);
+    if (!parts) return;
+    dirty_ |= parts;
+    if (inFlight_) return; // the write in flight brings one more, as after any change
+    schedule();
+    if (!inFlight_) return;
+    timer_.stop();
+    timeIsUp();
+}
+
 void Autosaver::schedule() {
     if (stopped_ || inFlight_ || !dirty_) return;
     inFlight_ = true;

@@ -34,6 +34,9 @@ public:
     void allSaved();
     // Stops for good: nothing more is written (the program is ending).
     void stop();
+    // Writes the store and/or the settings file now rather than a second from now: a file missing at start-up is
+    // written at once, so that an ending that can only write snapshots (the display gone) has one.
+    void writeNow(bool store, bool settings);
 
     // From any thread, for an ending that cannot ask the document's thread: waits for a write in flight and
     // writes the newest snapshot again when its write failed, returning false when that fails too. True when

@@ -3,10 +3,12 @@
 #include <QApplication>
 #include <QThread>
 #include <QTimer>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <sys/stat.h>
 #include <thread>
 
 #include "core/system/files.h"
@@ -129,6 +131,13 @@ void Program::waitForFoods() {
     }
     // Made before the phase says Running, which another thread's ending reads.
     autosaver_ = std::make_unique<Autosaver>(*document_);
+    // A first start has no files yet: they are written now, as the ending would write them, so that every ending
+    // finds them written, one that cannot read the document from its thread included.
+    const auto missing = [](const std::string& path) {
+        struct stat entry {};
+        return ::lstat(path.c_str(), &entry) != 0 && errno == ENOENT;
+    };
+    autosaver_->writeNow(!failure && missing(document_->storePath()), missing(document_->settingsPath()));
     phase_ = Phase::Running;
     fridge_->foodsArrived();
 }

@@ -5,6 +5,7 @@
 
 #include "core/formats/component_stream.h"
 #include "core/formats/imagelist_stream.h"
+#include "core/store/store_check_error.h"
 #include "core/store/store_file.h"
 #include "core/text/text.h"
 #include "store_test_util.h"
@@ -251,6 +252,56 @@ TEST_F(FoodStore, LettingGoOnTheWayChangesNoByte) {
 
         for (bool onlyFoods : {false, true})
             EXPECT_TRUE(FoodStoreFile::checkedBytes(c.contents, onlyFoods) == bytes) << c.name << " " << onlyFoods;
+
+        // Foods handed over one at a time, to the writer and from the reader, are the same foods in the same order.
+        const FoodWalk walk = [&c](const FoodSink& visit) {
+            for (Food food : c.contents.foods)
+                visit(std::move(food));
+        };
+        FridgeContents withoutFoods = c.contents;
+        withoutFoods.foods.clear();
+        EXPECT_TRUE(writeFoodStore(FridgeContents(withoutFoods), walk) == bytes) << c.name;
+        EXPECT_TRUE(FoodStoreFile::checkedBytes(withoutFoods, walk) == bytes) << c.name;
+        std::vector<Food> handed, again;
+        FridgeContents rest = FridgeContents::fromLayout();
+        rest.sortColumn = -1;
+        readFoodStore(bytes, rest, [&handed](Food&& food) { handed.push_back(std::move(food)); });
+        readStoredFoods(bytes, [&again](Food&& food) { again.push_back(std::move(food)); });
+        EXPECT_TRUE(handed == c.contents.foods && again == handed) << c.name;
+        EXPECT_TRUE(rest == withoutFoods) << c.name;
+    }
+}
+
+// Foods walked into the checked bytes that the fridge would read back otherwise are refused, naming the first.
+TEST_F(FoodStore, WalkedFoodsThatWouldReadBackOtherwiseAreRefused) {
+    const std::vector<Food> named = {food("apple", "2025/06/02", 0, -1), food("milk", "2025/06/02", 0, -1),
+                                     food("cheese", "2025/06/02", 0, -1)};
+    std::vector<Food> tooLong = named;
+    tooLong[1].name = std::string(300, 'x');
+    const struct {
+        const char* what;
+        int sortColumn;
+        const std::vector<Food>& foods;
+        const char* part; // empty: accepted
+    } cases[] = {
+        {"stored order, no sort column", -1, named, ""},
+        {"out of name order, sorted by name", 0, named, "food 3"},
+        {"a name the store cuts", -1, tooLong, "food 2"},
+    };
+    for (const auto& c : cases) {
+        FridgeContents contents = FridgeContents::fromLayout();
+        contents.sortColumn = c.sortColumn;
+        const FoodWalk walk = [&c](const FoodSink& visit) {
+            for (Food item : c.foods)
+                visit(std::move(item));
+        };
+        try {
+            FoodStoreFile::checkedBytes(contents, walk);
+            EXPECT_STREQ(c.part, "") << c.what;
+        } catch (const StoreCheckError& e) {
+            EXPECT_EQ(e.reason, StoreCheckError::Changed) << c.what;
+            EXPECT_EQ(e.part, c.part) << c.what;
+        }
     }
 }
 
