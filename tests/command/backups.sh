@@ -77,10 +77,12 @@ mkdir g
 cp "$program" g/kivak
 cp "$fridge_fixture" g/Foods.kvk
 run 0 "$foods" --folder g import --json fridge.json
-listing=$(ls -l --time-style=full-iso g g/backups)
 ./g/kivak &
 pid=$!
 eventually fridge_shown || fail "no fridge appeared"
+# A first start writes the settings file it did not find: the folder is compared from then on.
+eventually test -f g/Kivak.ini || fail "the fridge wrote no Kivak.ini as it started"
+listing=$(ls -l --time-style=full-iso g g/backups)
 kept=$(ls g/backups | head -n 1)
 run 1 "$foods" --folder g restore "$kept"
 grep -q "a fridge is running on g/: end it (its menu's last item) and restore again; nothing was restored" err ||

@@ -10,7 +10,6 @@
 
 #include "commands.h"
 #include "commands/common.h"
-#include "core/model/foods.h"
 #include "core/system/folder_lock.h"
 #include "core/text/clock.h"
 #include "import_csv.h"
