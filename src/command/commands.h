@@ -44,7 +44,12 @@ struct Subcommand {
     unsigned options;    // the Option bits it takes
     int (*run)(const Place& place, const Options& options);
 };
+// In the order the overall help names them.
 const std::vector<Subcommand>& subcommands();
+
+// Each in its own file under commands/, with its options, help and body.
+extern const Subcommand listCommand, expiringCommand, exportCommand, importCommand, backupsCommand, restoreCommand,
+    checkCommand;
 
 // The whole command: arguments in, exit status out, messages on standard error.
 int runCommand(int argc, char** argv);

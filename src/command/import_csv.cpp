@@ -6,7 +6,6 @@
 #include <cstring>
 #include <optional>
 #include <stdexcept>
-#include <sys/mman.h>
 #include <unicode/utf8.h>
 
 #include "core/formats/food_store_items.h"
@@ -323,6 +322,13 @@ private:
             }
             return true;
         }
+        return pack(food);
+    }
+
+    // Counts what the food takes in the store and keeps it, packed, while no row has been refused. False once the
+    // store would be over its cap.
+    bool pack(const FoodFields& food) {
+        Progress& p = progress;
         p.stored += storedSizeOf(food, purchaseText_.of(food.purchase, room_.dates),
                                  food.bestBefore < 0 ? foods::kNoDate.size()
                                                      : bestBeforeText_.of(food.bestBefore, room_.dates));
@@ -354,181 +360,6 @@ size_t cutAfter(std::string_view raw) {
 
 } // namespace
 
-namespace {
-
-// A packed food: the lengths of the name and the memo (each at most 255 bytes), whether its dates follow, both dates
-// as whole days (or, for one that is not, where it is among the exact ones) unless they are the food before's in
-// the same block, then the texts' bytes. A receipt's rows mostly share their dates, and a food of one letter then
-// takes four bytes.
-constexpr size_t kPackedBlock = size_t{2} << 20;
-constexpr size_t kPackedHead = 3;
-constexpr size_t kPackedDates = 2 * sizeof(int32_t);
-
-} // namespace
-
-int32_t PackedFoods::pack(DateValue date) {
-    // Dates read from a file are whole days, or -1 for none; today, for an empty purchase date, may not be, and is
-    // kept once.
-    if (date == std::trunc(date) && date >= -1.0 && date <= INT32_MAX) return static_cast<int32_t>(date);
-    if (exact_.empty() || exact_.back() != date) exact_.push_back(date);
-    return -2 - static_cast<int32_t>(exact_.size() - 1);
-}
-
-DateValue PackedFoods::unpack(int32_t packed) const {
-    return packed >= -1 ? static_cast<DateValue>(packed) : exact_[static_cast<size_t>(-2 - int64_t{packed})];
-}
-
-void PackedFoods::push_back(const FoodFields& food) {
-    if (food.name.size() > 0xFF || food.memo.size() > 0xFF) throw std::length_error("a food's text is too long");
-    if (exact_.size() >= INT32_MAX - 2) throw std::length_error("too many foods");
-    const int32_t dates[2] = {pack(food.purchase), pack(food.bestBefore)};
-    const size_t most = kPackedHead + kPackedDates + food.name.size() + food.memo.size();
-    if (blocks_.empty() || blocks_.back().used + most > kPackedBlock) {
-        // Whole huge pages where the system gives them, once there are more foods than a block holds: a page fault
-        // for every 4 KiB of millions of foods costs more than reading them, and a receipt of a few takes a few.
-        Block block;
-        block.bytes.reset(static_cast<char*>(std::aligned_alloc(kPackedBlock, kPackedBlock)));
-        if (!block.bytes) throw std::bad_alloc();
-        if (!blocks_.empty()) ::madvise(block.bytes.get(), kPackedBlock, MADV_HUGEPAGE);
-        blocks_.push_back(std::move(block));
-        lastDatesHere_ = false;
-    }
-    Block& block = blocks_.back();
-    char* out = block.bytes.get() + block.used;
-    const bool withDates = !lastDatesHere_ || std::memcmp(dates, lastDates_, sizeof dates) != 0;
-    out[0] = static_cast<char>(food.name.size());
-    out[1] = static_cast<char>(food.memo.size());
-    out[2] = withDates ? 1 : 0;
-    char* texts = out + kPackedHead;
-    if (withDates) {
-        std::memcpy(texts, dates, sizeof dates);
-        std::memcpy(lastDates_, dates, sizeof dates);
-        lastDatesHere_ = true;
-        texts += kPackedDates;
-    }
-    std::memcpy(texts, food.name.data(), food.name.size());
-    std::memcpy(texts + food.name.size(), food.memo.data(), food.memo.size());
-    block.used = static_cast<size_t>(texts + food.name.size() + food.memo.size() - block.bytes.get());
-    ++count_;
-}
-
-void PackedFoods::cutBackTo(const Mark& mark) {
-    blocks_.resize(mark.blocks);
-    if (!blocks_.empty()) blocks_.back().used = mark.used;
-    exact_.resize(mark.exact);
-    count_ = mark.count;
-    // The food before the mark may not be the one whose dates were kept last: the next gives its own.
-    lastDatesHere_ = false;
-}
-
-namespace {
-
-constexpr uint32_t kMarkEvery = 8;
-
-Food foodOf(FoodFields fields, const DateContext& written) {
-    std::vector<Food> one;
-    foods::addFood(one, -1, std::move(fields), written);
-    return std::move(one.back());
-}
-
-} // namespace
-
-FoodsByName::FoodsByName(const std::vector<Food>& stored, const PackedFoods& added, const DateContext& written)
-    : stored_(stored), written_(written) {
-    if (added.size() > UINT32_MAX || stored.size() > UINT32_MAX) throw std::length_error("too many foods");
-    const auto count = static_cast<uint32_t>(added.size());
-    marks_.reserve(count / kMarkEvery + 1);
-    {
-        // The names one after another, for their keys: the foods are made one at a time and let go.
-        std::string names;
-        std::vector<size_t> ends;
-        ends.reserve(count);
-        uint32_t i = 0;
-        for (auto at = added.begin(); at != added.end(); ++at, ++i) {
-            if (i % kMarkEvery == 0) marks_.push_back(at);
-            names += foodOf(*at, written_).name;
-            ends.push_back(names.size());
-        }
-        std::vector<std::string_view> texts;
-        texts.reserve(count);
-        for (uint32_t k = 0; k < count; ++k) {
-            const size_t begin = k == 0 ? 0 : ends[k - 1];
-            texts.push_back(std::string_view(names).substr(begin, ends[k] - begin));
-        }
-        ends = {};
-        const text::SortKeys keys(texts);
-        texts = {};
-        order_.resize(count);
-        for (uint32_t k = 0; k < count; ++k)
-            order_[k] = k;
-        std::stable_sort(order_.begin(), order_.end(), [&keys](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
-        // Each added food goes after the stored foods whose names do not sort after its own.
-        places_.resize(count);
-        size_t walked = 0;
-        std::string key = walked < stored.size() ? text::sortKey(stored[walked].name) : std::string();
-        for (uint32_t k = 0; k < count; ++k) {
-            while (walked < stored.size() && !(keys[order_[k]] < key))
-                if (++walked < stored.size()) key = text::sortKey(stored[walked].name);
-            places_[k] = static_cast<uint32_t>(walked);
-        }
-    }
-}
-
-Food FoodsByName::made(uint32_t index) const {
-    auto at = marks_[index / kMarkEvery];
-    for (uint32_t i = index % kMarkEvery; i > 0; --i)
-        ++at;
-    return foodOf(*at, written_);
-}
-
-void FoodsByName::operator()(const FoodSink& visit) const {
-    size_t from = 0;
-    auto storedUpTo = [&](size_t place) {
-        for (; from < place; ++from) {
-            Food copy = stored_[from];
-            visit(std::move(copy));
-        }
-    };
-    for (size_t k = 0; k < order_.size(); ++k) {
-        storedUpTo(places_[k]);
-        visit(made(order_[k]));
-    }
-    storedUpTo(stored_.size());
-}
-
-FoodFields PackedFoods::const_iterator::operator*() const {
-    const char* in = foods_->blocks_[block_].bytes.get() + at_;
-    FoodFields food;
-    int32_t dates[2];
-    const char* texts = in + kPackedHead;
-    if (in[2]) {
-        std::memcpy(dates, texts, sizeof dates);
-        texts += kPackedDates;
-    } else {
-        std::memcpy(dates, dates_, sizeof dates);
-    }
-    food.purchase = foods_->unpack(dates[0]);
-    food.bestBefore = foods_->unpack(dates[1]);
-    const auto nameSize = static_cast<unsigned char>(in[0]);
-    const auto memoSize = static_cast<unsigned char>(in[1]);
-    food.name.assign(texts, nameSize);
-    food.memo.assign(texts + nameSize, memoSize);
-    return food;
-}
-
-PackedFoods::const_iterator& PackedFoods::const_iterator::operator++() {
-    const Block& block = foods_->blocks_[block_];
-    const char* in = block.bytes.get() + at_;
-    if (in[2]) std::memcpy(dates_, in + kPackedHead, sizeof dates_);
-    at_ += kPackedHead + (in[2] ? kPackedDates : 0) + static_cast<unsigned char>(in[0]) +
-           static_cast<unsigned char>(in[1]);
-    if (at_ == block.used) {
-        ++block_;
-        at_ = 0;
-    }
-    return *this;
-}
-
 bool isUtf8(std::string_view bytes) {
     int32_t i = 0;
     const auto length = static_cast<int32_t>(std::min<size_t>(bytes.size(), INT32_MAX));
@@ -549,55 +380,64 @@ bool isUtf8(std::string_view bytes) {
     return bytes.size() <= INT32_MAX;
 }
 
-CsvImport readCsvFoods(Source& source, DateValue today, const DateFormat& format, Encoding encoding, StoreRoom room) {
-    CsvImport result;
-    FoodReader reader(result, today, format, room);
-    Progress& p = reader.progress;
-    std::string raw, replay;
-    bool ended = false;
-    while (!ended && raw.size() < kByteOrderMark.size())
-        ended = source.take(raw, kByteOrderMark.size() - raw.size()) == 0;
-    if (std::string_view(raw).substr(0, 3) == kByteOrderMark) {
-        raw.erase(0, 3);
-        if (encoding == Encoding::Detect) encoding = Encoding::Utf8;
+namespace {
+
+// The steps of an import, one piece of the source at a time: decide the encoding, cut a piece, decode it, then read
+// its records, whose rows FoodReader checks and packs.
+class CsvReading {
+public:
+    CsvReading(Source& source, CsvImport& result, DateValue today, const DateFormat& format, StoreRoom room)
+        : source_(source), result_(result), reader_(result, today, format, room), p(reader_.progress) {}
+
+    // A byte-order mark says UTF-8; else the caller's `encoding`, else the bytes decide as they come.
+    void decideEncoding(Encoding encoding) {
+        while (!ended_ && raw_.size() < kByteOrderMark.size())
+            ended_ = source_.take(raw_, kByteOrderMark.size() - raw_.size()) == 0;
+        if (std::string_view(raw_).substr(0, 3) == kByteOrderMark) {
+            raw_.erase(0, 3);
+            if (encoding == Encoding::Detect) encoding = Encoding::Utf8;
+        }
+        settled_ = encoding != Encoding::Detect;
+        result_.encoding = encoding == Encoding::Cp932 ? Encoding::Cp932 : Encoding::Utf8;
     }
-    bool settled = encoding != Encoding::Detect;
-    result.encoding = encoding == Encoding::Cp932 ? Encoding::Cp932 : Encoding::Utf8;
-    // While UTF-8 cannot yet be told from code page 932: where the reading stood before the first byte that is
-    // not ASCII, and the bytes read since.
-    std::optional<Progress> before;
-    std::string since;
-    for (;;) {
-        // A piece of the source, cut where no character is cut; a record cut off goes on in the next piece, which
-        // is made at least as long as it, so that nothing is taken apart more than twice over.
+
+    // A piece of the source, cut where no character is cut; a record cut off goes on in the next piece, which is
+    // made at least as long as it, so that nothing is taken apart more than twice over.
+    std::string_view nextPiece() {
         size_t want = std::max(kPiece, p.text.size()), cut = std::string::npos;
         for (;;) {
-            while (!ended && raw.size() < want)
-                ended = source.take(raw, want - raw.size()) == 0;
-            cut = ended ? raw.size() : cutAfter(raw);
+            while (!ended_ && raw_.size() < want)
+                ended_ = source_.take(raw_, want - raw_.size()) == 0;
+            cut = ended_ ? raw_.size() : cutAfter(raw_);
             if (cut != std::string::npos) break;
             // No byte below 0x40 in this many makes a field too long whatever comes next: cut it, at the start of
             // a UTF-8 character.
-            if (raw.size() > 2 * csv::kLongestField + 4) {
-                cut = raw.size();
-                for (int back = 0; back < 3 && cut > 1 && (static_cast<unsigned char>(raw[cut - 1]) & 0xC0) == 0x80;
+            if (raw_.size() > 2 * csv::kLongestField + 4) {
+                cut = raw_.size();
+                for (int back = 0; back < 3 && cut > 1 && (static_cast<unsigned char>(raw_[cut - 1]) & 0xC0) == 0x80;
                      ++back)
                     --cut;
-                if (static_cast<unsigned char>(raw[cut - 1]) >= 0xC0) --cut;
+                if (static_cast<unsigned char>(raw_[cut - 1]) >= 0xC0) --cut;
                 break;
             }
             want += kPiece;
         }
-        std::string_view piece(raw.data(), cut);
-        if (!settled && !before && !isPlainAscii(piece)) {
-            before = p;
-            before->foods = result.foods.mark();
-            before->faults = result.faults.size();
-            before->rows = result.rows;
+        return std::string_view(raw_.data(), cut);
+    }
+
+    // Appends the piece to the text as UTF-8, and takes it from the bytes read. False when the file was named
+    // UTF-8 and is not: the result then holds that one fault.
+    bool decode(std::string_view piece) {
+        const size_t cut = piece.size();
+        if (!settled_ && !before_ && !isPlainAscii(piece)) {
+            before_ = p;
+            before_->foods = result_.foods.mark();
+            before_->faults = result_.faults.size();
+            before_->rows = result_.rows;
         }
-        if (before) since += piece;
-        if (result.encoding == Encoding::Utf8 && !isUtf8(piece)) {
-            if (settled) {
+        if (before_) since_ += piece;
+        if (result_.encoding == Encoding::Utf8 && !isUtf8(piece)) {
+            if (settled_) {
                 // Named as UTF-8 but not: the first line that is not says where, and nothing else is said.
                 size_t line = p.rawLine, begin = 0;
                 std::string text;
@@ -607,22 +447,22 @@ CsvImport readCsvFoods(Source& source, DateValue today, const DateFormat& format
                     if (!isUtf8(text)) break;
                     begin = end + 1;
                 }
-                result = CsvImport();
-                reader.faultAt(line, shown(text) + " is not UTF-8 (for a file saved in code page 932, give "
-                                                   "--encoding cp932)");
-                return result;
+                result_ = CsvImport();
+                reader_.faultAt(line, shown(text) + " is not UTF-8 (for a file saved in code page 932, give "
+                                                    "--encoding cp932)");
+                return false;
             }
             // Code page 932 after all: read again from the first byte that was not ASCII.
-            p = std::move(*before);
-            result.foods.cutBackTo(p.foods);
-            result.faults.resize(p.faults);
-            result.rows = p.rows;
-            before.reset();
-            replay = std::move(since);
-            since = std::string();
-            piece = replay;
-            result.encoding = Encoding::Cp932;
-            settled = true;
+            p = std::move(*before_);
+            result_.foods.cutBackTo(p.foods);
+            result_.faults.resize(p.faults);
+            result_.rows = p.rows;
+            before_.reset();
+            replay_ = std::move(since_);
+            since_ = std::string();
+            piece = replay_;
+            result_.encoding = Encoding::Cp932;
+            settled_ = true;
         }
         if (const size_t lastEnd = piece.rfind('\n'); lastEnd == std::string::npos) {
             if (p.rawHead.size() < csv::kLongestField) p.rawHead += piece.substr(0, csv::kLongestField);
@@ -630,45 +470,79 @@ CsvImport readCsvFoods(Source& source, DateValue today, const DateFormat& format
             p.rawLine += static_cast<size_t>(std::count(piece.begin(), piece.end(), '\n'));
             p.rawHead = piece.substr(lastEnd + 1, csv::kLongestField);
         }
-        if (result.encoding == Encoding::Cp932 && !isPlainAscii(piece))
+        if (result_.encoding == Encoding::Cp932 && !isPlainAscii(piece))
             p.text += text::fromCp932(piece);
         else
             p.text += piece;
-        raw.erase(0, cut);
-        replay = std::string();
+        raw_.erase(0, cut);
+        replay_ = std::string();
+        return true;
+    }
+
+    // Reads the records the text holds whole. False once nothing more is to be read.
+    bool readRecords() {
         if (!p.sawContent) {
             // Blank lines before the header go as they come.
             size_t lines = 0;
-            if (const size_t ends = leadingLineEnds(p.text, ended, lines); ends > 0) {
-                if (!reader.passBlank(p.line, ends)) break;
+            if (const size_t ends = leadingLineEnds(p.text, ended_, lines); ends > 0) {
+                if (!reader_.passBlank(p.line, ends)) return false;
                 p.text.erase(0, ends);
                 p.line += lines;
             }
             if (const size_t first = p.text.find_first_not_of(" \t\r\n"); first != std::string::npos) {
                 if (p.text[first] == '{' || p.text[first] == '[') {
-                    reader.fault("line 1: this looks like JSON, not a header line; an export of zumelto-foods is "
-                                 "imported with --json");
-                    break;
+                    reader_.fault("line 1: this looks like JSON, not a header line; an export of zumelto-foods is "
+                                  "imported with --json");
+                    return false;
                 }
                 p.sawContent = true;
-            } else if (!ended && p.text.size() <= csv::kLongestField) {
-                continue;
+            } else if (!ended_ && p.text.size() <= csv::kLongestField) {
+                return true;
             }
             // Else blanks that are no line ends, longer than any field: the header line's fault.
         }
         if (p.foodsEnded) {
             // The rest is the export's other tables: read on only while it may yet show the file is no UTF-8.
             p.text.clear();
-            if (settled || ended) break;
-            continue;
+            return !(settled_ || ended_);
         }
-        if (!reader.takeRecords(ended) && (settled || !p.foodsEnded)) break;
-        if (ended && p.text.empty()) break;
+        if (!reader_.takeRecords(ended_) && (settled_ || !p.foodsEnded)) return false;
+        return !(ended_ && p.text.empty());
     }
-    if (result.notReadAfter && ended && raw.find_first_not_of(" \t\r\n") == std::string::npos &&
-        p.text.find_first_not_of(" \t\r\n") == std::string::npos)
-        result.notReadAfter = 0; // nothing was left to look at
-    if (!result.faults.empty()) result.foods.clear();
+
+    // Once reading has stopped: no foods for a file with faults.
+    void finish() {
+        if (result_.notReadAfter && ended_ && raw_.find_first_not_of(" \t\r\n") == std::string::npos &&
+            p.text.find_first_not_of(" \t\r\n") == std::string::npos)
+            result_.notReadAfter = 0; // nothing was left to look at
+        if (!result_.faults.empty()) result_.foods.clear();
+    }
+
+private:
+    Source& source_;
+    CsvImport& result_;
+    FoodReader reader_;
+    Progress& p;
+    std::string raw_, replay_;
+    bool ended_ = false;
+    bool settled_ = false;
+    // While UTF-8 cannot yet be told from code page 932: where the reading stood before the first byte that is
+    // not ASCII, and the bytes read since.
+    std::optional<Progress> before_;
+    std::string since_;
+};
+
+} // namespace
+
+CsvImport readCsvFoods(Source& source, DateValue today, const DateFormat& format, Encoding encoding, StoreRoom room) {
+    CsvImport result;
+    CsvReading reading(source, result, today, format, room);
+    reading.decideEncoding(encoding);
+    for (;;) {
+        if (!reading.decode(reading.nextPiece())) return result;
+        if (!reading.readRecords()) break;
+    }
+    reading.finish();
     return result;
 }
 
