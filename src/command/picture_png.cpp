@@ -1,9 +1,12 @@
 #include "picture_png.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <png.h>
 #include <stdexcept>
+#include <zlib.h>
 
 namespace kivak::command {
 
@@ -18,23 +21,92 @@ struct PngImage {
     ~PngImage() { png_image_free(&image); }
 };
 
+void appendBigEndian(std::string& out, uint32_t value) {
+    const char bytes[4] = {static_cast<char>(value >> 24), static_cast<char>(value >> 16),
+                           static_cast<char>(value >> 8), static_cast<char>(value)};
+    out.append(bytes, 4);
+}
+
+// A chunk whose data has already been appended after its length and type: its CRC covers the type and the data.
+void closeChunk(std::string& out, size_t typeAt) {
+    const auto* type = reinterpret_cast<const Bytef*>(out.data() + typeAt);
+    appendBigEndian(out,
+                    static_cast<uint32_t>(crc32(crc32(0, nullptr, 0), type, static_cast<uInt>(out.size() - typeAt))));
+}
+
+void appendChunkHeader(std::string& out, uint32_t length, const char (&type)[5]) {
+    appendBigEndian(out, length);
+    out.append(type, 4);
+}
+
 } // namespace
 
-std::string encodePng(const Image& image) {
-    PngImage png;
-    png.image.width = static_cast<png_uint_32>(image.width);
-    png.image.height = static_cast<png_uint_32>(image.height);
-    png.image.format = PNG_FORMAT_BGRA;
-    // Into room for the largest PNG these pixels can make, so that they are compressed once, not once to learn
-    // the size and again to write. The pictures are icons of a few hundred pixels, which a fast zlib level without
-    // filters packs nearly as tightly as its default, in a fraction of the time.
-    png.image.flags = PNG_IMAGE_FLAG_FAST;
-    png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(png.image);
-    std::string out(size, '\0');
-    if (!png_image_write_to_memory(&png.image, out.data(), &size, 0, image.pixels.data(), 0, nullptr))
-        throw std::runtime_error(std::string("a picture could not be written as PNG (") + png.image.message + ")");
-    out.resize(size);
+PngWriter::PngWriter() {
+    // Run lengths only, as an icon's flat areas and transparent corners make them: nearly the default level's size
+    // for these pictures, and none of its hash tables to clear for each one. A small memory level keeps the
+    // stream's own buffers small; it still holds a 32x32 picture's symbols in one block.
+    if (deflateInit2(&stream_, 1, Z_DEFLATED, 15, 6, Z_RLE) != Z_OK)
+        throw std::runtime_error("a picture could not be written as PNG (no memory for its compressor)");
+}
+
+PngWriter::~PngWriter() {
+    deflateEnd(&stream_);
+}
+
+std::string PngWriter::encode(const Image& image) {
+    const auto width = static_cast<size_t>(image.width), height = static_cast<size_t>(image.height);
+    if (image.width <= 0 || image.height <= 0 || image.pixels.size() != width * height ||
+        width > (std::numeric_limits<uInt>::max() / 4 - 1) / std::max<size_t>(height, 1))
+        throw std::runtime_error("a picture could not be written as PNG (its size does not match its pixels)");
+    // Eight-bit R, G, B, A, each row after its filter byte 0: the pictures are too small for a filter to pay back
+    // the time it takes.
+    const size_t rowBytes = 1 + 4 * width;
+    rows_.resize(rowBytes * height);
+    auto* row = reinterpret_cast<unsigned char*>(rows_.data());
+    const uint32_t* pixel = image.pixels.data();
+    for (size_t y = 0; y < height; ++y) {
+        *row++ = 0;
+        for (size_t x = 0; x < width; ++x, ++pixel, row += 4) {
+            row[0] = static_cast<unsigned char>(*pixel >> 16);
+            row[1] = static_cast<unsigned char>(*pixel >> 8);
+            row[2] = static_cast<unsigned char>(*pixel);
+            row[3] = static_cast<unsigned char>(*pixel >> 24);
+        }
+    }
+
+    std::string out("\x89PNG\r\n\x1a\n", 8);
+    appendChunkHeader(out, 13, "IHDR");
+    appendBigEndian(out, static_cast<uint32_t>(width));
+    appendBigEndian(out, static_cast<uint32_t>(height));
+    out.append("\x08\x06\x00\x00\x00", 5); // 8 bits, RGBA, deflate, adaptive filtering, not interlaced
+    closeChunk(out, 12);
+
+    if (deflateReset(&stream_) != Z_OK)
+        throw std::runtime_error("a picture could not be written as PNG (its compressor failed)");
+    const size_t lengthAt = out.size();
+    const size_t bound = deflateBound(&stream_, static_cast<uLong>(rows_.size()));
+    appendChunkHeader(out, 0, "IDAT");
+    const size_t dataAt = out.size();
+    out.resize(dataAt + bound);
+    stream_.next_in = reinterpret_cast<Bytef*>(rows_.data());
+    stream_.avail_in = static_cast<uInt>(rows_.size());
+    stream_.next_out = reinterpret_cast<Bytef*>(out.data() + dataAt);
+    stream_.avail_out = static_cast<uInt>(bound);
+    if (deflate(&stream_, Z_FINISH) != Z_STREAM_END)
+        throw std::runtime_error("a picture could not be written as PNG (its compressor failed)");
+    const size_t dataLength = bound - stream_.avail_out;
+    out.resize(dataAt + dataLength);
+    for (int i = 0; i < 4; ++i)
+        out[lengthAt + static_cast<size_t>(i)] = static_cast<char>(dataLength >> (24 - 8 * i));
+    closeChunk(out, lengthAt + 4);
+
+    appendChunkHeader(out, 0, "IEND");
+    closeChunk(out, out.size() - 4);
     return out;
+}
+
+std::string encodePng(const Image& image) {
+    return PngWriter().encode(image);
 }
 
 namespace {

@@ -48,7 +48,7 @@ void writeStored(json::Writer& out, const StoredExtras& extras, int32_t textsHel
     out.endArray().endObject();
 }
 
-void writeIconList(json::Writer& out, Output& output, const char* name, const ImageList& list) {
+void writeIconList(json::Writer& out, Output& output, PngWriter& png, const char* name, const ImageList& list) {
     out.newline().key(name).beginObject();
     out.key("width").integer(list.width);
     out.key("height").integer(list.height);
@@ -58,7 +58,7 @@ void writeIconList(json::Writer& out, Output& output, const char* name, const Im
     std::string address;
     for (const Image& image : list.images) {
         address.assign(kPngPrefix);
-        base64::append(address, encodePng(image));
+        base64::append(address, png.encode(image));
         out.newline().string(address);
         output.mayFlush();
     }
@@ -133,8 +133,9 @@ void exportJson(const FridgeContents& contents, const DateContext& dates, Output
     }
     out.endArray();
     out.newline().key("icons").beginObject();
-    writeIconList(out, output, "large", contents.icons32);
-    writeIconList(out, output, "small", contents.icons16);
+    PngWriter png;
+    writeIconList(out, output, png, "large", contents.icons32);
+    writeIconList(out, output, png, "small", contents.icons16);
     out.endObject();
     out.newline().key("layout").beginObject();
     writeGeometry(out, "foods", contents.layout.foods);
