@@ -42,10 +42,9 @@ void appendChunkHeader(std::string& out, uint32_t length, const char (&type)[5])
 } // namespace
 
 PngWriter::PngWriter() {
-    // Run lengths only, as an icon's flat areas and transparent corners make them: nearly the default level's size
-    // for these pictures, and none of its hash tables to clear for each one. A small memory level keeps the
-    // stream's own buffers small; it still holds a 32x32 picture's symbols in one block.
-    if (deflateInit2(&stream_, 1, Z_DEFLATED, 15, 6, Z_RLE) != Z_OK)
+    // The fastest level: on filtered icons it packs within a few per cent of the default, in a fraction of the
+    // time. A small memory level keeps the hash table that each picture's reset clears small.
+    if (deflateInit2(&stream_, 1, Z_DEFLATED, 15, 4, Z_DEFAULT_STRATEGY) != Z_OK)
         throw std::runtime_error("a picture could not be written as PNG (no memory for its compressor)");
 }
 
@@ -58,19 +57,23 @@ std::string PngWriter::encode(const Image& image) {
     if (image.width <= 0 || image.height <= 0 || image.pixels.size() != width * height ||
         width > (std::numeric_limits<uInt>::max() / 4 - 1) / std::max<size_t>(height, 1))
         throw std::runtime_error("a picture could not be written as PNG (its size does not match its pixels)");
-    // Eight-bit R, G, B, A, each row after its filter byte 0: the pictures are too small for a filter to pay back
-    // the time it takes.
+    // Eight-bit R, G, B, A, each row filtered by the pixel to its left ("Sub"): an icon's flat areas and even
+    // gradients become runs that the fastest level finds, where the raw bytes would mostly be literals. One filter
+    // for all rows, since trying each for every row would cost more than it saves on pictures this small.
     const size_t rowBytes = 1 + 4 * width;
     rows_.resize(rowBytes * height);
     auto* row = reinterpret_cast<unsigned char*>(rows_.data());
     const uint32_t* pixel = image.pixels.data();
     for (size_t y = 0; y < height; ++y) {
-        *row++ = 0;
+        *row++ = 1;
+        uint32_t left = 0;
         for (size_t x = 0; x < width; ++x, ++pixel, row += 4) {
-            row[0] = static_cast<unsigned char>(*pixel >> 16);
-            row[1] = static_cast<unsigned char>(*pixel >> 8);
-            row[2] = static_cast<unsigned char>(*pixel);
-            row[3] = static_cast<unsigned char>(*pixel >> 24);
+            // Each channel's difference modulo 256, as the filter defines it.
+            row[0] = static_cast<unsigned char>((*pixel >> 16) - (left >> 16));
+            row[1] = static_cast<unsigned char>((*pixel >> 8) - (left >> 8));
+            row[2] = static_cast<unsigned char>(*pixel - left);
+            row[3] = static_cast<unsigned char>((*pixel >> 24) - (left >> 24));
+            left = *pixel;
         }
     }
 

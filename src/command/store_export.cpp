@@ -57,9 +57,12 @@ void writeIconList(json::Writer& out, Output& output, PngWriter& png, const char
     out.key("pictures").beginArray();
     std::string address;
     for (const Image& image : list.images) {
-        address.assign(kPngPrefix);
+        // Letters, digits and base64's few signs, nothing a JSON string escapes: written as they are, not looked
+        // through byte by byte.
+        address.assign(1, '"').append(kPngPrefix);
         base64::append(address, png.encode(image));
-        out.newline().string(address);
+        address += '"';
+        out.newline().raw(address);
         output.mayFlush();
     }
     out.endArray().endObject();
