@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 
 #include "source.h"
 
@@ -41,6 +43,16 @@ int continuationBytes(unsigned char lead) {
     return -1;
 }
 
+// Whether none of eight bytes is one a JSON string escapes: a control character, a quote, a backslash or DEL. The
+// strings written are mostly plain, and looking at eight bytes at once is most of the writer's time saved.
+bool plainWord(uint64_t bytes) {
+    constexpr uint64_t ones = 0x0101010101010101u, highBits = 0x8080808080808080u;
+    const auto anyZero = [](uint64_t v) { return (v - ones) & ~v & highBits; };
+    const uint64_t belowSpace = (bytes - ones * 0x20) & ~bytes & highBits;
+    return (belowSpace | anyZero(bytes ^ (ones * '"')) | anyZero(bytes ^ (ones * '\\')) |
+            anyZero(bytes ^ (ones * 0x7F))) == 0;
+}
+
 } // namespace
 
 void appendString(std::string& out, std::string_view utf8) {
@@ -48,6 +60,10 @@ void appendString(std::string& out, std::string_view utf8) {
     out += '"';
     size_t plain = 0;
     for (size_t i = 0; i < utf8.size(); ++i) {
+        uint64_t word;
+        while (utf8.size() - i >= sizeof word && (std::memcpy(&word, utf8.data() + i, sizeof word), plainWord(word)))
+            i += sizeof word;
+        if (i == utf8.size()) break;
         const auto c = static_cast<unsigned char>(utf8[i]);
         if (c >= 0x20 && c != '"' && c != '\\' && c != 0x7F) continue;
         out.append(utf8.substr(plain, i - plain));

@@ -92,4 +92,25 @@ TEST(JsonWriter, EscapesWhatATerminalOrAReaderWouldTakeOtherwise) {
     EXPECT_NO_THROW(json::validate(out));
 }
 
+// The writer looks at several bytes at once: a byte to escape is found wherever it lies in a longer text, and the
+// bytes just beside the escaped ranges go out as they are.
+TEST(JsonWriter, EscapesAByteAtAnyPlaceInALongText) {
+    const struct {
+        char byte;
+        std::string written;
+    } cases[] = {
+        {'"', "\\\""},       {'\\', "\\\\"},      {'\n', "\\n"},    {'\r', "\\r"},    {'\t', "\\t"}, {'\0', "\\u0000"},
+        {'\x1f', "\\u001f"}, {'\x7f', "\\u007f"}, {' ', " "},       {'!', "!"},       {'#', "#"},    {'[', "["},
+        {']', "]"},          {'~', "~"},          {'\x80', "\x80"}, {'\xff', "\xff"},
+    };
+    const std::string text = "milk \xe7\x89\x9b\xe4\xb9\xb3 2026-12-19";
+    for (const auto& c : cases)
+        for (size_t at = 0; at <= text.size(); ++at) {
+            SCOPED_TRACE(testing::Message() << int(static_cast<unsigned char>(c.byte)) << " at " << at);
+            std::string out;
+            json::appendString(out, text.substr(0, at) + c.byte + text.substr(at));
+            EXPECT_EQ(out, '"' + text.substr(0, at) + c.written + text.substr(at) + '"');
+        }
+}
+
 } // namespace
