@@ -163,6 +163,20 @@ void writeStore(const std::string& path, FridgeContents contents, const FoodWalk
         path, [&] { return FoodStoreFile::checkedBytes(std::move(contents), foods); }, beforeWriting);
 }
 
+void writeWholeStore(const std::string& path, FridgeContents contents, const FoodWalk& foods,
+                     const std::function<void()>& beforeWriting) {
+    writeChecked(
+        path,
+        [&] {
+            // The foods take no part in how the rest is written: checked without them, the rest is checked whole.
+            FridgeContents rest = contents;
+            rest.foods.clear();
+            FoodStoreFile::checkedBytes(std::move(rest), false);
+            return FoodStoreFile::checkedBytes(std::move(contents), foods);
+        },
+        beforeWriting);
+}
+
 uint64_t leastStoreSize(const FridgeContents& contents) {
     // What the store takes besides its items: its components, the layout and the image lists' headers, as the
     // writer writes them for no items at all. A list with pictures is counted whole below, its header again.
@@ -315,12 +329,20 @@ DateContext readingDates(const StoreFoods& store, const Clock& clock) {
 }
 
 NewDates newDatesFormat(const FridgeContents& contents, const std::optional<DateFormat>& locale, int thisYear) {
+    return newDatesFormat(
+        [&contents](const std::function<bool(const std::string&)>& each) {
+            for (const Food& food : contents.foods)
+                for (const std::string* text : {&food.purchaseText, &food.bestBeforeText})
+                    if (*text != foods::kNoDate && !text->empty() && !each(*text)) return false;
+            return true;
+        },
+        locale, thisYear);
+}
+
+NewDates newDatesFormat(const foods::DateTextWalk& texts, const std::optional<DateFormat>& locale, int thisYear) {
     const DateFormat caller = locale.value_or(DateFormat::fallback());
-    if (std::optional<DateFormat> own = foods::storeDateFormat(contents.foods, caller, thisYear)) return {*own};
-    const bool dated = std::any_of(contents.foods.begin(), contents.foods.end(), [](const Food& food) {
-        return (!food.purchaseText.empty() && food.purchaseText != foods::kNoDate) ||
-               (!food.bestBeforeText.empty() && food.bestBeforeText != foods::kNoDate);
-    });
+    if (std::optional<DateFormat> own = foods::storeDateFormat(texts, caller, thisYear)) return {*own};
+    const bool dated = !texts([](const std::string&) { return false; });
     // Dates already mixed: new ones are written as the caller's, as the fridge would.
     if (locale || dated) return {caller.withFourDigitYears()};
     return {DateFormat("yyyy/mm/dd"), true};

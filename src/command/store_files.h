@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/formats/food_store.h"
+#include "core/model/foods.h"
 #include "core/model/model.h"
 #include "core/system/files.h"
 #include "core/text/dates.h"
@@ -84,6 +85,10 @@ void writeStore(const std::string& path, FridgeContents contents, bool onlyFoods
 // written).
 void writeStore(const std::string& path, FridgeContents contents, const FoodWalk& foods,
                 const std::function<void()>& beforeWriting = {});
+// Contents that came from outside whole, their foods those of the walk: everything but the foods is checked alone as
+// the first form checks it (read back, written again to the same bytes), the foods as the second.
+void writeWholeStore(const std::string& path, FridgeContents contents, const FoodWalk& foods,
+                     const std::function<void()>& beforeWriting = {});
 
 // The fewest bytes the whole store's contents take (each item as kivak::storedSize counts it, and the image lists):
 // so that what could only make a store over the fridge's cap is refused before it is built.
@@ -112,6 +117,8 @@ struct NewDates {
     bool chosenForNoLocale = false;
 };
 NewDates newDatesFormat(const FridgeContents& contents, const std::optional<DateFormat>& locale, int thisYear);
+// The same for foods given as their date texts.
+NewDates newDatesFormat(const foods::DateTextWalk& texts, const std::optional<DateFormat>& locale, int thisYear);
 // The line that says so, for standard error.
 std::string noLocaleNotice(const NewDates& dates);
 // The short date format as a person reads it, e.g. "m/d/yyyy", for messages.

@@ -1,6 +1,8 @@
 #include "store_json.h"
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -192,7 +194,6 @@ bool showsAsGiven(const std::string& storedCp932, const GivenDate& given, bool o
 
 // A food whose date text is yet to be written, once the store's date format is known.
 struct PendingDates {
-    size_t food;
     std::optional<DateValue> purchase;
     std::optional<DateValue> bestBefore; // -1 for none
     bool statusGiven;
@@ -211,7 +212,7 @@ DateValue dateValueOf(json::Reader& in, const GivenDate& given, const std::strin
     return value;
 }
 
-Food foodOf(json::Reader& in, size_t index, std::vector<PendingDates>& pending, const DateContext& caller) {
+Food foodOf(json::Reader& in, size_t index, PendingDates& dates, const DateContext& caller) {
     const std::string what = "food " + std::to_string(index + 1);
     in.beginObject(what);
     Food food;
@@ -267,7 +268,7 @@ Food foodOf(json::Reader& in, size_t index, std::vector<PendingDates>& pending, 
     // The stored texts stand unless the date shown beside them was edited (or is left out).
     if (!storedPurchase) require(in, purchase.present, what, "purchase");
     if (!storedBestBefore) require(in, bestBefore.present, what, "bestBefore");
-    PendingDates dates{index, {}, {}, hasStatus};
+    dates = {{}, {}, hasStatus};
     if (storedPurchase && (!purchase.present || showsAsGiven(*storedPurchase, purchase, false, caller)))
         food.purchaseText = *storedPurchase;
     else
@@ -278,34 +279,7 @@ Food foodOf(json::Reader& in, size_t index, std::vector<PendingDates>& pending, 
         dates.bestBefore = dateValueOf(in, bestBefore, what + " bestBefore", true);
         dates.statusGiven = false;
     }
-    if (dates.purchase || dates.bestBefore || !hasStatus) pending.push_back(dates);
     return food;
-}
-
-// Returns the format the dates were written in, and whether any was.
-std::optional<NewDates> writePendingDates(FridgeContents& contents, const std::vector<PendingDates>& pending,
-                                          const DateContext& caller, const std::optional<DateFormat>& locale) {
-    const DateValue today = caller.now();
-    const int thisYear = yearOf(today);
-    const NewDates chosen = newDatesFormat(contents, locale, thisYear);
-    const DateContext written{chosen.format, std::nullopt, caller.clock};
-    bool wroteAny = false;
-    for (const PendingDates& dates : pending) {
-        Food& food = contents.foods[dates.food];
-        if (dates.purchase) food.purchaseText = written.write(*dates.purchase), wroteAny = true;
-        if (dates.bestBefore) {
-            wroteAny = wroteAny || *dates.bestBefore >= 0;
-            food.bestBeforeText =
-                *dates.bestBefore < 0 ? std::string(foods::kNoDate) : written.write(*dates.bestBefore);
-        }
-        if (!dates.statusGiven) {
-            DateValue bestBefore = -1.0;
-            if (food.bestBeforeText != foods::kNoDate) written.tryRead(food.bestBeforeText, thisYear, bestBefore);
-            food.status = foods::statusFor(bestBefore, today);
-        }
-    }
-    if (!wroteAny) return std::nullopt;
-    return chosen;
 }
 
 PaletteIcon paletteIconOf(json::Reader& in, size_t index) {
@@ -500,10 +474,159 @@ ListGeometry geometryOf(json::Reader& in, const std::string& what) {
     return g;
 }
 
+// A packed food: the lengths of its four texts, its status and how many texts it holds, which parts follow; then
+// its icon unless it has none, the dates still to be written, its extras when it has any, and the texts' bytes.
+constexpr size_t kRestoredBlock = size_t{2} << 20;
+constexpr size_t kRestoredHead = 6;
+enum : unsigned char { HasIcon = 1 << 4, HasExtras = 1 << 5, PurchasePending = 1 << 6, BestBeforePending = 1 << 7 };
+enum : unsigned char { StatusToWorkOut = 1 };
+
+template <class T> void put(std::string& out, T value) {
+    out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+template <class T> T take(const char*& in) {
+    T value;
+    std::memcpy(&value, in, sizeof value);
+    in += sizeof value;
+    return value;
+}
+
+struct Unpacked {
+    Food food;
+    std::optional<DateValue> purchase, bestBefore;
+    bool statusToWorkOut = false;
+};
+
+// The food at `in`, `in` moved past it.
+void unpack(const char*& in, Unpacked& out) {
+    const auto* head = reinterpret_cast<const unsigned char*>(in);
+    in += kRestoredHead;
+    Food& food = out.food;
+    food.status = (head[4] & 3) - 1;
+    food.textsHeld = head[4] >> 2 & 3;
+    food.icon = head[4] & HasIcon ? take<int32_t>(in) : -1;
+    out.purchase = head[4] & PurchasePending ? std::optional(take<DateValue>(in)) : std::nullopt;
+    out.bestBefore = head[4] & BestBeforePending ? std::optional(take<DateValue>(in)) : std::nullopt;
+    out.statusToWorkOut = head[5] & StatusToWorkOut;
+    if (head[4] & HasExtras) {
+        StoredExtras extras;
+        extras.overlay = take<int32_t>(in);
+        extras.data = take<uint32_t>(in);
+        const auto count = take<uint32_t>(in);
+        extras.moreTexts.reserve(count);
+        for (uint32_t i = 0; i < count; ++i) {
+            const auto size = take<unsigned char>(in);
+            extras.moreTexts.emplace_back(in, size);
+            in += size;
+        }
+        food.stored = std::move(extras);
+    } else {
+        food.stored = KeptExtras();
+    }
+    for (auto [text, k] :
+         {std::pair{&food.name, 0}, {&food.memo, 1}, {&food.purchaseText, 2}, {&food.bestBeforeText, 3}}) {
+        text->assign(in, head[k]);
+        in += head[k];
+    }
+}
+
 } // namespace
+
+void RestoredFoods::push_back(const Food& food, std::optional<DateValue> purchase, std::optional<DateValue> bestBefore,
+                              bool statusToWorkOut) {
+    const StoredExtras& extras = *food.stored;
+    const bool hasExtras = !(food.stored == KeptExtras());
+    std::string& out = record_;
+    out.clear();
+    out += static_cast<char>(food.name.size());
+    out += static_cast<char>(food.memo.size());
+    out += static_cast<char>(food.purchaseText.size());
+    out += static_cast<char>(food.bestBeforeText.size());
+    out += static_cast<char>((food.status + 1) | food.textsHeld << 2 | (food.icon != -1 ? HasIcon : 0) |
+                             (hasExtras ? HasExtras : 0) | (purchase ? PurchasePending : 0) |
+                             (bestBefore ? BestBeforePending : 0));
+    out += static_cast<char>(statusToWorkOut ? StatusToWorkOut : 0);
+    if (food.icon != -1) put(out, food.icon);
+    if (purchase) put(out, *purchase);
+    if (bestBefore) put(out, *bestBefore);
+    if (hasExtras) {
+        put(out, extras.overlay);
+        put(out, extras.data);
+        put(out, static_cast<uint32_t>(extras.moreTexts.size()));
+        for (const std::string& text : extras.moreTexts) {
+            out += static_cast<char>(text.size());
+            out += text;
+        }
+    }
+    out += food.name;
+    out += food.memo;
+    out += food.purchaseText;
+    out += food.bestBeforeText;
+    append(out);
+    ++count_;
+    pending_ = pending_ || purchase || bestBefore || statusToWorkOut;
+}
+
+void RestoredFoods::append(const std::string& record) {
+    if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < record.size()) {
+        blocks_.emplace_back();
+        blocks_.back().reserve(std::max(kRestoredBlock, record.size()));
+    }
+    blocks_.back() += record;
+}
+
+template <class Each> bool RestoredFoods::forEach(Each&& each) const {
+    Unpacked food;
+    for (const std::string& block : blocks_)
+        for (const char* in = block.data(); in != block.data() + block.size();) {
+            unpack(in, food);
+            if (!each(food)) return false;
+        }
+    return true;
+}
+
+bool RestoredFoods::eachDateText(const std::function<bool(const std::string&)>& each) const {
+    return forEach([&each](const Unpacked& food) {
+        for (const std::string* text : {&food.food.purchaseText, &food.food.bestBeforeText})
+            if (*text != foods::kNoDate && !text->empty() && !each(*text)) return false;
+        return true;
+    });
+}
+
+void RestoredFoods::operator()(const FoodSink& visit) const {
+    forEach([&](Unpacked& food) {
+        if (food.purchase || food.bestBefore || food.statusToWorkOut) {
+            const DateContext& written = *written_;
+            Food& made = food.food;
+            if (food.purchase) made.purchaseText = written.write(*food.purchase);
+            if (food.bestBefore)
+                made.bestBeforeText =
+                    *food.bestBefore < 0 ? std::string(foods::kNoDate) : written.write(*food.bestBefore);
+            if (food.statusToWorkOut) {
+                const DateValue today = written.now();
+                DateValue bestBefore = -1.0;
+                if (made.bestBeforeText != foods::kNoDate)
+                    written.tryRead(made.bestBeforeText, yearOf(today), bestBefore);
+                made.status = foods::statusFor(bestBefore, today);
+            }
+        }
+        visit(std::move(food.food));
+        return true;
+    });
+}
 
 FridgeContents importJson(Source& source, DateValue today, const std::optional<DateFormat>& locale,
                           std::optional<NewDates>* written) {
+    JsonRestore restored = importJsonPacked(source, today, locale, written);
+    FridgeContents contents = std::move(restored.contents);
+    contents.foods.reserve(restored.foods.size());
+    restored.foods([&contents](Food&& food) { contents.foods.push_back(std::move(food)); });
+    return contents;
+}
+
+JsonRestore importJsonPacked(Source& source, DateValue today, const std::optional<DateFormat>& locale,
+                             std::optional<NewDates>* written) {
     const DateContext caller{locale.value_or(DateFormat::fallback()), std::nullopt, [today] { return today; }};
     json::Reader in(source);
     if (in.next() != json::Reader::Kind::Object)
@@ -516,7 +639,8 @@ FridgeContents importJson(Source& source, DateValue today, const std::optional<D
                        std::string(kFormat) + "\")");
     FridgeContents contents = FridgeContents::fromLayout();
     contents.sortColumn = -1;
-    std::vector<PendingDates> pending;
+    RestoredFoods foods;
+    bool wroteAny = false;
     PendingPictures largePictures, smallPictures;
     StoreSize size;
     bool version = false, foodsSeen = false, palette = false, icons = false, layout = false;
@@ -528,8 +652,11 @@ FridgeContents importJson(Source& source, DateValue today, const std::optional<D
         } else if (name == "foods") {
             in.beginArray("foods");
             while (in.nextItem()) {
-                contents.foods.push_back(foodOf(in, contents.foods.size(), pending, caller));
-                size.add(in, storedSize(contents.foods.back()));
+                PendingDates dates;
+                const Food food = foodOf(in, foods.size(), dates, caller);
+                size.add(in, storedSize(food));
+                foods.push_back(food, dates.purchase, dates.bestBefore, !dates.statusGiven);
+                wroteAny = wroteAny || dates.purchase || (dates.bestBefore && *dates.bestBefore >= 0);
             }
             foodsSeen = true;
         } else if (name == "palette") {
@@ -585,11 +712,17 @@ FridgeContents importJson(Source& source, DateValue today, const std::optional<D
     require(in, palette, "the data", "palette");
     require(in, icons, "the data", "icons");
     require(in, layout, "the data", "layout");
-    const std::optional<NewDates> chosen = writePendingDates(contents, pending, caller, locale);
-    if (written) *written = chosen;
+    if (foods.pending()) {
+        // The dates to write follow the store's own, which only the whole list tells.
+        const NewDates chosen = newDatesFormat(
+            [&foods](const std::function<bool(const std::string&)>& each) { return foods.eachDateText(each); }, locale,
+            yearOf(today));
+        foods.writeAs(DateContext{chosen.format, std::nullopt, caller.clock});
+        if (written && wroteAny) *written = chosen;
+    }
     decodePictures(contents.icons32, largePictures);
     decodePictures(contents.icons16, smallPictures);
-    return contents;
+    return {std::move(contents), std::move(foods)};
 }
 
 } // namespace kivak::command

@@ -43,6 +43,9 @@ case("out_of_range", set_(["foods", 0, "icon"], 2 ** 31))
 case("long_caption", set_(["palette", 0, "caption"], "x" * 256))
 case("many_columns", lambda e: e["layout"]["foods"].update(columns=[{"caption": "c", "width": 9}] * 257))
 case("negative_count", set_(["foods", 0, "stored"], {"textsHeld": -1, "overlay": -1, "data": 0, "moreTexts": ["a"]}))
+# A food that holds fewer texts than it has, which the fridge would read back without them: found only once the
+# store is written and read back.
+case("fewer_held", set_(["foods", 1, "stored"], {"textsHeld": 1, "overlay": 0, "data": 0, "moreTexts": []}))
 case("zero_design", set_(["icons", "small", "designLeft"], 0))
 case("ignored_member", set_(["foods", 0, "bestbefore"], "2026-12-01"))
 case("early_date", lambda e: e["foods"][0].update(bestBefore="0226-12-01"))
@@ -78,6 +81,7 @@ refusals=(
     long_caption   "palette icon 1 caption is too long: 256 bytes"
     many_columns   "food list has more than 256 columns"
     negative_count "food 1 stored textsHeld is outside 0 to 3"
+    fewer_held     "the store cannot hold food 2 as given: the fridge would read it back otherwise"
     zero_design    "small icon list has a design position of 0, which the store cannot hold"
     ignored_member 'food 1 has a member "bestbefore" that an export does not have'
     early_date     'food 1 bestBefore "0226-12-01" is before 1899-12-30'

@@ -5,7 +5,7 @@ Runs where Wine and MinGW-w64 are installed (never in CI):
     tools/collation/generate.py table     writes src/core/text/windows_collation_table.inc
     tools/collation/generate.py fixture   writes tests/data/collation/names_in_windows_order.txt
     tools/collation/generate.py check DIR writes DIR/pairs.txt, a larger table of pairs and Wine's verdicts,
-                                          for the core test that reads KIVAK_COLLATION_PAIRS
+                                          for collation_check (tools/collation/check_pairs.cpp)
 
 Each character's raw weights (script, primary, diacritic, case) are recovered from LCMapStringA sort keys of the
 character alone, followed by a known suffix, and after a kana; a model of the key's assembly then rebuilds Wine's

@@ -61,17 +61,18 @@ int importFoods(const Place& place, const Options& options) {
     // store has none of its own to follow.
     const std::optional<DateFormat> locale = DateFormat::chosenInLocale();
     if (options.has(JsonOption)) {
-        FridgeContents contents;
+        JsonRestore restored;
         std::optional<NewDates> written;
         try {
-            contents = importJson(source, now(), locale, &written);
+            restored = importJsonPacked(source, now(), locale, &written);
         } catch (const std::runtime_error& e) {
             if (dynamic_cast<const Failure*>(&e)) throw;
             throw Failure(name + ": " + e.what() + "; nothing was written");
         }
-        const size_t foods = contents.foods.size(), icons = contents.palette.size();
+        // The foods stay packed as they were read, each made only as the store is written and checked.
+        const size_t foods = restored.foods.size(), icons = restored.contents.palette.size();
         std::string aside;
-        writeStore(place.store, std::move(contents), false, [&] {
+        writeWholeStore(place.store, std::move(restored.contents), std::cref(restored.foods), [&] {
             lock->checkSaveInto(place.store);
             aside = keepReplaced(place.store, "; nothing was imported");
         });

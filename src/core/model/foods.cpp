@@ -146,30 +146,30 @@ template <class Each> bool everyDateText(const std::vector<Food>& foods, Each&& 
     return true;
 }
 
-bool writtenIn(const std::vector<Food>& foods, const DateFormat& format, int thisYear) {
-    return everyDateText(foods, [&](const std::string& text) {
-        DateValue value;
-        return tryStrToDate(text, format, thisYear, value) && dateToStr(value, format) == text;
-    });
-}
-
-const std::string* firstDateText(const std::vector<Food>& foods) {
-    const std::string* first = nullptr;
-    everyDateText(foods, [&](const std::string& text) {
-        first = &text;
-        return false;
-    });
-    return first;
-}
-
 } // namespace
 
 std::optional<DateFormat> storeDateFormat(const std::vector<Food>& foods, const DateFormat& caller, int thisYear) {
-    const std::string* sample = firstDateText(foods);
+    return storeDateFormat(
+        [&foods](const std::function<bool(const std::string&)>& each) { return everyDateText(foods, each); }, caller,
+        thisYear);
+}
+
+std::optional<DateFormat> storeDateFormat(const DateTextWalk& texts, const DateFormat& caller, int thisYear) {
+    std::optional<std::string> sample;
+    texts([&](const std::string& text) {
+        sample = text;
+        return false;
+    });
     if (!sample) return std::nullopt;
-    if (writtenIn(foods, caller, thisYear)) return caller.withFourDigitYears();
+    auto writtenIn = [&](const DateFormat& format) {
+        return texts([&](const std::string& text) {
+            DateValue value;
+            return tryStrToDate(text, format, thisYear, value) && dateToStr(value, format) == text;
+        });
+    };
+    if (writtenIn(caller)) return caller.withFourDigitYears();
     for (const DateFormat& format : formatsLike(*sample))
-        if (writtenIn(foods, format, thisYear)) return format.withFourDigitYears();
+        if (writtenIn(format)) return format.withFourDigitYears();
     return std::nullopt;
 }
 

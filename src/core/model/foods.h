@@ -59,6 +59,11 @@ int statusOn(const Food& food, DateValue today, const DateContext& dates);
 // when it is one, else one like the first text; none for foods without dates and for dates already mixed. Four-
 // digit years, so that dates written in it keep their century.
 std::optional<DateFormat> storeDateFormat(const std::vector<Food>& foods, const DateFormat& caller, int thisYear);
+// Foods' date texts given one at a time to `each` ("-----" and empty ones left out) until it returns false; whether
+// every text was given. For foods that are not held as Food values.
+using DateTextWalk = std::function<bool(const std::function<bool(const std::string&)>& each)>;
+// The same over the texts of such foods.
+std::optional<DateFormat> storeDateFormat(const DateTextWalk& texts, const DateFormat& caller, int thisYear);
 // The format to read the foods' date texts in that `caller` does not read (nor year first): of those like the
 // first such text that one of them reads, the one that reads the most; none when `caller` reads them all.
 std::optional<DateFormat> otherDateFormat(const std::vector<Food>& foods, const DateFormat& caller, int thisYear);

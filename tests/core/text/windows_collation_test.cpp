@@ -96,25 +96,3 @@ TEST(WindowsCollation, ReadsBytesOutsideTheCodePageAsThePlatformDoes) {
     for (const Case& c : cases)
         EXPECT_EQ(hexOf(sortKey(c.text)), c.key) << hexOf(c.text);
 }
-
-// A larger table made by tools/collation/generate.py check where Wine is installed: every character of the code
-// page beside its neighbour and others, random texts and kana pairs, each with CompareStringA's verdict.
-TEST(WindowsCollation, AgreesWithWineOnALargerTableWhereOneIsGiven) {
-    const char* path = std::getenv("KIVAK_COLLATION_PAIRS");
-    if (!path || !*path) GTEST_SKIP() << "no KIVAK_COLLATION_PAIRS table from Wine";
-    std::ifstream in(path);
-    ASSERT_TRUE(in) << path;
-    size_t pairs = 0, agreeing = 0;
-    std::string a, b;
-    int verdict;
-    while (in >> a >> b >> verdict) {
-        ++pairs;
-        const std::string x = fromHex(a), y = fromHex(b);
-        if (sign(compareText(x, y)) == verdict)
-            ++agreeing;
-        else if (pairs - agreeing <= 20)
-            ADD_FAILURE() << a << " vs " << b << ": Wine says " << verdict;
-    }
-    std::cout << agreeing << " of " << pairs << " pairs agree with Wine\n";
-    EXPECT_EQ(agreeing, pairs);
-}
