@@ -12,7 +12,7 @@ fridge_fixture=$data/fridge/three_near_foods.kvk
 
 # A user of their own, with a home for the lock (found in the password database).
 user=zumelto-keeper
-id -u "$user" >/dev/null 2>&1 || useradd --system --no-create-home --shell /usr/sbin/nologin "$user"
+make_users "$user"
 uid=$(id -u "$user")
 chmod 755 .
 mkdir -m 700 home

@@ -18,9 +18,7 @@ need_tools Xvfb xdotool xwininfo xprop openbox setpriv useradd usermod
 need_root "making the two users and running as them"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 
-for name in zumelto-user zumelto-other; do
-    id -u "$name" >/dev/null 2>&1 || useradd --system --no-create-home --shell /usr/sbin/nologin "$name"
-done
+make_users zumelto-user zumelto-other
 uid=$(id -u zumelto-user) other_uid=$(id -u zumelto-other)
 root=$(mktemp -d)
 chmod 755 "$root"

@@ -66,6 +66,14 @@ need_root() {
     [ "$(id -u)" = 0 ] || skip "$1 needs root"
 }
 
+# make_users NAME...: system users without a home or a shell, for the cases of several users (needs root).
+make_users() {
+    local name
+    for name in "$@"; do
+        id -u "$name" >/dev/null 2>&1 || useradd --system --no-create-home --shell /usr/sbin/nologin "$name"
+    done
+}
+
 # Retries a check for up to thirty seconds; X requests, compositors and processes are asynchronous, and a
 # program starting beside a load of twice the machine's cores once took over ten. Only a failure waits that long.
 eventually() {
