@@ -4,7 +4,8 @@
 # runs, and the store stays the owner's; a folder deleted and made anew under a running fridge gets an import and
 # keeps it, the fridge's list going to the rescue folder; another user's FIFOs named Foods.kvk and Kivak.ini in a
 # shared sticky folder are never read, written into or waited for; 200 temporary names planted by another user
-# do not keep a save from landing; a link of the user's own that leads nowhere is no empty fridge.
+# do not keep a save from landing; a link of the user's own that leads nowhere is no empty fridge; the store written
+# in place of a damaged one set aside keeps its mode and group when it was the user's own.
 # Two local users play the user and the other user; they are made here when missing (as root, as in CI).
 # Usage: two_users.sh path/to/zumelto-foods path/to/kivak
 set -euo pipefail
@@ -215,5 +216,33 @@ aside=$(ls Foods.kvk.damaged-* 2>/dev/null | head -n 1)
 [ -n "$aside" ] && [ "$(readlink "$aside")" = ../unmounted/Foods.kvk ] || fail "the link was not set aside: $(ls -l)"
 [ -f Foods.kvk ] && [ ! -L Foods.kvk ] || fail "no store was saved beside the link set aside: $(ls -l)"
 
+# ---- A damaged store set aside by the fridge's save: the store it writes in its place keeps the private mode
+# and the group of the user's own (umask 022 would give 644 and the user's group); a damaged file another user
+# planted in a folder open to the group gives its mode and group to nothing.
+umask 022
+as_member=(env -u XDG_RUNTIME_DIR HOME="$home" setpriv --reuid="$uid" --regid="$uid" --groups=100)
+for planted in no yes; do
+    new_folder "planted-$planted"
+    printf '\001damaged' >Foods.kvk
+    if [ "$planted" = yes ]; then
+        chown "$other_uid:100" . Foods.kvk && chmod 775 . && chmod 666 Foods.kvk
+        expected="644 $uid $uid"
+    else
+        chown "$uid:100" Foods.kvk && chmod 600 Foods.kvk
+        expected="600 $uid 100"
+    fi
+    "${as_member[@]}" ./kivak 2>stderr.txt &
+    pid=$!
+    eventually fridge_shown || fail "no fridge appeared on the damaged store (planted: $planted)"
+    answer_box Zumelto "for the damaged store (planted: $planted)"
+    kill -TERM "$pid"
+    ends_cleanly "after the damaged store (planted: $planted)"
+    aside=$(ls Foods.kvk.damaged-* 2>/dev/null | head -n 1)
+    [ -n "$aside" ] && [ "$(cat "$aside")" = $'\001damaged' ] || fail "the damaged store was not set aside: $(ls -l)"
+    [ "$(stat -c '%a %u %g' Foods.kvk)" = "$expected" ] ||
+        fail "the store saved in place of the damaged one (planted: $planted) is $(stat -c '%a %u %g' Foods.kvk)," \
+            "not $expected"
+done
+
 echo "PASS: one lock place whatever the session, root a guest, a folder made anew, other users' FIFOs and" \
-    "temporary names, and a link to nowhere"
+    "temporary names, a link to nowhere, and a damaged store set aside keeping its mode and group"

@@ -57,10 +57,11 @@ void FoodStoreFile::save(const FridgeContents& contents, const std::function<voi
 void FoodStoreFile::write(std::string_view bytes, const std::function<void(const std::string&)>& setAsideAs) {
     const std::string path = this->path();
     if (check_) check_(path);
+    std::string setAside;
     if (unread_) {
         // Renaming needs no read access, so even a store the user may not read is kept; a FIFO or a link to
         // nowhere is moved by its name, never opened.
-        const std::string setAside = entryAt(path) ? moveAside(path, "damaged", clock_()) : std::string();
+        setAside = entryAt(path) ? moveAside(path, "damaged", clock_()) : std::string();
         unread_ = false;
         if (!setAside.empty() && setAsideAs) setAsideAs(setAside);
     }
@@ -70,7 +71,7 @@ void FoodStoreFile::write(std::string_view bytes, const std::function<void(const
     } catch (const Error& e) {
         backupFailure_ = e.what();
     }
-    writeWholeFile(path, bytes);
+    writeWholeFile(path, bytes, setAside);
 }
 
 namespace {

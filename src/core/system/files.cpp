@@ -255,7 +255,7 @@ bool nameNewContent(int fd, const std::string& path, std::string& temporary) {
 
 } // namespace
 
-void writeWholeFile(const std::string& shownName, std::string_view bytes) {
+void writeWholeFile(const std::string& shownName, std::string_view bytes, const std::string& inPlaceOf) {
     // A file-size limit must fail the write, not kill the program.
     static const bool ignoreFileSizeSignal = [] { return std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR; }();
     (void)ignoreFileSizeSignal;
@@ -275,7 +275,14 @@ void writeWholeFile(const std::string& shownName, std::string_view bytes) {
     // rename replace it.
     if (exists && readOnlyFor(path, old)) throw cannotCreate();
 
-    const mode_t mode = modeOfNewContent(exists, old);
+    mode_t mode = modeOfNewContent(exists, old);
+    // The file set aside stands for the old one. Only the user's own counts: in a shared sticky folder the file
+    // set aside may be one another user planted, whose mode and group are theirs to choose, not the list's. Its
+    // owner must still read and write what the next start reads and saves, and no special bits are carried over.
+    struct stat replaced {};
+    const bool inPlace = !exists && !inPlaceOf.empty() && ::lstat(inPlaceOf.c_str(), &replaced) == 0 &&
+                         S_ISREG(replaced.st_mode) && replaced.st_uid == ::geteuid();
+    if (inPlace) mode = (replaced.st_mode & 0777) | S_IRUSR | S_IWUSR;
     const std::string directory = directoryOf(path);
     std::string temporary;
     bool unnamed = false;
@@ -286,8 +293,8 @@ void writeWholeFile(const std::string& shownName, std::string_view bytes) {
 
     // The old file's group stays, as for a fridge shared in a family's group folder; a group the user is no
     // member of cannot be given, and the file then gets the user's as any new file would.
-    if (exists && old.st_gid != ::getegid()) {
-        const int keptGroup = ::fchown(file.fd, static_cast<uid_t>(-1), old.st_gid);
+    if (const gid_t group = exists ? old.st_gid : inPlace ? replaced.st_gid : ::getegid(); group != ::getegid()) {
+        const int keptGroup = ::fchown(file.fd, static_cast<uid_t>(-1), group);
         (void)keptGroup;
     }
     bool written = ::fchmod(file.fd, mode) == 0 && writeAll(file.fd, bytes) && ::fsync(file.fd) == 0;

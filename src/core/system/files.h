@@ -68,7 +68,11 @@ std::string readWholeFileAt(int folder, const std::string& name, const std::stri
 // written: a FIFO, a socket, a device or a folder at the path, or a link that leads nowhere, is
 // "ファイル %s を作成できません", left as it is and never written into. A read-only file is refused alike, by
 // the mode bits for root. The temporary has a random name, so no one can take the names a save would use.
-void writeWholeFile(const std::string& path, std::string_view bytes);
+// `inPlaceOf` names the file a new file replaces, one set aside unread: where nothing stands at the path any more,
+// the new file takes its mode (read and write for the owner always) and its group when it is a regular file of the
+// user's own, so that a private list stays private; anyone else's file gives nothing, and the new file a new
+// file's mode.
+void writeWholeFile(const std::string& path, std::string_view bytes, const std::string& inPlaceOf = {});
 
 // The folder a save of the path writes into (writeWholeFile's temporary and rename): the folder of the file the
 // path finally names through links of the user's or root's, else the path's own folder.

@@ -80,7 +80,7 @@ void FridgeDocument::writeSettingsFile(const SettingsList& settings, std::string
         setAside = entryAt(path) ? moveAside(path, "damaged", now()) : std::string();
         settingsUnread_ = false;
     }
-    writeWholeFile(path, settings.serialize());
+    writeWholeFile(path, settings.serialize(), setAside);
 }
 
 void FridgeDocument::tellSetAside(const SetAside& setAside) {

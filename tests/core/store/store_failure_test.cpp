@@ -20,6 +20,7 @@
 #include "core/system/backups.h"
 #include "core/system/files.h"
 #include "core/system/paths.h"
+#include "core/system/rescue.h"
 #include "core/text/text.h"
 #include "scratch.h"
 #include "store_test_util.h"
@@ -150,6 +151,68 @@ TEST_F(StoreFile, SavesAndLoadsThroughTheFileBesideTheExecutable) {
     EXPECT_EQ(loaded.icons32, saved.icons32);
     EXPECT_EQ(loaded.palette, saved.palette);
     EXPECT_EQ(loaded.layout.palette, saved.layout.palette);
+}
+
+// A store or settings file that could not be read is set aside, and the file the save makes in its place is as
+// private as the one it replaces and in its group, when it was the user's own; a file another user planted gives
+// its mode to nothing.
+TEST_F(StoreFile, TheFileMadeInPlaceOfOneSetAsideKeepsItsModeAndGroupWhenItWasTheUsers) {
+    const mode_t mask = ::umask(022);
+    // A group of the user's other than the one a new file gets: any group for root.
+    gid_t group = ::getegid();
+    std::vector<gid_t> groups(64);
+    groups.resize(size_t(std::max(::getgroups(64, groups.data()), 0)));
+    if (::geteuid() == 0) groups = {group == 100 ? 101u : 100u};
+    for (gid_t other : groups)
+        if (other != ::getegid()) group = other;
+    const std::string settings = settingsFilePath(directory + "/");
+    // The settings are set aside and written as the fridge does it: the same two steps as the store's save.
+    auto saveSettings = [&] {
+        const std::string aside = moveAside(settings, "damaged", now());
+        writeWholeFile(settings, "[Kivak]\r\nLeft=1\r\n", aside);
+    };
+    auto saveStore = [&] {
+        FoodStoreFile store(path);
+        FridgeContents loaded = FridgeContents::fromLayout();
+        EXPECT_THROW(store.load(loaded), Error);
+        ASSERT_TRUE(store.unread());
+        store.save(storeOf(1, 0));
+    };
+    struct Case {
+        const char* what;
+        bool planted; // by another user: root's test only
+        mode_t mode;
+        mode_t expected;
+    };
+    const Case cases[] = {
+        {"a private file", false, 0600, 0600},
+        {"a file for the group", false, 0640, 0640},
+        {"a file the user may not read", false, 0000, 0600},
+        {"a file with special bits", false, 04600, 0600},
+        {"another user's file open to all", true, 0666, 0644},
+    };
+    for (const auto& [file, save] : {std::pair{path, std::function<void()>(saveStore)}, {settings, saveSettings}})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(file + ": " + c.what);
+            if (c.planted && ::geteuid() != 0) continue;
+            {
+                std::ofstream(file, std::ios::binary) << "\x01"
+                                                         "damaged";
+            }
+            ASSERT_EQ(::chown(file.c_str(), c.planted ? kNobody : ::geteuid(), c.planted ? kNobody : group), 0);
+            ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+            save();
+            struct stat st {};
+            ASSERT_EQ(::lstat(file.c_str(), &st), 0);
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            EXPECT_EQ(st.st_mode & 07777, c.expected);
+            EXPECT_EQ(st.st_uid, ::geteuid());
+            EXPECT_EQ(st.st_gid, c.planted ? ::getegid() : group);
+            for (const auto& entry : fs::directory_iterator(directory))
+                if (entry.path().filename().string().find(".damaged-") != std::string::npos) fs::remove(entry);
+            fs::remove(file);
+        }
+    ::umask(mask);
 }
 
 TEST_F(StoreFile, AStoreThatCannotBeOpenedReportsItsPath) {
