@@ -21,19 +21,19 @@ int clock_gettime(clockid_t clock, struct timespec* now) {
 }
 
 int gettimeofday(struct timeval* restrict now, void* restrict zone) {
-    struct timespec spec;
-    if (clock_gettime(CLOCK_REALTIME, &spec) != 0) return -1;
+    struct timespec shifted;
+    if (clock_gettime(CLOCK_REALTIME, &shifted) != 0) return -1;
     if (now) {
-        now->tv_sec = spec.tv_sec;
-        now->tv_usec = spec.tv_nsec / 1000;
+        now->tv_sec = shifted.tv_sec;
+        now->tv_usec = shifted.tv_nsec / 1000;
     }
     (void)zone;
     return 0;
 }
 
 time_t time(time_t* now) {
-    struct timespec spec;
-    clock_gettime(CLOCK_REALTIME, &spec);
-    if (now) *now = spec.tv_sec;
-    return spec.tv_sec;
+    struct timespec shifted;
+    clock_gettime(CLOCK_REALTIME, &shifted);
+    if (now) *now = shifted.tv_sec;
+    return shifted.tv_sec;
 }
