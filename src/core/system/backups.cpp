@@ -16,17 +16,6 @@ namespace kivak {
 
 namespace {
 
-struct Descriptor {
-    int fd = -1;
-    Descriptor() = default;
-    explicit Descriptor(int fd) : fd(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
 Error cannotCreate(const std::string& path) {
     return Error(message("ファイル %s を作成できません", text::toCp932(path)));
 }

@@ -10,11 +10,24 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 #include <vector>
 
 #include "core/text/error.h"
 
 namespace kivak {
+
+// A file descriptor closed when it goes out of scope; -1 holds none.
+struct Descriptor {
+    int fd = -1;
+    Descriptor() = default;
+    explicit Descriptor(int fd) : fd(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+};
 
 // Why a file could not be read, for callers that say so in their own words; the message stays the program's
 // own "ファイル %s は開けません".
