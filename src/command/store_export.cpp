@@ -18,7 +18,7 @@ namespace {
 
 // A text as JSON: UTF-8 when it comes back to the same bytes, else {"cp932": "hex"} (bytes that are no character,
 // or one of the characters the code page holds twice, whose second form UTF-8 would turn into the first).
-void writeText(json::Writer& out, const std::string& cp932) {
+void writeText(json::Writer& out, std::string_view cp932) {
     const std::string converted = utf8(cp932);
     const bool ascii =
         std::all_of(cp932.begin(), cp932.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });

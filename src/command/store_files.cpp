@@ -315,7 +315,7 @@ DateContext readingDates(const StoreFoods& store, const Clock& clock) {
     // Only foods with a date text the caller's format does not read can change the choice: only they are kept.
     std::vector<Food> unread;
     store.forEachFood([&](const Food& food) {
-        for (const std::string* text : {&food.purchaseText, &food.bestBeforeText}) {
+        for (const SmallText* text : {&food.purchaseText, &food.bestBeforeText}) {
             DateValue value;
             if (*text != foods::kNoDate && !text->empty() && !tryStrToDate(*text, dates.format, thisYear, value) &&
                 !readYearFirst(*text, value)) {
@@ -332,8 +332,8 @@ NewDates newDatesFormat(const FridgeContents& contents, const std::optional<Date
     return newDatesFormat(
         [&contents](const std::function<bool(const std::string&)>& each) {
             for (const Food& food : contents.foods)
-                for (const std::string* text : {&food.purchaseText, &food.bestBeforeText})
-                    if (*text != foods::kNoDate && !text->empty() && !each(*text)) return false;
+                for (const SmallText* text : {&food.purchaseText, &food.bestBeforeText})
+                    if (*text != foods::kNoDate && !text->empty() && !each(text->str())) return false;
             return true;
         },
         locale, thisYear);

@@ -314,7 +314,7 @@ TEST_F(DocumentTest, AStoreWrittenUnderAnotherLocaleReadsInItsOwnFormat) {
     document.recomputeStatuses();
     std::vector<std::string> bestBefore;
     for (const Food& food : document.foods())
-        bestBefore.push_back(food.bestBeforeText);
+        bestBefore.push_back(food.bestBeforeText.str());
     EXPECT_EQ(bestBefore, (std::vector<std::string>{"2026/12/24", "-----", "2026/12/01"}));
     const FoodFields fields = document.fieldsOf(1);
     EXPECT_EQ(fields.purchase, encodeDate(2027, 1, 5));

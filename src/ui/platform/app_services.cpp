@@ -14,7 +14,7 @@
 
 namespace kivak::ui {
 
-QString fromCp932Bytes(const std::string& cp932) {
+QString fromCp932Bytes(std::string_view cp932) {
     std::u16string wide = text::cp932ToUtf16(cp932);
     return QString::fromUtf16(wide.data(), static_cast<qsizetype>(wide.size()));
 }

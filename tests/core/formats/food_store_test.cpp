@@ -213,6 +213,28 @@ TEST_F(FoodStore, RoundTripKeepsEverythingAndSortsTheFoodsByName) {
     EXPECT_EQ(writeFoodStore(loaded), writeFoodStore(sortedByName(saved)));
 }
 
+// A food's texts are kept in place up to a size and on the heap beyond it: either way, in any of its four texts, a
+// store reads back and writes again to the byte.
+TEST_F(FoodStore, TextsOfEverySizeComeBackToTheByte) {
+    const std::string twelveBytes = sjis("賞味期限の近い"); // 14 bytes, double-byte characters across the change
+    const std::vector<std::string> texts = {
+        "", "1", std::string(11, 'k'), std::string(12, 'h'), twelveBytes, std::string(255, 'l')};
+    FridgeContents s = FridgeContents::fromLayout();
+    s.sortColumn = -1;
+    for (const std::string& text : texts) {
+        s.foods.push_back({text, "2025/06/01", "-----", "", -1, -1, 3, {}});
+        s.foods.push_back({"name", text, "-----", "", -1, -1, 3, {}});
+        s.foods.push_back({"name", "2025/06/01", text, "", -1, -1, 3, {}});
+        s.foods.push_back({"name", "2025/06/01", "-----", text, -1, -1, 3, {}});
+    }
+    const std::string store = writeFoodStore(s);
+    FridgeContents loaded = FridgeContents::fromLayout();
+    loaded.sortColumn = -1;
+    readFoodStore(store, loaded);
+    EXPECT_EQ(loaded.foods, s.foods);
+    EXPECT_EQ(writeFoodStore(loaded), store);
+}
+
 // The ways of writing and reading that let memory go as they go give the same bytes and the same contents as the
 // plain ones, and the checked bytes of contents from outside are the plain bytes.
 TEST_F(FoodStore, LettingGoOnTheWayChangesNoByte) {
@@ -312,7 +334,7 @@ TEST_F(FoodStore, LoadingSortsOnceByTheCurrentSortColumn) {
     readFoodStore(writeFoodStore(saved), byBestBefore);
     std::vector<std::string> order;
     for (const Food& item : byBestBefore.foods)
-        order.push_back(item.bestBeforeText);
+        order.push_back(item.bestBeforeText.str());
     EXPECT_EQ(order, (std::vector<std::string>{"-----", "2025/06/02", "2025/06/05"}));
 
     FridgeContents unsorted = FridgeContents::fromLayout();

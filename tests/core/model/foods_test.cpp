@@ -33,14 +33,14 @@ Food entry(std::string name, std::string purchase = "6/1/2025", std::string best
 }
 
 Texts textsOf(const Food& food) {
-    Texts texts{food.purchaseText, food.bestBeforeText, food.memo};
+    Texts texts{food.purchaseText.str(), food.bestBeforeText.str(), food.memo.str()};
     texts.resize(size_t(food.textsHeld));
     texts.insert(texts.end(), food.stored->moreTexts.begin(), food.stored->moreTexts.end());
     return texts;
 }
 
 std::string captionOf(const Food& food) {
-    return food.name;
+    return food.name.str();
 }
 std::string captionOf(const PaletteIcon& icon) {
     return icon.caption;
