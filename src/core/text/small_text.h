@@ -17,7 +17,7 @@ class SmallText {
 public:
     static constexpr size_t kInPlace = 11;
 
-    SmallText() noexcept { bytes_[kTag] = 0; }
+    SmallText() noexcept = default;
     SmallText(std::string_view text) { set(text); } // implicit, as texts are given to a food as strings
     SmallText(const std::string& text) : SmallText(std::string_view(text)) {}
     SmallText(const char* text) : SmallText(std::string_view(text)) {}
@@ -108,7 +108,7 @@ private:
         if (uint8_t(bytes_[kTag]) > kInPlace) delete[] heap();
     }
 
-    char bytes_[12];
+    char bytes_[12]{}; // all of them set, so that a copy of the bytes never reads one unset
 };
 
 static_assert(sizeof(SmallText) == 12);
