@@ -21,13 +21,24 @@ public:
     SmallText(std::string_view text) { set(text); } // implicit, as texts are given to a food as strings
     SmallText(const std::string& text) : SmallText(std::string_view(text)) {}
     SmallText(const char* text) : SmallText(std::string_view(text)) {}
-    SmallText(const SmallText& other) : SmallText(other.view()) {}
+    SmallText(const SmallText& other) {
+        if (other.inPlace())
+            std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+        else
+            set(other.view());
+    }
     SmallText(SmallText&& other) noexcept {
         std::memcpy(bytes_, other.bytes_, sizeof bytes_);
         other.bytes_[kTag] = 0;
     }
     SmallText& operator=(const SmallText& other) {
-        if (this != &other) assign(other.view());
+        if (this == &other) return *this;
+        if (other.inPlace()) {
+            release();
+            std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+        } else {
+            assign(other.view());
+        }
         return *this;
     }
     SmallText& operator=(SmallText&& other) noexcept {
@@ -46,9 +57,11 @@ public:
     SmallText& operator=(const char* text) { return *this = std::string_view(text); }
     ~SmallText() { release(); }
     void assign(std::string_view text) {
-        // The text given may be this one's own, or a part of it.
+        // The text given may be this one's own, or a part of it: it is copied before this one lets go.
         SmallText copy(text);
-        *this = std::move(copy);
+        release();
+        std::memcpy(bytes_, copy.bytes_, sizeof bytes_);
+        copy.bytes_[kTag] = 0;
     }
     void assign(const char* bytes, size_t size) { assign(std::string_view(bytes, size)); }
 
@@ -98,6 +111,7 @@ private:
     static constexpr uint8_t kOnHeapSized = 0xFF;
     static constexpr size_t kLargestSizeInPlace = (size_t(1) << 24) - 1;
 
+    bool inPlace() const noexcept { return uint8_t(bytes_[kTag]) <= kInPlace; }
     char* heap() const noexcept {
         char* bytes;
         std::memcpy(&bytes, bytes_, sizeof bytes);
@@ -105,7 +119,7 @@ private:
     }
     void set(std::string_view text);
     void release() noexcept {
-        if (uint8_t(bytes_[kTag]) > kInPlace) delete[] heap();
+        if (!inPlace()) delete[] heap();
     }
 
     char bytes_[12]{}; // all of them set, so that a copy of the bytes never reads one unset
