@@ -4,13 +4,8 @@
 
 namespace kivak {
 
-void SmallText::set(std::string_view text) {
+void SmallText::setOnHeap(std::string_view text) {
     const size_t size = text.size();
-    if (size <= kInPlace) {
-        if (size > 0) std::memcpy(bytes_, text.data(), size);
-        bytes_[kTag] = char(size);
-        return;
-    }
     char* heap;
     if (size <= kLargestSizeInPlace) {
         heap = new char[size];

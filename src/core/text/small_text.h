@@ -117,7 +117,27 @@ private:
         std::memcpy(&bytes, bytes_, sizeof bytes);
         return bytes;
     }
-    void set(std::string_view text);
+    void set(std::string_view text) {
+        if (text.size() > kInPlace) return setOnHeap(text);
+        copyInPlace(bytes_, text.data(), text.size());
+        bytes_[kTag] = char(text.size());
+    }
+    void setOnHeap(std::string_view text);
+    // Fixed-size copies that overlap, which the compiler makes moves of: millions of foods are read a text at a time,
+    // and a call to memcpy for each of their few bytes would cost more than the copy.
+    static void copyInPlace(char* to, const char* from, size_t size) noexcept {
+        if (size >= 8) {
+            std::memcpy(to, from, 8);
+            std::memcpy(to + size - 8, from + size - 8, 8);
+        } else if (size >= 4) {
+            std::memcpy(to, from, 4);
+            std::memcpy(to + size - 4, from + size - 4, 4);
+        } else if (size > 0) {
+            to[0] = from[0];
+            to[size / 2] = from[size / 2];
+            to[size - 1] = from[size - 1];
+        }
+    }
     void release() noexcept {
         if (!inPlace()) delete[] heap();
     }
