@@ -85,13 +85,13 @@ private:
 class FoodsByName {
 public:
     // The added foods' dates are written as `written` writes them.
-    FoodsByName(const std::vector<Food>& stored, const PackedFoods& added, const DateContext& written);
+    FoodsByName(const FoodWalk& stored, const PackedFoods& added, const DateContext& written);
     void operator()(const FoodSink& visit) const;
 
 private:
     Food made(uint32_t index) const;
 
-    const std::vector<Food>& stored_;
+    FoodWalk stored_;
     DateContext written_;
     std::vector<PackedFoods::const_iterator> marks_; // every kMarkEvery-th added food, to start from
     std::vector<uint32_t> order_;                    // the added foods in the order they go in

@@ -51,6 +51,16 @@ FridgeContents readStore(const std::string& path, bool* there) {
     return contents;
 }
 
+FridgeContents readStore(const std::string& path, const FoodSink& eachFood, bool* there) {
+    FridgeContents contents;
+    const bool found = readAsCommand(path, contents, [&](FridgeContents& into) {
+        const StoreFileBytes file(path);
+        readFoodStore(file.bytes(), into, eachFood);
+    });
+    if (there) *there = found;
+    return contents;
+}
+
 StoreFoods::StoreFoods(const std::string& path) {
     there_ = readAsCommand(path, contents_, [&](FridgeContents& into) {
         auto file = std::make_unique<StoreFileBytes>(path);

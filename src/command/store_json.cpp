@@ -396,7 +396,7 @@ JsonRestore importJsonPacked(Source& source, DateValue today, const std::optiona
                        std::string(kFormat) + "\")");
     FridgeContents contents = FridgeContents::fromLayout();
     contents.sortColumn = -1;
-    RestoredFoods foods;
+    PackedStoreFoods foods;
     bool wroteAny = false;
     PendingPictures largePictures, smallPictures;
     StoreSize size;

@@ -11,7 +11,7 @@
 #include "core/formats/food_store.h"
 #include "core/model/model.h"
 #include "core/text/dates.h"
-#include "restored_foods.h"
+#include "packed_store_foods.h"
 #include "store_dates.h"
 
 namespace kivak::command {
@@ -34,7 +34,7 @@ FridgeContents importJson(Source& source, DateValue today, const std::optional<D
 
 struct JsonRestore {
     FridgeContents contents; // without its foods
-    RestoredFoods foods;
+    PackedStoreFoods foods;
 };
 // importJson's reading, the foods kept packed.
 JsonRestore importJsonPacked(Source& source, DateValue today, const std::optional<DateFormat>& locale,
