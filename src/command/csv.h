@@ -2,6 +2,7 @@
 // Comma-separated values as spreadsheets write them: a field with a comma, a quote or a line break is quoted,
 // and a quote inside doubled.
 #include <cstddef>
+#include <deque>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -25,10 +26,17 @@ class Unclosed : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+// A record's fields are views of the text read, which must outlive them, except those with a doubled quote, held by
+// the record itself; the next record read replaces them all.
 struct Record {
-    std::vector<std::string> fields;
+    std::vector<std::string_view> fields;
     size_t line = 0;
     bool blank() const { return fields.size() == 1 && fields[0].empty(); }
+
+    // The fields that are not as the text has them (kept where they are as more are added), and how many of those
+    // this record holds.
+    std::deque<std::string> unquoted;
+    size_t unquotedCount = 0;
 };
 bool readRecord(std::string_view text, size_t& at, size_t& line, Record& record, size_t mostFields);
 

@@ -22,13 +22,31 @@ std::vector<std::string> record(std::string_view text, size_t most = 16) {
     size_t at = 0, line = 1;
     csv::Record r;
     csv::readRecord(text, at, line, r, most);
-    return r.fields;
+    return std::vector<std::string>(r.fields.begin(), r.fields.end());
 }
 
 TEST(CsvReader, ReadsFieldsAsSpreadsheetsWriteThem) {
     EXPECT_EQ(record("a,\"b,c\",\"say \"\"hi\"\"\"\r\nnext"), (std::vector<std::string>{"a", "b,c", "say \"hi\""}));
     EXPECT_EQ(record("\"two\nlines\",x"), (std::vector<std::string>{"two\nlines", "x"}));
     EXPECT_EQ(record(",,"), (std::vector<std::string>{"", "", ""}));
+    EXPECT_EQ(record("\"a\"\"b\",\"c\"\"d\",x,\"e\"\"\"\"f\",\"\"\"\"\n"),
+              (std::vector<std::string>{"a\"b", "c\"d", "x", "e\"\"f", "\""}));
+}
+
+// One record read after another into the same Record: each holds its own fields, whether the one before had more
+// or fewer fields with a doubled quote.
+TEST(CsvReader, EachRecordHoldsItsOwnFields) {
+    const std::string text =
+        "\"a\"\"1\",\"b\"\"2\",\"c\"\"3\"\nplain,\"q\"\"\"\n\"x,y\",z\n\"m\"\"\",\"n\"\"\",\"o\"\"\",\"p\"\"\"\n";
+    const std::vector<std::vector<std::string>> expected = {
+        {"a\"1", "b\"2", "c\"3"}, {"plain", "q\""}, {"x,y", "z"}, {"m\"", "n\"", "o\"", "p\""}};
+    size_t at = 0, line = 1;
+    csv::Record r;
+    for (const std::vector<std::string>& fields : expected) {
+        ASSERT_TRUE(csv::readRecord(text, at, line, r, 16));
+        EXPECT_EQ(std::vector<std::string>(r.fields.begin(), r.fields.end()), fields) << "line " << r.line;
+    }
+    EXPECT_FALSE(csv::readRecord(text, at, line, r, 16));
 }
 
 TEST(CsvReader, RefusesBeforeItHoldsTooMuch) {
