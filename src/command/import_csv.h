@@ -80,8 +80,8 @@ private:
 
 // Foods read, among a store's own in the order the fridge keeps them by name (as foods::insertByName puts them),
 // walked one food at a time: as Food values, millions of small foods would take several times their store's size.
-// Only each added food's place is held; a food is made from the packed ones as the walk reaches it. Both lists
-// must outlive the walk.
+// Only each added food's place is held; a food is made from the packed ones as the walk reaches it. The store's own
+// come from a walk of them, taken once for the places and then once in each walk. Both lists must outlive the walk.
 class FoodsByName {
 public:
     // The added foods' dates are written as `written` writes them.
