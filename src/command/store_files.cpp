@@ -135,10 +135,18 @@ void writeWholeStore(const std::string& path, FridgeContents contents, const Foo
         path,
         [&] {
             // The foods take no part in how the rest is written: checked without them, the rest is checked whole.
-            FridgeContents rest = contents;
-            rest.foods.clear();
-            FoodStoreFile::checkedBytes(std::move(rest), false);
-            return FoodStoreFile::checkedBytes(std::move(contents), foods);
+            // The rest is then read again from the bytes it was checked in, which read back as it was given, rather
+            // than copied before: a store of large pictures would be held three times at once, as the pictures
+            // twice and as the bytes.
+            const int sortColumn = contents.sortColumn;
+            contents.foods.clear();
+            std::string rest = FoodStoreFile::checkedBytes(std::move(contents), false);
+            FridgeContents checked = FridgeContents::fromLayout();
+            checked.sortColumn = sortColumn;
+            readFoodStoreGivingBack(rest, checked);
+            rest = std::string();
+            checked.sortColumn = sortColumn;
+            return FoodStoreFile::checkedBytes(std::move(checked), foods);
         },
         beforeWriting);
 }
