@@ -9,12 +9,6 @@
 
 namespace kivak::command {
 
-// Wrong usage: exit status 2, with the subcommand's name for the hint.
-struct UsageError {
-    std::string message;
-    std::string command;
-};
-
 // The options a subcommand may take, as bits of Subcommand::options.
 enum Option : unsigned {
     JsonOption = 1,

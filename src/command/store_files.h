@@ -13,6 +13,7 @@
 #include "core/model/model.h"
 #include "core/system/files.h"
 #include "core/text/dates.h"
+#include "failure.h"
 
 namespace kivak {
 class StoreFileBytes;
@@ -20,22 +21,6 @@ class StoreFileBytes;
 
 namespace kivak::command {
 
-// A failure the command reports in plain words before it ends with status 1 (3 for expiring).
-class Failure : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-// The fridge's files cannot be found or read: exit status 3 for every command.
-class Unreadable : public Failure {
-public:
-    using Failure::Failure;
-};
-// Of those, a file that cannot be opened as a regular file at all: a FIFO, a device or a folder at its name, a link
-// that leads nowhere, one the user may not read.
-class CannotOpen : public Unreadable {
-public:
-    using Unreadable::Unreadable;
-};
 // Whether a reason for which a file could not be read is one of those.
 bool cannotOpen(const FileReadError& e);
 
