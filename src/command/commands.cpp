@@ -6,8 +6,10 @@
 #include <cstring>
 #include <iostream>
 
+#include "failure.h"
 #include "parser.h"
-#include "store_files.h"
+#include "place.h"
+#include "shown_text.h"
 
 namespace kivak::command {
 

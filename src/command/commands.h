@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "failure.h"
 #include "import_csv.h"
-#include "store_files.h"
+#include "place.h"
 
 namespace kivak::command {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/text/error.h"
-#include "store_files.h"
+#include "shown_text.h"
 
 namespace kivak::command {
 
