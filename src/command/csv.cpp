@@ -77,7 +77,7 @@ bool readRecord(std::string_view text, size_t& at, size_t& line, Record& record,
     record.unquotedCount = 0;
     record.line = line;
     auto fault = [](size_t where, const std::string& what) {
-        return std::runtime_error("line " + std::to_string(where) + ": " + what);
+        return Failure("line " + std::to_string(where) + ": " + what, Failure::Kind::BadData);
     };
     auto tooLong = [&] {
         return fault(record.line, "a field longer than " + std::to_string(kLongestField / 1024) +

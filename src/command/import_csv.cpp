@@ -229,16 +229,12 @@ public:
                 if (!csv::readRecord(p.text, at, p.line, record_,
                                      p.headerRead ? p.width + kFieldsBeyondHeader : kMostHeaderFields))
                     break;
-            } catch (const csv::Unclosed& e) {
-                if (!ended) {
+            } catch (const Failure& e) {
+                if (e.kind() == Failure::Kind::CutShort && !ended) {
                     at = start;
                     p.line = startLine;
                     break;
                 }
-                fault(e.what());
-                more = false;
-                break;
-            } catch (const std::runtime_error& e) {
                 fault(e.what());
                 more = false;
                 break;

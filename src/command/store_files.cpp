@@ -35,8 +35,8 @@ template <class Read> bool readAsCommand(const std::string& path, FridgeContents
         if (cannotOpen(e)) throw CannotOpen(why);
         throw Unreadable(why);
     } catch (const Error& e) {
-        throw Unreadable(escaped(path) +
-                         " does not read whole as a food store (the fridge says: " + escaped(utf8(e.what())) + ")");
+        throw Unreadable(escaped(path) + " does not read whole as a food store (the fridge says: " + inEnglish(e) +
+                         ")");
     }
     contents.sortColumn = -1;
     return true;
@@ -94,7 +94,7 @@ void writeChecked(const std::string& path, const std::function<std::string()>& c
                           sizeForPeople(kStoreFileLimit) +
                           " the fridge reads, and the fridge would start empty; nothing was written");
         case StoreCheckError::Unreadable:
-            throw Failure("the fridge could not read the store this would give (" + escaped(utf8(e.what())) +
+            throw Failure("the fridge could not read the store this would give (" + inEnglish(*e.cause()) +
                           "); nothing was written");
         case StoreCheckError::Changed:
             break;
@@ -107,12 +107,12 @@ void writeChecked(const std::string& path, const std::function<std::string()>& c
     try {
         store.write(bytes);
     } catch (const Error& e) {
-        throw Failure("cannot write " + escaped(path) +
-                      "; it is left as it was (the fridge says: " + escaped(utf8(e.what())) + ")");
+        throw Failure("cannot write " + escaped(path) + "; it is left as it was (the fridge says: " + inEnglish(e) +
+                      ")");
     }
-    if (!store.backupFailure().empty())
+    if (store.backupError())
         std::cerr << "zumelto-foods: warning: today's copy of the store as it was could not be kept ("
-                  << escaped(utf8(store.backupFailure())) << ")\n";
+                  << inEnglish(*store.backupError()) << ")\n";
 }
 
 } // namespace

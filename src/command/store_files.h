@@ -9,6 +9,7 @@
 #include "core/model/foods.h"
 #include "core/model/model.h"
 #include "core/system/files.h"
+#include "failure.h"
 
 namespace kivak {
 class StoreFileBytes;

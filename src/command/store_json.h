@@ -27,7 +27,7 @@ void exportCsv(const FridgeContents& contents, const DateContext& dates, Output&
 // hold as given; a member it would not use is an error. Dates edited in the export (or given without the
 // stored texts) are written in the format of the export's own stored dates, else the short date format of the
 // caller's `locale` (year first without one: see newDatesFormat); `written`, when given, hears which, when any
-// date was written. Throws std::runtime_error naming where and what is wrong; builds nothing partial for the
+// date was written. Throws a Failure of bad data naming where and what is wrong; builds nothing partial for the
 // caller.
 FridgeContents importJson(Source& source, DateValue today, const std::optional<DateFormat>& locale,
                           std::optional<NewDates>* written = nullptr);

@@ -72,9 +72,12 @@ int importFoods(const Place& place, const Options& options) {
         std::optional<NewDates> written;
         try {
             restored = importJsonPacked(source, now(), locale, &written);
-        } catch (const std::runtime_error& e) {
-            if (dynamic_cast<const Failure*>(&e)) throw;
+        } catch (const Failure& e) {
+            // A fault of the file is named with the file; a failure to read it says already which it is.
+            if (e.kind() != Failure::Kind::BadData && e.kind() != Failure::Kind::CutShort) throw;
             throw Failure(name + ": " + e.what() + "; nothing was written");
+        } catch (const Error& e) {
+            throw Failure(name + ": " + inEnglish(e) + "; nothing was written");
         }
         // The foods stay packed as they were read, each made only as the store is written and checked.
         const size_t foods = restored.foods.size(), icons = restored.contents.palette.size();
