@@ -3,13 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "base64.h"
 #include "core/text/text.h"
 #include "csv.h"
 #include "food_rows.h"
 #include "json.h"
 #include "output.h"
-#include "picture_png.h"
+#include "picture_addresses.h"
 #include "shown_text.h"
 #include "store_json.h"
 #include "store_json_format.h"
@@ -79,21 +78,16 @@ void writeStored(json::Writer& out, const StoredExtras& extras, int32_t textsHel
     out.endArray().endObject();
 }
 
-void writeIconList(json::Writer& out, Output& output, PngWriter& png, const char* name, const ImageList& list) {
+void writeIconList(json::Writer& out, Output& output, PictureAddresses& pictures, const char* name,
+                   const ImageList& list) {
     out.newline().key(name).beginObject();
     out.key("width").integer(list.width);
     out.key("height").integer(list.height);
     out.key("designLeft").integer(list.designLeft);
     out.key("designTop").integer(list.designTop);
     out.key("pictures").beginArray();
-    std::string address;
-    for (const Image& image : list.images) {
-        // Letters, digits and base64's few signs, nothing a JSON string escapes: written as they are, not looked
-        // through byte by byte.
-        address.assign(1, '"').append(kPngPrefix);
-        base64::append(address, png.encode(image));
-        address += '"';
-        out.newline().raw(address);
+    for (size_t i = 0; i < list.images.size(); ++i) {
+        out.newline().raw(pictures.next());
         output.mayFlush();
     }
     out.endArray().endObject();
@@ -117,6 +111,8 @@ void writeGeometry(json::Writer& out, const char* name, const ListGeometry& g) {
 } // namespace
 
 void exportJson(const FridgeContents& contents, const DateContext& dates, Output& output) {
+    // Made while the foods are written.
+    PictureAddresses pictures(contents);
     json::Writer out(output.buffer);
     out.beginObject();
     out.key("format").string(kFormat);
@@ -167,9 +163,8 @@ void exportJson(const FridgeContents& contents, const DateContext& dates, Output
     }
     out.endArray();
     out.newline().key("icons").beginObject();
-    PngWriter png;
-    writeIconList(out, output, png, "large", contents.icons32);
-    writeIconList(out, output, png, "small", contents.icons16);
+    writeIconList(out, output, pictures, "large", contents.icons32);
+    writeIconList(out, output, pictures, "small", contents.icons16);
     out.endObject();
     out.newline().key("layout").beginObject();
     writeGeometry(out, "foods", contents.layout.foods);
