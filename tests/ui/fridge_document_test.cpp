@@ -13,6 +13,7 @@
 #include "food_list_fixture.h"
 #include "ui/document/fridge_document.h"
 #include "ui/models/food_models.h"
+#include "ui/platform/failure_words.h"
 
 namespace kivak::test {
 namespace {
@@ -333,7 +334,7 @@ TEST_F(DocumentTest, AStoreWrittenUnderAnotherLocaleReadsInItsOwnFormat) {
         document.recomputeStatuses();
         FAIL() << "no error";
     } catch (const Error& e) {
-        EXPECT_EQ(text::fromCp932(e.what()), "'soon' は日付ではありません");
+        EXPECT_EQ(text::fromCp932(ui::fridgeText(e)), "'soon' は日付ではありません");
     }
 }
 
