@@ -225,7 +225,8 @@ TEST_F(FoodsTest, RecomputeStopsAtTheFirstUnreadableText) {
         recomputeAll(foods, dates);
         FAIL() << "no error";
     } catch (const Error& e) {
-        EXPECT_EQ(text::fromCp932(e.what()), "'----' は日付ではありません");
+        EXPECT_EQ(e.code(), ErrorCode::NotADate);
+        EXPECT_EQ(e.args(), std::vector<std::string>{"----"});
     }
     EXPECT_EQ(foods[0].status, 0);
     EXPECT_EQ(foods[1], entry("b", "6/1/2025", "----", "", -1, 0));
