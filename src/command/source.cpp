@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "core/system/file_read_error.h"
 #include "failure.h"
 #include "shown_text.h"
 

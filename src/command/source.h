@@ -9,6 +9,10 @@
 
 #include "core/system/files.h"
 
+namespace kivak {
+class FileReadError;
+}
+
 namespace kivak::command {
 
 // The largest JSON export of a store the fridge still reads is about thirteen times the store (a food stored in

@@ -6,6 +6,7 @@
 #include "core/formats/food_store.h"
 #include "core/store/store_check_error.h"
 #include "core/store/store_file.h"
+#include "core/system/file_read_error.h"
 #include "core/system/files.h"
 #include "core/system/store_bytes.h"
 #include "core/text/error.h"

@@ -12,6 +12,10 @@
 #include "failure.h"
 
 namespace kivak {
+class FileReadError;
+}
+
+namespace kivak {
 class StoreFileBytes;
 }
 

@@ -4,6 +4,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "core/system/file_read_error.h"
 #include "core/system/files.h"
 #include "core/text/error.h"
 #include "core/text/text.h"

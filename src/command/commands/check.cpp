@@ -5,6 +5,7 @@
 #include "core/formats/settings.h"
 #include "core/model/foods.h"
 #include "core/store/settings_file.h"
+#include "core/system/file_read_error.h"
 #include "core/system/files.h"
 #include "core/text/clock.h"
 #include "core/text/error.h"

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "core/system/backups.h"
+#include "core/system/file_read_error.h"
 #include "core/system/files.h"
 #include "core/text/clock.h"
 #include "core/text/error.h"

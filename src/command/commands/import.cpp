@@ -13,6 +13,7 @@
 #include "core/formats/food_store.h"
 #include "core/system/folder_lock.h"
 #include "core/text/clock.h"
+#include "core/text/error.h"
 #include "failure.h"
 #include "import_csv.h"
 #include "packed_store_foods.h"

@@ -7,6 +7,7 @@
 #include "core/formats/food_store.h"
 #include "core/store/store_file.h"
 #include "core/system/backups.h"
+#include "core/system/file_read_error.h"
 #include "core/system/files.h"
 #include "core/system/folder_lock.h"
 #include "core/text/error.h"

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "core/text/error.h"
+#include "core/text/error_code.h"
 
 namespace kivak {
 

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/system/file_read_error.h"
 #include "core/system/files.h"
 #include "core/system/rescue.h"
 #include "core/text/error.h"

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/system/file_read_error.h"
 #include "core/text/error.h"
 #include "core/text/text.h"
 

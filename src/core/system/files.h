@@ -13,8 +13,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "core/text/error.h"
-
 namespace kivak {
 
 // A file descriptor closed when it goes out of scope; -1 holds none.
@@ -27,18 +25,6 @@ struct Descriptor {
     ~Descriptor() {
         if (fd >= 0) ::close(fd);
     }
-};
-
-// A file that could not be read (ErrorCode::CannotOpen, its path as the argument), with why, for callers that act
-// on it or say it in their own words.
-class FileReadError : public Error {
-public:
-    enum Reason { Missing, NoPermission, NotAFile, TooLarge, UntrustedLink, BrokenLink, ReadFailed };
-    // `cp932Path` as the fridge shows it.
-    FileReadError(std::string cp932Path, Reason reason, uint64_t size = 0)
-        : Error(ErrorCode::CannotOpen, {std::move(cp932Path)}), reason(reason), size(size) {}
-    Reason reason;
-    uint64_t size; // the file's size, for TooLarge
 };
 
 // The most each kind of file may hold: far beyond any real one, so that a huge or sparse file is refused

@@ -1,4 +1,5 @@
 #include "core/system/folder_lock.h"
+#include "core/system/folder_changed_error.h"
 
 #include <algorithm>
 #include <cerrno>

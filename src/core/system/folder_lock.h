@@ -18,8 +18,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/text/error.h"
-
 namespace kivak {
 
 // What holds a lock, as its holder wrote it into the lock file.
@@ -40,14 +38,6 @@ std::string userName(uid_t uid);
 // The place opened as the lock folder, made (with the folder above) closed to others when it is missing: an open
 // descriptor of it when it is the user's own, no link, and closed to others; else -1.
 int openLockFolder(const std::string& place);
-
-// A save that would land in a folder its lock was not taken for: the folder was deleted and made anew, or
-// another took its name, since the lock was taken.
-class FolderChangedError : public Error {
-public:
-    // `cp932Folder` as the fridge shows it.
-    explicit FolderChangedError(std::string cp932Folder) : Error(ErrorCode::FolderChanged, {std::move(cp932Folder)}) {}
-};
 
 class FolderLock {
 public:

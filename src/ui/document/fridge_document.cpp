@@ -6,6 +6,7 @@
 #include "core/formats/food_store.h"
 #include "core/formats/settings.h"
 #include "core/store/settings_file.h"
+#include "core/system/file_read_error.h"
 #include "core/system/files.h"
 #include "core/system/paths.h"
 #include "core/system/rescue.h"

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "core/system/files.h"
+#include "core/system/folder_changed_error.h"
 #include "core/system/folder_lock.h"
 #include "core/system/paths.h"
 #include "ui/document/autosaver.h"

@@ -18,6 +18,7 @@
 #include "core/formats/food_store.h"
 #include "core/store/store_file.h"
 #include "core/system/backups.h"
+#include "core/system/file_read_error.h"
 #include "core/system/files.h"
 #include "core/system/paths.h"
 #include "core/system/rescue.h"

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "core/store/store_file.h"
+#include "core/system/file_read_error.h"
 #include "core/system/files.h"
 #include "core/text/clock.h"
 #include "core/text/error.h"

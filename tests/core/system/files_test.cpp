@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "core/system/file_read_error.h"
 #include "scratch.h"
 #include "store_test_util.h"
 

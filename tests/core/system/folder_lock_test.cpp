@@ -1,5 +1,6 @@
 // The folder lock between real processes and real folders: who finds whom, where the locks are kept, what a
 // refusal learns of the holder, and that asking never hangs.
+#include "core/system/folder_changed_error.h"
 #include "core/system/folder_lock.h"
 
 #include <atomic>
