@@ -67,8 +67,17 @@ need_root() {
 }
 
 # make_users NAME...: system users without a home or a shell, for the cases of several users (needs root).
+# The accounts are the machine's, not the checkout's: a test of another checkout may be changing the same one (its
+# home, its processes) at the same time, so each is held under a lock until the test ends, taken in one order so
+# that two tests wanting the same two never wait for each other. The locks live in /run, where only root writes;
+# opened for reading, the program run as the user inherits nothing it could write to.
 make_users() {
-    local name
+    local name fd
+    for name in $(printf '%s\n' "$@" | sort -u); do
+        : >>"/run/zumelto-test-account-$name.lock"
+        exec {fd}<"/run/zumelto-test-account-$name.lock"
+        flock -w 240 "$fd" || fail "the account $name stayed in use by another test (another checkout's?) for 4 minutes"
+    done
     for name in "$@"; do
         id -u "$name" >/dev/null 2>&1 || useradd --system --no-create-home --shell /usr/sbin/nologin "$name"
     done
