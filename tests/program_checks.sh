@@ -5,6 +5,23 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib/common.bash"
 on_failure '[ -n "${xvfb_pid:-}" ] && ! kill -0 "$xvfb_pid" 2>/dev/null && echo "  the X server is gone: $(tail -n 5 "$xvfb_log")"'
 
 running() { kill -0 "$pid" 2>/dev/null; }
+# Where a failure leaves the program: still running with these windows (id, title, map state), or ended and how.
+program_state() {
+    [ -n "${pid:-}" ] || return 0
+    if running; then
+        local window
+        echo "  the program (process $pid) runs; its windows:"
+        for window in $(xdotool search --pid "$pid" 2>/dev/null); do
+            echo "    $window \"$(xdotool getwindowname "$window" 2>/dev/null)\"" \
+                "$(xwininfo -id "$window" 2>/dev/null | awk '/Map State:/{print $NF}')"
+        done
+    else
+        local status=0
+        wait "$pid" 2>/dev/null || status=$?
+        echo "  the program (process $pid) has ended with status $status"
+    fi
+}
+on_failure program_state
 # The fridge's window, found by its title; sets $fridge.
 fridge_shown() { fridge=$(window_titled 冷蔵庫); }
 bytes_of() { od -c "$1" | head -n 4; }

@@ -58,15 +58,19 @@ start_program() {
     eventually told registered || fail "the program did not join the session"
 }
 any_box_shown() { window_titled Zumelto >/dev/null || window_titled エラー >/dev/null; }
-drag_fridge_by() { # DX DY, from 10,10 inside the fridge
+# drag_fridge_by DX DY, from 10,10 inside the fridge; returns once the fridge stands there, since what ends the
+# program next may otherwise reach it before the pointer's last moves.
+drag_fridge_by() {
     eval "$(xdotool getwindowgeometry --shell "$fridge")"
+    local to="$((X + $1)) $((Y + $2))"
     xdotool mousemove $((X + 10)) $((Y + 10)) mousedown 1
     for step in 1 2 3 4 5; do
         xdotool mousemove $((X + 10 + $1 * step / 5)) $((Y + 10 + $2 * step / 5))
         sleep 0.05
     done
     xdotool mouseup 1
-    sleep 0.3
+    fridge_at() { eval "$(xdotool getwindowgeometry --shell "$fridge")" && [ "$X $Y" = "$1" ]; }
+    eventually fridge_at "$to" || fail "the drag left the fridge at $X,$Y, not $to"
 }
 # No box may appear while the program ends.
 ends_without_box() { # WHEN STATUS

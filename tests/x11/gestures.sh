@@ -180,9 +180,10 @@ pid=$!
 eventually shown '^冷蔵庫$' || fail "no fridge appeared at scale 2"
 fridge=$(window_named '^冷蔵庫$')
 eventually geometry_is "200 100 104 154" "$fridge" || fail "at scale 2 the fridge is at '$(geometry_of "$fridge")'"
-sleep 0.5
-screenshot fridge_x2.png "$fridge"
-PYTHONPATH="$tests" python3 - shot.xwd "$resources/fridge.xpm" <<'PY' ||
+# The picture once it is painted: what the window shows before then is not the fridge's.
+pixel_art_doubled() {
+    screenshot fridge_x2.png "$fridge"
+    PYTHONPATH="$tests" python3 - shot.xwd "$resources/fridge.xpm" >pixel_art.txt 2>&1 <<'PY'
 import re, sys
 from xwd import Dump
 screen = Dump(sys.argv[1]).colour
@@ -194,7 +195,8 @@ bad = [(x, y) for y in range(2 * hgt) for x in range(2 * w)
        if screen(2 + x, 2 + y) != colours[art[y // 2][x // 2]]]
 sys.exit(f'{len(bad)} pixels differ, first at {bad[:3]}' if bad else 0)
 PY
-    fail "at scale 2 the picture is not the pixel art doubled"
+}
+eventually pixel_art_doubled || fail "at scale 2 the picture is not the pixel art doubled: $(cat pixel_art.txt)"
 click_at "$fridge" 20 20 3
 xdotool key x
 ends_cleanly "at scale 2"
