@@ -103,18 +103,19 @@ window_titled() {
     return 1
 }
 
-# answer_box TITLE [WHEN]: Enter on the box of that title, as the user would, until it has gone. A real key on the
+# answer_box TITLE [WHEN]: Enter on the box of that title, as the user would, and it goes. A real key on the
 # focused box: keys sent to a window directly are synthetic and may land elsewhere. Under a window manager the
-# box is activated through it; without one, focused directly.
+# box is activated through it; without one, focused directly. A box is given its time to go before it is
+# answered again, since a second Enter after it has gone would answer what comes next.
 answer_box() {
     eventually window_titled "$1" >/dev/null || fail "no box \"$1\" appeared ${2:-}"
     local box
     box=$(window_titled "$1")
-    for _ in $(seq 10); do
+    box_gone() { ! xwininfo -id "$box" 2>/dev/null | grep -q IsViewable; }
+    for _ in 1 2 3; do
         xdotool windowactivate --sync "$box" 2>/dev/null || xdotool windowfocus --sync "$box" 2>/dev/null || return 0
         xdotool key Return
-        sleep 0.3
-        xwininfo -id "$box" 2>/dev/null | grep -q IsViewable || return 0
+        eventually box_gone && return 0
     done
     fail "the box \"$1\" did not go ${2:-}"
 }

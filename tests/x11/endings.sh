@@ -176,9 +176,7 @@ chown 65534:65534 Kivak.ini
 start_session_manager
 start_program
 drag_fridge_by 30 20
-eval "$(xdotool getwindowgeometry --shell "$fridge")"
-xdotool mousemove $((X + 20)) $((Y + 20)) click 3
-sleep 0.5
+from_menu "$fridge"
 xdotool key x &
 for _ in $(seq 200); do kill -TERM "$pid" 2>/dev/null || break; done
 wait $! || true

@@ -44,8 +44,7 @@ drag 611 431 651 461
 eventually geometry_is "640 430 52 77" "$fridge" || fail "after the drag the fridge is at '$(geometry_of "$fridge")'"
 
 # The version message through the menu's mnemonic; closing it gives the fridge the focus back.
-click_at "$fridge" 20 20 3
-xdotool key v
+from_menu "$fridge" v
 version=$(focused_window '^Zumelto$') || fail "no version message with the keyboard"
 sleep 0.5
 screenshot version.png
@@ -154,8 +153,7 @@ xdotool key alt+F4
 eventually gone '^食品リスト$' || fail "Alt+F4 did not close the food list again"
 
 # "終了(&X)" through the menu's mnemonic.
-click_at "$fridge" 20 20 3
-xdotool key x
+from_menu "$fridge" x
 ends_cleanly "from its menu"
 
 grep -q $'^Left=640\r$' Kivak.ini && grep -q $'^Top=430\r$' Kivak.ini || fail "Kivak.ini holds $(od -c Kivak.ini | head -n 3)"
@@ -197,8 +195,7 @@ sys.exit(f'{len(bad)} pixels differ, first at {bad[:3]}' if bad else 0)
 PY
 }
 eventually pixel_art_doubled || fail "at scale 2 the picture is not the pixel art doubled: $(cat pixel_art.txt)"
-click_at "$fridge" 20 20 3
-xdotool key x
+from_menu "$fridge" x
 ends_cleanly "at scale 2"
 grep -q $'^Left=100\r$' Kivak.ini && grep -q $'^Top=50\r$' Kivak.ini || fail "at scale 2 Kivak.ini holds $(od -c Kivak.ini | head -n 3)"
 

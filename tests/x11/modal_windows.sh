@@ -36,8 +36,7 @@ fridge=$(window_named '^冷蔵庫$')
 eventually active_is "$fridge" || fail "the fridge is not active"
 
 # The menu and the version box in the program's one font.
-click_at "$fridge" 20 20 3
-sleep 0.5
+from_menu "$fridge"
 screenshot menu_ja.png
 xdotool key v
 box=$(focused_window '^Zumelto$') || fail "no version message with the keyboard"
@@ -198,8 +197,7 @@ eventually active_is "$list" || fail "the food list did not get the keyboard bac
 
 xdotool key alt+F4
 eventually gone '^食品リスト$' || fail "Alt+F4 did not close the food list"
-click_at "$fridge" 20 20 3
-xdotool key x
+from_menu "$fridge" x
 ends_cleanly "from its menu"
 
 # The purchase date went 12/31 -> 12/01 -> 01/01 -> 01/31, all in this year.

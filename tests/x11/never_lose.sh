@@ -31,12 +31,7 @@ new_folder() {
 box_shown() { window_titled "$1" >/dev/null; }
 # "終了(&X)" from the fridge's menu.
 exit_through_menu() {
-    eval "$(xdotool getwindowgeometry --shell "$fridge")"
-    xdotool mousemove $((X + 20)) $((Y + 20)) click 3
-    sleep 0.3
-    xdotool key x
-    # The menu is captioned like the boxes: it must be gone before a box is looked for.
-    sleep 0.5
+    from_menu "$fridge" x
 }
 
 start_xvfb 800x600x24

@@ -46,14 +46,6 @@ start() {
 }
 shown() { window_titled "$1" >/dev/null; }
 gone() { ! shown "$1"; }
-# A key of the fridge's menu: "終了(&X)" is x, "食品リスト(&L)" is l.
-menu_key() {
-    eval "$(xdotool getwindowgeometry --shell "$fridge")"
-    xdotool mousemove $((X + 20)) $((Y + 20)) click 3
-    sleep 0.3
-    xdotool key "$1"
-    sleep 0.5
-}
 # A second start of the user's in that folder: ends at once, and the running fridge heard it.
 second_start_finds_it() {
     local status=0
@@ -165,7 +157,7 @@ ln -s /dev/null Kivak.ini
 start
 answer_box Zumelto "for Kivak.ini linked to /dev/null"
 eventually fridge_shown || fail "no fridge with Kivak.ini linked to /dev/null"
-menu_key x
+from_menu "$fridge" x
 answer_box Zumelto "saying where the link to /dev/null went"
 ends_cleanly "through the menu with Kivak.ini linked to /dev/null"
 [ "$(readlink Kivak.ini.damaged-*)" = /dev/null ] || fail "the link to /dev/null was not set aside: $(ls -l)"
@@ -179,7 +171,7 @@ mknod Kivak.ini c 1 3
 pid=$!
 answer_box Zumelto "for a device node as Kivak.ini"
 eventually fridge_shown || fail "no fridge with a device node as Kivak.ini"
-menu_key x
+from_menu "$fridge" x
 answer_box Zumelto "saying where the device node went"
 ends_cleanly "through the menu with a device node as Kivak.ini"
 [ -c Kivak.ini.damaged-* ] || fail "the device node was not set aside: $(ls -l)"
@@ -202,7 +194,7 @@ mkfifo pipe.ico && chown zumelto-user: pipe.ico
 "${as_user[@]}" truncate -s 3G huge.ico
 start
 eventually fridge_shown || fail "no fridge for the icon cases"
-menu_key l
+from_menu "$fridge" l # 食品リスト(&L)
 eventually shown 食品リスト || fail "the menu's L opened no food list"
 list=$(window_titled 食品リスト)
 for icon in pipe.ico huge.ico; do
