@@ -5,6 +5,9 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib/common.bash"
 on_failure '[ -n "${xvfb_pid:-}" ] && ! kill -0 "$xvfb_pid" 2>/dev/null && echo "  the X server is gone: $(tail -n 5 "$xvfb_log")"'
 
 running() { kill -0 "$pid" 2>/dev/null; }
+# window_at WINDOW "X Y": the window stands there. After a drag, the program has taken the pointer's last moves
+# once its window stands where they lead, and only then may what ends it next come.
+window_at() { [ "$(xdotool getwindowgeometry --shell "$1" 2>/dev/null | awk -F= '/^[XY]=/{printf "%s ", $2}')" = "$2 " ]; }
 # The program's windows now shown, one id a line: its menus and boxes among them.
 shown_windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | sort; }
 # from_menu WINDOW [KEY...]: a right-click at 20,20 inside the window, then the keys once the menu it opens is seen

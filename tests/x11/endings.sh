@@ -58,8 +58,7 @@ start_program() {
     eventually told registered || fail "the program did not join the session"
 }
 any_box_shown() { window_titled Zumelto >/dev/null || window_titled エラー >/dev/null; }
-# drag_fridge_by DX DY, from 10,10 inside the fridge; returns once the fridge stands there, since what ends the
-# program next may otherwise reach it before the pointer's last moves.
+# drag_fridge_by DX DY, from 10,10 inside the fridge; returns once the fridge stands there.
 drag_fridge_by() {
     eval "$(xdotool getwindowgeometry --shell "$fridge")"
     local to="$((X + $1)) $((Y + $2))"
@@ -69,8 +68,7 @@ drag_fridge_by() {
         sleep 0.05
     done
     xdotool mouseup 1
-    fridge_at() { eval "$(xdotool getwindowgeometry --shell "$fridge")" && [ "$X $Y" = "$1" ]; }
-    eventually fridge_at "$to" || fail "the drag left the fridge at $X,$Y, not $to"
+    eventually window_at "$fridge" "$to" || fail "the drag left the fridge at '$(geometry_of "$fridge")', not $to"
 }
 # No box may appear while the program ends.
 ends_without_box() { # WHEN STATUS

@@ -66,7 +66,7 @@ eventually wm_running || fail "openbox did not start"
 new_folder squatted
 rm -rf "/tmp/zumelto-$uid"
 "${as_other[@]}" mkdir -m 700 "/tmp/zumelto-$uid"
-"${as_other[@]}" /usr/bin/python3 - "$folder" <<'EOF' &
+"${as_other[@]}" /usr/bin/python3 - "$folder" >"$root/squatting.txt" <<'EOF' &
 import os, socket, sys, time
 # The name an older fridge computed from the folder's path (FNV-1a of its real path).
 h = 14695981039346656037
@@ -84,10 +84,12 @@ try:
         clients.append(c)
 except BlockingIOError:
     pass
+print("squatting", flush=True)
 time.sleep(600)
 EOF
 started+=($!)
-sleep 0.5
+squatting() { grep -qx squatting "$root/squatting.txt"; }
+eventually squatting || fail "the other user's squatter did not start"
 start
 eventually fridge_shown || fail "another user's squatting kept the fridge from starting"
 second_start_finds_it "$folder"
@@ -201,7 +203,9 @@ for icon in pipe.ico huge.ico; do
     read -r x y _ < <(geometry_of "$list")
     xdotool mousemove $((x + 470)) $((y + 220)) click --repeat 2 --delay 80 1
     eventually shown ｱｲｺﾝの追加 || fail "no icon dialog for $icon"
-    sleep 0.3
+    dialog=$(window_titled ｱｲｺﾝの追加)
+    dialog_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$dialog" ]; }
+    eventually dialog_active || fail "the icon dialog for $icon did not get the keyboard"
     xdotool type --delay 40 "$folder/$icon"
     xdotool key Return
     eventually gone ｱｲｺﾝの追加 || fail "the icon dialog did not take $icon"
