@@ -7,8 +7,10 @@
 #include <iostream>
 
 #include "core/text/error.h"
+#include "failure.h"
 #include "parser.h"
-#include "store_files.h"
+#include "place.h"
+#include "shown_text.h"
 
 namespace kivak::command {
 

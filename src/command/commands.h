@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "import_csv.h"
-#include "store_files.h"
+#include "place.h"
 
 namespace kivak::command {
 

@@ -6,6 +6,10 @@
 #include <vector>
 
 #include "core/model/foods.h"
+#include "core/text/dates.h"
+#include "failure.h"
+#include "shown_text.h"
+#include "store_dates.h"
 #include "store_files.h"
 
 namespace kivak::command {

@@ -10,10 +10,12 @@
 
 #include "core/formats/food_store_items.h"
 #include "core/system/files.h"
+#include "core/text/dates.h"
 #include "core/text/text.h"
 #include "csv.h"
+#include "shown_text.h"
 #include "source.h"
-#include "store_files.h"
+#include "store_dates.h"
 
 namespace kivak::command {
 

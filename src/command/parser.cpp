@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "store_files.h"
+#include "shown_text.h"
 
 namespace kivak::command {
 

@@ -6,7 +6,8 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include "store_files.h"
+#include "failure.h"
+#include "shown_text.h"
 
 namespace kivak::command {
 

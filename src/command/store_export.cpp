@@ -9,6 +9,7 @@
 #include "json.h"
 #include "output.h"
 #include "picture_png.h"
+#include "shown_text.h"
 #include "store_json.h"
 #include "store_json_format.h"
 

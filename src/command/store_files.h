@@ -1,18 +1,14 @@
 #pragma once
-// Where the command finds the fridge's files, reading them the way the program does, and the texts it shows.
-#include <cstdint>
+// The command's reading and writing of the fridge's store, the way the program reads it.
+#include <cstddef>
 #include <functional>
 #include <memory>
-#include <optional>
-#include <stdexcept>
 #include <string>
-#include <string_view>
 
 #include "core/formats/food_store.h"
 #include "core/model/foods.h"
 #include "core/model/model.h"
 #include "core/system/files.h"
-#include "core/text/dates.h"
 
 namespace kivak {
 class StoreFileBytes;
@@ -20,33 +16,8 @@ class StoreFileBytes;
 
 namespace kivak::command {
 
-// A failure the command reports in plain words before it ends with status 1 (3 for expiring).
-class Failure : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-// The fridge's files cannot be found or read: exit status 3 for every command.
-class Unreadable : public Failure {
-public:
-    using Failure::Failure;
-};
-// Of those, a file that cannot be opened as a regular file at all: a FIFO, a device or a folder at its name, a link
-// that leads nowhere, one the user may not read.
-class CannotOpen : public Unreadable {
-public:
-    using Unreadable::Unreadable;
-};
-// Whether a reason for which a file could not be read is one of those.
+// Whether a reason for which a file could not be read is one the command reports as CannotOpen.
 bool cannotOpen(const FileReadError& e);
-
-struct Place {
-    std::string folder;   // with its trailing separator; the folder a fridge would run in
-    std::string store;    // Foods.kvk there, or the store file that was named
-    std::string settings; // Kivak.ini there
-};
-// The folder (or store file) given with --folder; the folder of the command's own executable when empty. A
-// folder that is not there is Unreadable ("no such folder"), never an empty fridge.
-Place placeOf(const std::string& given);
 
 // The store's contents in the order the file holds them (not re-sorted by name as the program shows them);
 // the contents of an empty fridge when there is no store. Read through the core's one reader: one open, no
@@ -89,39 +60,5 @@ void writeStore(const std::string& path, FridgeContents contents, const FoodWalk
 // the first form checks it (read back, written again to the same bytes), the foods as the second.
 void writeWholeStore(const std::string& path, FridgeContents contents, const FoodWalk& foods,
                      const std::function<void()>& beforeWriting = {});
-
-// The fewest bytes the whole store's contents take (each item as kivak::storedSize counts it, and the image lists):
-// so that what could only make a store over the fridge's cap is refused before it is built.
-uint64_t leastStoreSize(const FridgeContents& contents);
-
-// Code page 932 -> UTF-8, straight through for plain ASCII.
-std::string utf8(std::string_view cp932);
-// A text for a terminal: control characters and bytes that are not UTF-8 shown as escapes (\n, \x1b), so that
-// nothing read from a file can move the cursor or recolour the terminal.
-std::string escaped(std::string_view utf8);
-// A short quoted excerpt of a text for a message: escaped and cut to `most` characters.
-std::string shown(std::string_view utf8, size_t most = 40);
-
-// "2026-12-16"; and its reading (false for anything else, a day that the month has not included).
-std::string isoDate(DateValue value);
-bool readIsoDate(std::string_view text, DateValue& value);
-// The store's dates as the command reads them: in the caller's short date format, else in the store's own
-// when its dates were written in another (as the fridge reads them), else year first.
-DateContext readingDates(const FridgeContents& contents, const Clock& clock);
-DateContext readingDates(const StoreFoods& store, const Clock& clock);
-// The short date format dates added to the store are written in: the store's own (every date text of it in that
-// format, written back the same), else the caller's locale's, four-digit years either way; for a store without
-// dates under no locale, year first (yyyy/mm/dd), the one form every reader takes, with `chosenForNoLocale` set.
-struct NewDates {
-    DateFormat format;
-    bool chosenForNoLocale = false;
-};
-NewDates newDatesFormat(const FridgeContents& contents, const std::optional<DateFormat>& locale, int thisYear);
-// The same for foods given as their date texts.
-NewDates newDatesFormat(const foods::DateTextWalk& texts, const std::optional<DateFormat>& locale, int thisYear);
-// The line that says so, for standard error.
-std::string noLocaleNotice(const NewDates& dates);
-// The short date format as a person reads it, e.g. "m/d/yyyy", for messages.
-std::string shortDateFormatForMessages(const DateFormat& format);
 
 } // namespace kivak::command

@@ -1,9 +1,6 @@
 #include "store_json.h"
 
-#include <algorithm>
-#include <cstring>
 #include <functional>
-#include <limits>
 #include <optional>
 #include <stdexcept>
 
@@ -13,127 +10,27 @@
 #include "core/formats/imagelist_stream.h"
 #include "core/model/foods.h"
 #include "core/system/files.h"
+#include "core/text/dates.h"
 #include "core/text/text.h"
+#include "export_fields.h"
 #include "json.h"
 #include "picture_png.h"
+#include "shown_text.h"
 #include "source.h"
-#include "store_files.h"
+#include "store_dates.h"
 #include "store_json_format.h"
 
 namespace kivak::command {
 
 namespace {
 
-constexpr int64_t kInt32Min = std::numeric_limits<int32_t>::min(), kInt32Max = std::numeric_limits<int32_t>::max();
-// What the store holds, as its reader takes it: a text's length in one byte, at most 256 columns, icon
-// pictures at most 256 pixels a side.
-constexpr size_t kLongestStoredText = 255;
+using namespace fields;
+
+// What the store holds, as its reader takes it: at most 256 columns, icon pictures at most 256 pixels a side.
 constexpr size_t kMostColumns = 256;
 constexpr int64_t kLargestPictureSide = 256;
 // An image list counts its pictures in 16 bits.
 constexpr size_t kMostPictures = 32767;
-
-[[noreturn]] void refuse(json::Reader& in, const std::string& what) {
-    in.fail(what);
-}
-
-std::string hexBytes(json::Reader& in, const std::string& what) {
-    in.beginObject(what);
-    std::string name, out;
-    bool seen = false;
-    while (in.nextMember(name)) {
-        if (name != "cp932") refuse(in, what + " has a member \"" + name + "\" that is not \"cp932\"");
-        const std::string digits = in.string(what);
-        if (digits.size() % 2) refuse(in, what + " has an odd count of hexadecimal digits");
-        for (size_t i = 0; i < digits.size(); i += 2) {
-            auto nibble = [&](char c) {
-                if (c >= '0' && c <= '9') return c - '0';
-                if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-                if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-                refuse(in, what + " is not hexadecimal");
-            };
-            out += static_cast<char>(nibble(digits[i]) << 4 | nibble(digits[i + 1]));
-        }
-        seen = true;
-    }
-    if (!seen) refuse(in, what + " has no \"cp932\"");
-    return out;
-}
-
-// A stored text: UTF-8 that code page 932 holds, or its bytes in hexadecimal; at most what the store holds.
-std::string textOf(json::Reader& in, const std::string& what, size_t longest = kLongestStoredText) {
-    std::string out;
-    if (in.next() == json::Reader::Kind::Object) {
-        out = hexBytes(in, what);
-    } else {
-        const std::string given = in.string(what);
-        if (!text::utf8ToCp932Exactly(given, out))
-            refuse(in, what + " " + shown(given) + " holds a character that code page 932 cannot hold");
-    }
-    if (out.size() > longest)
-        refuse(in, what + " is too long: " + std::to_string(out.size()) + " bytes of code page 932, at most " +
-                       std::to_string(longest) + " (the store holds no more)");
-    return out;
-}
-
-int32_t int32Of(json::Reader& in, const std::string& what, int64_t lowest = kInt32Min, int64_t highest = kInt32Max) {
-    return static_cast<int32_t>(in.integer(what, lowest, highest));
-}
-
-// A value the store holds whatever it is, but which the fridge would change once it shows it: refused, so that a
-// restore is the store the fridge goes on with.
-int32_t keptValueOf(json::Reader& in, const std::string& what, int64_t lowest, int64_t highest,
-                    const char* fridgeWould) {
-    const int32_t value = int32Of(in, what);
-    if (value < lowest || value > highest)
-        refuse(in, what + " " + std::to_string(value) + " is outside " + std::to_string(lowest) + " to " +
-                       std::to_string(highest) + ", and the fridge would " + fridgeWould);
-    return value;
-}
-
-[[noreturn]] void unknownMember(json::Reader& in, const std::string& what, const std::string& name) {
-    refuse(in, what + " has a member \"" + name + "\" that an export does not have (nothing is passed over)");
-}
-
-void require(json::Reader& in, bool present, const std::string& what, std::string_view name) {
-    if (!present) refuse(in, what + " has no \"" + std::string(name) + "\"");
-}
-
-// `leastTextsHeld`: a food may hold fewer than its three texts; a palette icon's are all in moreTexts.
-void readStored(json::Reader& in, KeptExtras& kept, int32_t& textsHeld, int32_t leastTextsHeld,
-                const std::string& what) {
-    const std::string where = what + " stored";
-    in.beginObject(where);
-    StoredExtras extras;
-    std::string name;
-    bool held = false, overlay = false, data = false, more = false;
-    while (in.nextMember(name)) {
-        if (name == "textsHeld") {
-            textsHeld = int32Of(in, where + " textsHeld", leastTextsHeld, 3);
-            held = true;
-        } else if (name == "overlay") {
-            extras.overlay = int32Of(in, where + " overlay");
-            overlay = true;
-        } else if (name == "data") {
-            extras.data = static_cast<uint32_t>(in.integer(where + " data", 0, std::numeric_limits<uint32_t>::max()));
-            data = true;
-        } else if (name == "moreTexts") {
-            in.beginArray(where + " moreTexts");
-            while (in.nextItem())
-                extras.moreTexts.push_back(textOf(in, where + " text " + std::to_string(extras.moreTexts.size() + 1)));
-            more = true;
-        } else {
-            unknownMember(in, where, name);
-        }
-    }
-    require(in, held, where, "textsHeld");
-    require(in, overlay, where, "overlay");
-    require(in, data, where, "data");
-    require(in, more, where, "moreTexts");
-    if (textsHeld < 3 && !extras.moreTexts.empty())
-        refuse(in, where + " has more texts though it holds fewer than three (the store cannot hold that)");
-    kept = std::move(extras);
-}
 
 // A date as the export gives it: an ISO date, null for none (where allowed), or a text passed on as it stood.
 struct GivenDate {
@@ -474,147 +371,7 @@ ListGeometry geometryOf(json::Reader& in, const std::string& what) {
     return g;
 }
 
-// A packed food: the lengths of its four texts, its status and how many texts it holds, which parts follow; then
-// its icon unless it has none, the dates still to be written, its extras when it has any, and the texts' bytes.
-constexpr size_t kRestoredBlock = size_t{2} << 20;
-constexpr size_t kRestoredHead = 6;
-enum : unsigned char { HasIcon = 1 << 4, HasExtras = 1 << 5, PurchasePending = 1 << 6, BestBeforePending = 1 << 7 };
-enum : unsigned char { StatusToWorkOut = 1 };
-
-template <class T> void put(std::string& out, T value) {
-    out.append(reinterpret_cast<const char*>(&value), sizeof value);
-}
-
-template <class T> T take(const char*& in) {
-    T value;
-    std::memcpy(&value, in, sizeof value);
-    in += sizeof value;
-    return value;
-}
-
-struct Unpacked {
-    Food food;
-    std::optional<DateValue> purchase, bestBefore;
-    bool statusToWorkOut = false;
-};
-
-// The food at `in`, `in` moved past it.
-void unpack(const char*& in, Unpacked& out) {
-    const auto* head = reinterpret_cast<const unsigned char*>(in);
-    in += kRestoredHead;
-    Food& food = out.food;
-    food.status = (head[4] & 3) - 1;
-    food.textsHeld = head[4] >> 2 & 3;
-    food.icon = head[4] & HasIcon ? take<int32_t>(in) : -1;
-    out.purchase = head[4] & PurchasePending ? std::optional(take<DateValue>(in)) : std::nullopt;
-    out.bestBefore = head[4] & BestBeforePending ? std::optional(take<DateValue>(in)) : std::nullopt;
-    out.statusToWorkOut = head[5] & StatusToWorkOut;
-    if (head[4] & HasExtras) {
-        StoredExtras extras;
-        extras.overlay = take<int32_t>(in);
-        extras.data = take<uint32_t>(in);
-        const auto count = take<uint32_t>(in);
-        extras.moreTexts.reserve(count);
-        for (uint32_t i = 0; i < count; ++i) {
-            const auto size = take<unsigned char>(in);
-            extras.moreTexts.emplace_back(in, size);
-            in += size;
-        }
-        food.stored = std::move(extras);
-    } else {
-        food.stored = KeptExtras();
-    }
-    for (auto [text, k] :
-         {std::pair{&food.name, 0}, {&food.memo, 1}, {&food.purchaseText, 2}, {&food.bestBeforeText, 3}}) {
-        text->assign(in, head[k]);
-        in += head[k];
-    }
-}
-
 } // namespace
-
-void RestoredFoods::push_back(const Food& food, std::optional<DateValue> purchase, std::optional<DateValue> bestBefore,
-                              bool statusToWorkOut) {
-    const StoredExtras& extras = *food.stored;
-    const bool hasExtras = !(food.stored == KeptExtras());
-    std::string& out = record_;
-    out.clear();
-    out += static_cast<char>(food.name.size());
-    out += static_cast<char>(food.memo.size());
-    out += static_cast<char>(food.purchaseText.size());
-    out += static_cast<char>(food.bestBeforeText.size());
-    out += static_cast<char>((food.status + 1) | food.textsHeld << 2 | (food.icon != -1 ? HasIcon : 0) |
-                             (hasExtras ? HasExtras : 0) | (purchase ? PurchasePending : 0) |
-                             (bestBefore ? BestBeforePending : 0));
-    out += static_cast<char>(statusToWorkOut ? StatusToWorkOut : 0);
-    if (food.icon != -1) put(out, food.icon);
-    if (purchase) put(out, *purchase);
-    if (bestBefore) put(out, *bestBefore);
-    if (hasExtras) {
-        put(out, extras.overlay);
-        put(out, extras.data);
-        put(out, static_cast<uint32_t>(extras.moreTexts.size()));
-        for (const std::string& text : extras.moreTexts) {
-            out += static_cast<char>(text.size());
-            out += text;
-        }
-    }
-    out += food.name;
-    out += food.memo;
-    out += food.purchaseText;
-    out += food.bestBeforeText;
-    append(out);
-    ++count_;
-    pending_ = pending_ || purchase || bestBefore || statusToWorkOut;
-}
-
-void RestoredFoods::append(const std::string& record) {
-    if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < record.size()) {
-        blocks_.emplace_back();
-        blocks_.back().reserve(std::max(kRestoredBlock, record.size()));
-    }
-    blocks_.back() += record;
-}
-
-template <class Each> bool RestoredFoods::forEach(Each&& each) const {
-    Unpacked food;
-    for (const std::string& block : blocks_)
-        for (const char* in = block.data(); in != block.data() + block.size();) {
-            unpack(in, food);
-            if (!each(food)) return false;
-        }
-    return true;
-}
-
-bool RestoredFoods::eachDateText(const std::function<bool(const std::string&)>& each) const {
-    return forEach([&each](const Unpacked& food) {
-        for (const std::string* text : {&food.food.purchaseText, &food.food.bestBeforeText})
-            if (*text != foods::kNoDate && !text->empty() && !each(*text)) return false;
-        return true;
-    });
-}
-
-void RestoredFoods::operator()(const FoodSink& visit) const {
-    forEach([&](Unpacked& food) {
-        if (food.purchase || food.bestBefore || food.statusToWorkOut) {
-            const DateContext& written = *written_;
-            Food& made = food.food;
-            if (food.purchase) made.purchaseText = written.write(*food.purchase);
-            if (food.bestBefore)
-                made.bestBeforeText =
-                    *food.bestBefore < 0 ? std::string(foods::kNoDate) : written.write(*food.bestBefore);
-            if (food.statusToWorkOut) {
-                const DateValue today = written.now();
-                DateValue bestBefore = -1.0;
-                if (made.bestBeforeText != foods::kNoDate)
-                    written.tryRead(made.bestBeforeText, yearOf(today), bestBefore);
-                made.status = foods::statusFor(bestBefore, today);
-            }
-        }
-        visit(std::move(food.food));
-        return true;
-    });
-}
 
 FridgeContents importJson(Source& source, DateValue today, const std::optional<DateFormat>& locale,
                           std::optional<NewDates>* written) {

@@ -9,7 +9,7 @@
 #include "csv.h"
 #include "json.h"
 #include "output.h"
-#include "store_files.h"
+#include "shown_text.h"
 
 namespace kivak::command {
 

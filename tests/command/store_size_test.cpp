@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/formats/food_store.h"
-#include "store_files.h"
+#include "store_size.h"
 
 namespace {
 

@@ -6,7 +6,8 @@
 
 #include "commands.h"
 #include "core/system/backups.h"
-#include "store_files.h"
+#include "place.h"
+#include "shown_text.h"
 
 namespace kivak::command {
 

@@ -9,7 +9,11 @@
 #include "core/text/clock.h"
 #include "core/text/error.h"
 #include "core/text/integers.h"
+#include "failure.h"
+#include "place.h"
+#include "shown_text.h"
 #include "source.h"
+#include "store_dates.h"
 #include "store_files.h"
 
 namespace kivak::command {

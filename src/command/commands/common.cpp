@@ -9,6 +9,9 @@
 #include "core/system/files.h"
 #include "core/text/clock.h"
 #include "core/text/error.h"
+#include "failure.h"
+#include "shown_text.h"
+#include "store_files.h"
 
 namespace kivak::command {
 

@@ -5,7 +5,7 @@
 
 #include "core/model/model.h"
 #include "core/system/folder_lock.h"
-#include "store_files.h"
+#include "place.h"
 
 namespace kivak::command {
 

@@ -3,6 +3,8 @@
 #include "commands/common.h"
 #include "core/text/clock.h"
 #include "food_rows.h"
+#include "place.h"
+#include "store_dates.h"
 #include "store_files.h"
 #include "table.h"
 

@@ -3,7 +3,8 @@
 #include "commands/common.h"
 #include "core/text/clock.h"
 #include "output.h"
-#include "store_files.h"
+#include "place.h"
+#include "store_dates.h"
 #include "store_json.h"
 
 namespace kivak::command {

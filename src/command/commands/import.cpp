@@ -12,10 +12,15 @@
 #include "commands/common.h"
 #include "core/system/folder_lock.h"
 #include "core/text/clock.h"
+#include "failure.h"
 #include "import_csv.h"
+#include "place.h"
+#include "shown_text.h"
 #include "source.h"
+#include "store_dates.h"
 #include "store_files.h"
 #include "store_json.h"
+#include "store_size.h"
 
 namespace kivak::command {
 

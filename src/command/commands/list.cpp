@@ -6,6 +6,9 @@
 #include "commands/common.h"
 #include "core/text/clock.h"
 #include "food_rows.h"
+#include "place.h"
+#include "shown_text.h"
+#include "store_dates.h"
 #include "store_files.h"
 #include "table.h"
 

@@ -10,8 +10,10 @@
 #include "core/system/files.h"
 #include "core/system/folder_lock.h"
 #include "core/text/error.h"
+#include "failure.h"
+#include "place.h"
+#include "shown_text.h"
 #include "source.h"
-#include "store_files.h"
 
 namespace kivak::command {
 

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <langinfo.h>
 #include <locale.h>
 
@@ -383,6 +384,33 @@ bool readYearFirst(std::string_view text, DateValue& value) {
     int y, m, d;
     decodeDate(value, y, m, d);
     return y == year && m == month && d == day;
+}
+
+std::string isoDate(DateValue value) {
+    int year, month, day;
+    decodeDate(value, year, month, day);
+    // By hand for the years of a calendar, as a long list writes one or two dates a food.
+    if (year >= 0 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 && day <= 31) {
+        const char digits[] = {static_cast<char>('0' + year / 1000),
+                               static_cast<char>('0' + year / 100 % 10),
+                               static_cast<char>('0' + year / 10 % 10),
+                               static_cast<char>('0' + year % 10),
+                               '-',
+                               static_cast<char>('0' + month / 10),
+                               static_cast<char>('0' + month % 10),
+                               '-',
+                               static_cast<char>('0' + day / 10),
+                               static_cast<char>('0' + day % 10)};
+        return std::string(digits, sizeof digits);
+    }
+    char out[16];
+    std::snprintf(out, sizeof out, "%04d-%02d-%02d", year, month, day);
+    return out;
+}
+
+bool readIsoDate(std::string_view text, DateValue& value) {
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+    return readYearFirst(text, value) && text[5] != ' ' && text[8] != ' ';
 }
 
 std::vector<DateFormat> formatsLike(std::string_view text) {

@@ -73,6 +73,9 @@ bool tryStrToDate(std::string_view cp932, const DateFormat& format, int thisYear
 // Year first, four digits, then month and day, apart by one of the separators dates are written with
 // ("2026/12/16", "2026-12-16", "2026.12.16"), which no format reads another way.
 bool readYearFirst(std::string_view text, DateValue& value);
+// "2026-12-16"; and its reading (false for anything else, a day that the month has not included).
+std::string isoDate(DateValue value);
+bool readIsoDate(std::string_view text, DateValue& value);
 
 // Formats a date text may be written in: its separator and field order kept, each width tried, month first
 // before day first; none for a text that does not start with a number and a separator.
