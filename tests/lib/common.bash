@@ -10,8 +10,9 @@ started=() scratch=() exit_steps=() failure_notes=()
 pid=
 
 # The caller's locale never reaches the test: a test that needs one sets the variable itself, and an LC_ALL or
-# LANGUAGE from the caller's shell would override it. Unset variables fall back on LANG.
-unset LC_ALL LANGUAGE $(compgen -e | grep '^LC_' || true)
+# LANGUAGE from the caller's shell would override it. Unset variables fall back on LANG. Nor do the caller's own
+# locale files (LOCPATH): a test that needs a locale builds it and names its folder itself.
+unset LC_ALL LANGUAGE LOCPATH $(compgen -e | grep '^LC_' || true)
 export LANG=C.UTF-8
 # Nor does the caller's make: a `make test BUILD=...` passes its variables down to every make a test runs.
 unset MAKEFLAGS MFLAGS MAKELEVEL MAKEOVERRIDES
