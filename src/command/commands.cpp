@@ -6,7 +6,6 @@
 #include <cstring>
 #include <iostream>
 
-#include "core/text/error.h"
 #include "failure.h"
 #include "parser.h"
 #include "place.h"
@@ -110,25 +109,8 @@ int runCommand(int argc, char** argv) {
             return statusOfFailure();
         }
         return status;
-    } catch (const UsageError& e) {
-        std::cerr << "zumelto-foods: " << e.message << "\nTry 'zumelto-foods "
-                  << (e.command.empty() ? "" : e.command + " ") << "--help'.\n";
-        return 2;
-    } catch (const Unreadable& e) {
-        std::cerr << "zumelto-foods: " << e.what() << "\n";
-        return 3;
-    } catch (const Failure& e) {
-        std::cerr << "zumelto-foods: " << e.what() << "\n";
-        return statusOfFailure();
-    } catch (const kivak::Error& e) {
-        std::cerr << "zumelto-foods: " << escaped(utf8(e.what())) << "\n";
-        return statusOfFailure();
-    } catch (const std::bad_alloc&) {
-        std::cerr << "zumelto-foods: out of memory; nothing was written\n";
-        return statusOfFailure();
-    } catch (const std::exception& e) {
-        std::cerr << "zumelto-foods: " << escaped(e.what()) << "\n";
-        return statusOfFailure();
+    } catch (const std::exception&) {
+        return reportFailure(statusOfFailure());
     }
 }
 

@@ -4,16 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "failure.h"
 #include "import_csv.h"
 #include "place.h"
 
 namespace kivak::command {
-
-// Wrong usage: exit status 2, with the subcommand's name for the hint.
-struct UsageError {
-    std::string message;
-    std::string command;
-};
 
 // The options a subcommand may take, as bits of Subcommand::options.
 enum Option : unsigned {

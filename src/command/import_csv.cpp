@@ -27,7 +27,7 @@ enum Field { Name, Purchase, BestBefore, Memo, FieldCount };
 constexpr size_t kFieldsBeyondHeader = 8;
 constexpr size_t kMostHeaderFields = 1024;
 
-std::string normalizedHeading(const std::string& heading) {
+std::string normalizedHeading(std::string_view heading) {
     std::string out;
     for (unsigned char c : heading)
         if (std::isalnum(c)) out += static_cast<char>(std::tolower(c));
@@ -35,7 +35,7 @@ std::string normalizedHeading(const std::string& heading) {
 }
 
 // Where each of the four fields stands in a record, from the header line.
-std::vector<int> columnsOf(const std::vector<std::string>& header) {
+std::vector<int> columnsOf(const std::vector<std::string_view>& header) {
     static const char* const names[FieldCount] = {"name", "purchase", "bestbefore", "memo"};
     std::vector<int> columns(FieldCount, -1);
     for (size_t i = 0; i < header.size(); ++i) {
@@ -55,7 +55,7 @@ bool isPlainAscii(std::string_view bytes) {
 }
 
 // The text in code page 932 within the entry dialog's limit, or a fault.
-bool entryText(const std::string& utf8, const char* what, std::string& cp932, std::string& fault) {
+bool entryText(std::string_view utf8, const char* what, std::string& cp932, std::string& fault) {
     if (isPlainAscii(utf8))
         cp932 = utf8;
     else if (!text::utf8ToCp932Exactly(utf8, cp932)) {
@@ -76,7 +76,7 @@ public:
     DateColumn(const char* what, bool optional, DateValue today, const DateFormat& format)
         : what_(what), optional_(optional), today_(today), thisYear_(yearOf(today)), format_(format) {}
 
-    bool read(const std::string& utf8, DateValue& value, std::string& fault) {
+    bool read(std::string_view utf8, DateValue& value, std::string& fault) {
         if (known_ && utf8 == lastText_) {
             value = lastValue_;
             return true;
@@ -89,11 +89,11 @@ public:
     }
 
 private:
-    bool readAnew(const std::string& utf8, DateValue& value, std::string& fault) const {
-        const std::string trimmed = [&] {
+    bool readAnew(std::string_view utf8, DateValue& value, std::string& fault) const {
+        const std::string_view trimmed = [&] {
             const size_t begin = utf8.find_first_not_of(' ');
             const size_t end = utf8.find_last_not_of(' ');
-            return begin == std::string::npos ? std::string() : utf8.substr(begin, end - begin + 1);
+            return begin == std::string_view::npos ? std::string_view() : utf8.substr(begin, end - begin + 1);
         }();
         if (trimmed.empty() || (optional_ && trimmed == foods::kNoDate)) {
             value = optional_ ? -1.0 : today_;
@@ -229,16 +229,12 @@ public:
                 if (!csv::readRecord(p.text, at, p.line, record_,
                                      p.headerRead ? p.width + kFieldsBeyondHeader : kMostHeaderFields))
                     break;
-            } catch (const csv::Unclosed& e) {
-                if (!ended) {
+            } catch (const Failure& e) {
+                if (e.kind() == Failure::Kind::CutShort && !ended) {
                     at = start;
                     p.line = startLine;
                     break;
                 }
-                fault(e.what());
-                more = false;
-                break;
-            } catch (const std::runtime_error& e) {
                 fault(e.what());
                 more = false;
                 break;
@@ -287,7 +283,7 @@ private:
 
     bool takeRow() {
         Progress& p = progress;
-        const std::vector<std::string>& fields = record_.fields;
+        const std::vector<std::string_view>& fields = record_.fields;
         if (record_.blank()) {
             p.afterBlank = true;
             return true;
@@ -299,11 +295,10 @@ private:
         }
         p.afterBlank = false;
         ++result_.rows;
-        auto field = [&](Field f) -> const std::string& {
-            static const std::string none;
+        auto field = [&](Field f) -> std::string_view {
             const int column = p.columns[static_cast<size_t>(f)];
             return column >= 0 && static_cast<size_t>(column) < fields.size() ? fields[static_cast<size_t>(column)]
-                                                                              : none;
+                                                                              : std::string_view();
         };
         std::string fault;
         FoodFields food;

@@ -80,18 +80,18 @@ private:
 
 // Foods read, among a store's own in the order the fridge keeps them by name (as foods::insertByName puts them),
 // walked one food at a time: as Food values, millions of small foods would take several times their store's size.
-// Only each added food's place is held; a food is made from the packed ones as the walk reaches it. Both lists
-// must outlive the walk.
+// Only each added food's place is held; a food is made from the packed ones as the walk reaches it. The store's own
+// come from a walk of them, taken once for the places and then once in each walk. Both lists must outlive the walk.
 class FoodsByName {
 public:
     // The added foods' dates are written as `written` writes them.
-    FoodsByName(const std::vector<Food>& stored, const PackedFoods& added, const DateContext& written);
+    FoodsByName(const FoodWalk& stored, const PackedFoods& added, const DateContext& written);
     void operator()(const FoodSink& visit) const;
 
 private:
     Food made(uint32_t index) const;
 
-    const std::vector<Food>& stored_;
+    FoodWalk stored_;
     DateContext written_;
     std::vector<PackedFoods::const_iterator> marks_; // every kMarkEvery-th added food, to start from
     std::vector<uint32_t> order_;                    // the added foods in the order they go in

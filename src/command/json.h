@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "failure.h"
+
 namespace kivak::command {
 class Source;
 class Output;
@@ -19,9 +21,8 @@ namespace kivak::command::json {
 void appendString(std::string& out, std::string_view utf8);
 
 // A fault in the data, with where it is.
-class ParseError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
+struct ParseError : Failure {
+    explicit ParseError(const std::string& text) : Failure(text, Kind::BadData) {}
 };
 
 inline constexpr int kDeepest = 16;

@@ -97,9 +97,9 @@ Food foodOf(FoodFields fields, const DateContext& written) {
 
 } // namespace
 
-FoodsByName::FoodsByName(const std::vector<Food>& stored, const PackedFoods& added, const DateContext& written)
+FoodsByName::FoodsByName(const FoodWalk& stored, const PackedFoods& added, const DateContext& written)
     : stored_(stored), written_(written) {
-    if (added.size() > UINT32_MAX || stored.size() > UINT32_MAX) throw std::length_error("too many foods");
+    if (added.size() > UINT32_MAX) throw std::length_error("too many foods");
     const auto count = static_cast<uint32_t>(added.size());
     marks_.reserve(count / kMarkEvery + 1);
     {
@@ -128,13 +128,19 @@ FoodsByName::FoodsByName(const std::vector<Food>& stored, const PackedFoods& add
         std::stable_sort(order_.begin(), order_.end(), [&keys](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
         // Each added food goes after the stored foods whose names do not sort after its own.
         places_.resize(count);
+        uint32_t k = 0;
         size_t walked = 0;
-        std::string key = walked < stored.size() ? text::sortKey(stored[walked].name) : std::string();
-        for (uint32_t k = 0; k < count; ++k) {
-            while (walked < stored.size() && !(keys[order_[k]] < key))
-                if (++walked < stored.size()) key = text::sortKey(stored[walked].name);
+        stored_([&](Food&& food) {
+            if (walked == UINT32_MAX) throw std::length_error("too many foods");
+            if (k < count) {
+                const std::string key = text::sortKey(food.name);
+                for (; k < count && keys[order_[k]] < key; ++k)
+                    places_[k] = static_cast<uint32_t>(walked);
+            }
+            ++walked;
+        });
+        for (; k < count; ++k)
             places_[k] = static_cast<uint32_t>(walked);
-        }
     }
 }
 
@@ -146,18 +152,15 @@ Food FoodsByName::made(uint32_t index) const {
 }
 
 void FoodsByName::operator()(const FoodSink& visit) const {
-    size_t from = 0;
-    auto storedUpTo = [&](size_t place) {
-        for (; from < place; ++from) {
-            Food copy = stored_[from];
-            visit(std::move(copy));
-        }
-    };
-    for (size_t k = 0; k < order_.size(); ++k) {
-        storedUpTo(places_[k]);
+    size_t k = 0, from = 0;
+    stored_([&](Food&& food) {
+        for (; k < order_.size() && places_[k] <= from; ++k)
+            visit(made(order_[k]));
+        ++from;
+        visit(std::move(food));
+    });
+    for (; k < order_.size(); ++k)
         visit(made(order_[k]));
-    }
-    storedUpTo(stored_.size());
 }
 
 FoodFields PackedFoods::const_iterator::operator*() const {

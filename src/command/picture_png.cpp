@@ -5,8 +5,9 @@
 #include <cstring>
 #include <limits>
 #include <png.h>
-#include <stdexcept>
 #include <zlib.h>
+
+#include "failure.h"
 
 namespace kivak::command {
 
@@ -45,7 +46,7 @@ PngWriter::PngWriter() {
     // The fastest level: on filtered icons it packs within a few per cent of the default, in a fraction of the
     // time. A small memory level keeps the hash table that each picture's reset clears small.
     if (deflateInit2(&stream_, 1, Z_DEFLATED, 15, 4, Z_DEFAULT_STRATEGY) != Z_OK)
-        throw std::runtime_error("a picture could not be written as PNG (no memory for its compressor)");
+        throw Failure("a picture could not be written as PNG (no memory for its compressor)");
 }
 
 PngWriter::~PngWriter() {
@@ -56,7 +57,7 @@ std::string PngWriter::encode(const Image& image) {
     const auto width = static_cast<size_t>(image.width), height = static_cast<size_t>(image.height);
     if (image.width <= 0 || image.height <= 0 || image.pixels.size() != width * height ||
         width > (std::numeric_limits<uInt>::max() / 4 - 1) / std::max<size_t>(height, 1))
-        throw std::runtime_error("a picture could not be written as PNG (its size does not match its pixels)");
+        throw Failure("a picture could not be written as PNG (its size does not match its pixels)");
     // Eight-bit R, G, B, A, each row filtered by the pixel to its left ("Sub"): an icon's flat areas and even
     // gradients become runs that the fastest level finds, where the raw bytes would mostly be literals. One filter
     // for all rows, since trying each for every row would cost more than it saves on pictures this small.
@@ -84,8 +85,7 @@ std::string PngWriter::encode(const Image& image) {
     out.append("\x08\x06\x00\x00\x00", 5); // 8 bits, RGBA, deflate, adaptive filtering, not interlaced
     closeChunk(out, 12);
 
-    if (deflateReset(&stream_) != Z_OK)
-        throw std::runtime_error("a picture could not be written as PNG (its compressor failed)");
+    if (deflateReset(&stream_) != Z_OK) throw Failure("a picture could not be written as PNG (its compressor failed)");
     const size_t lengthAt = out.size();
     const size_t bound = deflateBound(&stream_, static_cast<uLong>(rows_.size()));
     appendChunkHeader(out, 0, "IDAT");
@@ -96,7 +96,7 @@ std::string PngWriter::encode(const Image& image) {
     stream_.next_out = reinterpret_cast<Bytef*>(out.data() + dataAt);
     stream_.avail_out = static_cast<uInt>(bound);
     if (deflate(&stream_, Z_FINISH) != Z_STREAM_END)
-        throw std::runtime_error("a picture could not be written as PNG (its compressor failed)");
+        throw Failure("a picture could not be written as PNG (its compressor failed)");
     const size_t dataLength = bound - stream_.avail_out;
     out.resize(dataAt + dataLength);
     for (int i = 0; i < 4; ++i)
@@ -117,13 +117,14 @@ namespace {
 // Reads the header: a PNG of the given size, or a plain English reason.
 void beginReading(PngImage& png, std::string_view bytes, int32_t width, int32_t height) {
     if (bytes.size() < 8 || png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, 8) != 0)
-        throw std::runtime_error("the picture is not a PNG");
+        throw Failure("the picture is not a PNG", Failure::Kind::BadData);
     if (!png_image_begin_read_from_memory(&png.image, bytes.data(), bytes.size()))
-        throw std::runtime_error(std::string("the picture is not a readable PNG (") + png.image.message + ")");
+        throw Failure(std::string("the picture is not a readable PNG (") + png.image.message + ")",
+                      Failure::Kind::BadData);
     if (png.image.width != static_cast<png_uint_32>(width) || png.image.height != static_cast<png_uint_32>(height))
-        throw std::runtime_error("the picture is " + std::to_string(png.image.width) + "x" +
-                                 std::to_string(png.image.height) + ", not " + std::to_string(width) + "x" +
-                                 std::to_string(height) + " as its list");
+        throw Failure("the picture is " + std::to_string(png.image.width) + "x" + std::to_string(png.image.height) +
+                          ", not " + std::to_string(width) + "x" + std::to_string(height) + " as its list",
+                      Failure::Kind::BadData);
 }
 
 } // namespace
@@ -142,7 +143,8 @@ Image decodePng(std::string_view bytes, int32_t width, int32_t height) {
     image.height = height;
     image.pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
     if (!png_image_finish_read(&png.image, nullptr, image.pixels.data(), 0, nullptr))
-        throw std::runtime_error(std::string("the picture is not a readable PNG (") + png.image.message + ")");
+        throw Failure(std::string("the picture is not a readable PNG (") + png.image.message + ")",
+                      Failure::Kind::BadData);
     return image;
 }
 

@@ -29,7 +29,7 @@ private:
 
 std::string encodePng(const Image& image);
 // Reads a picture of the given size; any other size is refused from the header, before anything is decoded.
-// Throws std::runtime_error with a plain English reason.
+// Throws a Failure with a plain English reason (of bad data for a picture that does not read).
 Image decodePng(std::string_view png, int32_t width, int32_t height);
 // Only the header, as decodePng checks it: so that a picture is known to be a PNG of the size before any is
 // decoded.

@@ -33,17 +33,6 @@ DateContext readingDates(const StoreFoods& store, const Clock& clock) {
     return dates;
 }
 
-NewDates newDatesFormat(const FridgeContents& contents, const std::optional<DateFormat>& locale, int thisYear) {
-    return newDatesFormat(
-        [&contents](const std::function<bool(const std::string&)>& each) {
-            for (const Food& food : contents.foods)
-                for (const std::string* text : {&food.purchaseText, &food.bestBeforeText})
-                    if (*text != foods::kNoDate && !text->empty() && !each(*text)) return false;
-            return true;
-        },
-        locale, thisYear);
-}
-
 NewDates newDatesFormat(const foods::DateTextWalk& texts, const std::optional<DateFormat>& locale, int thisYear) {
     const DateFormat caller = locale.value_or(DateFormat::fallback());
     if (std::optional<DateFormat> own = foods::storeDateFormat(texts, caller, thisYear)) return {*own};

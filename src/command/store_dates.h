@@ -22,8 +22,7 @@ struct NewDates {
     DateFormat format;
     bool chosenForNoLocale = false;
 };
-NewDates newDatesFormat(const FridgeContents& contents, const std::optional<DateFormat>& locale, int thisYear);
-// The same for foods given as their date texts.
+// The foods are given as their date texts.
 NewDates newDatesFormat(const foods::DateTextWalk& texts, const std::optional<DateFormat>& locale, int thisYear);
 // The line that says so, for standard error.
 std::string noLocaleNotice(const NewDates& dates);

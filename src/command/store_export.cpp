@@ -1,14 +1,14 @@
 // The store written out as JSON or CSV; the JSON read back by store_json.cpp.
 #include <algorithm>
 #include <string>
+#include <vector>
 
-#include "base64.h"
 #include "core/text/text.h"
 #include "csv.h"
 #include "food_rows.h"
 #include "json.h"
 #include "output.h"
-#include "picture_png.h"
+#include "picture_addresses.h"
 #include "shown_text.h"
 #include "store_json.h"
 #include "store_json_format.h"
@@ -17,13 +17,38 @@ namespace kivak::command {
 
 namespace {
 
+// Whether a text's UTF-8 form converts back to its own bytes. Code page 932 keeps no state from one character to
+// the next, so a text comes back whole when each of its characters comes back alone: each character is converted
+// once, its answer kept for the rest of the list (a long list repeats few characters). A character that does not
+// come back alone leaves the answer to the whole text's conversion.
+bool comesBackTheSame(const std::string& cp932, const std::string& converted) {
+    if (std::all_of(cp932.begin(), cp932.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return true;
+    // By a character's one or two bytes: 0 not yet known, 1 comes back, 2 not alone.
+    static std::vector<unsigned char> known(1 << 16);
+    for (size_t i = 0; i < cp932.size();) {
+        const auto lead = static_cast<unsigned char>(cp932[i]);
+        const size_t length = text::isLeadByte(lead) && i + 1 < cp932.size() ? 2 : 1;
+        const unsigned code = length == 2 ? lead << 8 | static_cast<unsigned char>(cp932[i + 1]) : lead;
+        unsigned char& state = known[code];
+        if (state == 0) {
+            // One character in, one character out, and the same bytes back: the whole text's conversion takes
+            // these bytes as the same one character.
+            const std::string character = cp932.substr(i, length);
+            const std::u16string wide = text::cp932ToUtf16(character);
+            state = wide.size() == 1 && text::utf16ToCp932(wide) == character ? 1 : 2;
+        }
+        if (state == 2) return text::toCp932(converted) == cp932;
+        i += length;
+    }
+    return true;
+}
+
 // A text as JSON: UTF-8 when it comes back to the same bytes, else {"cp932": "hex"} (bytes that are no character,
 // or one of the characters the code page holds twice, whose second form UTF-8 would turn into the first).
-void writeText(json::Writer& out, const std::string& cp932) {
-    const std::string converted = utf8(cp932);
-    const bool ascii =
-        std::all_of(cp932.begin(), cp932.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (!ascii && text::toCp932(converted) != cp932) {
+// `converted` is utf8(cp932), for a caller that has it already.
+void writeText(json::Writer& out, const std::string& cp932, const std::string& converted) {
+    if (!comesBackTheSame(cp932, converted)) {
         static const char hex[] = "0123456789abcdef";
         std::string digits;
         for (unsigned char c : cp932) {
@@ -34,6 +59,10 @@ void writeText(json::Writer& out, const std::string& cp932) {
         return;
     }
     out.string(converted);
+}
+
+void writeText(json::Writer& out, const std::string& cp932) {
+    writeText(out, cp932, utf8(cp932));
 }
 
 // What a list item carries beyond the program's fields, only when it carries something.
@@ -49,21 +78,16 @@ void writeStored(json::Writer& out, const StoredExtras& extras, int32_t textsHel
     out.endArray().endObject();
 }
 
-void writeIconList(json::Writer& out, Output& output, PngWriter& png, const char* name, const ImageList& list) {
+void writeIconList(json::Writer& out, Output& output, PictureAddresses& pictures, const char* name,
+                   const ImageList& list) {
     out.newline().key(name).beginObject();
     out.key("width").integer(list.width);
     out.key("height").integer(list.height);
     out.key("designLeft").integer(list.designLeft);
     out.key("designTop").integer(list.designTop);
     out.key("pictures").beginArray();
-    std::string address;
-    for (const Image& image : list.images) {
-        // Letters, digits and base64's few signs, nothing a JSON string escapes: written as they are, not looked
-        // through byte by byte.
-        address.assign(1, '"').append(kPngPrefix);
-        base64::append(address, png.encode(image));
-        address += '"';
-        out.newline().raw(address);
+    for (size_t i = 0; i < list.images.size(); ++i) {
+        out.newline().raw(pictures.next());
         output.mayFlush();
     }
     out.endArray().endObject();
@@ -87,6 +111,8 @@ void writeGeometry(json::Writer& out, const char* name, const ListGeometry& g) {
 } // namespace
 
 void exportJson(const FridgeContents& contents, const DateContext& dates, Output& output) {
+    // Made while the foods are written.
+    PictureAddresses pictures(contents);
     json::Writer out(output.buffer);
     out.beginObject();
     out.key("format").string(kFormat);
@@ -98,7 +124,7 @@ void exportJson(const FridgeContents& contents, const DateContext& dates, Output
         const Food& food = contents.foods[i];
         rows.rowOf(i, row);
         out.newline().beginObject().key("name");
-        writeText(out, food.name);
+        writeText(out, food.name, row.name);
         out.key("purchase").string(row.purchase);
         out.key("bestBefore");
         if (row.bestBefore.empty() && !row.bestBeforeIsDate)
@@ -106,7 +132,7 @@ void exportJson(const FridgeContents& contents, const DateContext& dates, Output
         else
             out.string(row.bestBefore);
         out.key("memo");
-        writeText(out, food.memo);
+        writeText(out, food.memo, row.memo);
         out.key("icon").integer(food.icon);
         out.key("iconCaption").string(row.icon);
         out.key("status");
@@ -137,9 +163,8 @@ void exportJson(const FridgeContents& contents, const DateContext& dates, Output
     }
     out.endArray();
     out.newline().key("icons").beginObject();
-    PngWriter png;
-    writeIconList(out, output, png, "large", contents.icons32);
-    writeIconList(out, output, png, "small", contents.icons16);
+    writeIconList(out, output, pictures, "large", contents.icons32);
+    writeIconList(out, output, pictures, "small", contents.icons16);
     out.endObject();
     out.newline().key("layout").beginObject();
     writeGeometry(out, "foods", contents.layout.foods);

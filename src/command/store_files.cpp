@@ -35,8 +35,8 @@ template <class Read> bool readAsCommand(const std::string& path, FridgeContents
         if (cannotOpen(e)) throw CannotOpen(why);
         throw Unreadable(why);
     } catch (const Error& e) {
-        throw Unreadable(escaped(path) +
-                         " does not read whole as a food store (the fridge says: " + escaped(utf8(e.what())) + ")");
+        throw Unreadable(escaped(path) + " does not read whole as a food store (the fridge says: " + inEnglish(e) +
+                         ")");
     }
     contents.sortColumn = -1;
     return true;
@@ -47,6 +47,16 @@ template <class Read> bool readAsCommand(const std::string& path, FridgeContents
 FridgeContents readStore(const std::string& path, bool* there) {
     FridgeContents contents;
     const bool found = readAsCommand(path, contents, [&path](FridgeContents& into) { readFoodStoreFile(path, into); });
+    if (there) *there = found;
+    return contents;
+}
+
+FridgeContents readStore(const std::string& path, const FoodSink& eachFood, bool* there) {
+    FridgeContents contents;
+    const bool found = readAsCommand(path, contents, [&](FridgeContents& into) {
+        const StoreFileBytes file(path);
+        readFoodStore(file.bytes(), into, eachFood);
+    });
     if (there) *there = found;
     return contents;
 }
@@ -84,7 +94,7 @@ void writeChecked(const std::string& path, const std::function<std::string()>& c
                           sizeForPeople(kStoreFileLimit) +
                           " the fridge reads, and the fridge would start empty; nothing was written");
         case StoreCheckError::Unreadable:
-            throw Failure("the fridge could not read the store this would give (" + escaped(utf8(e.what())) +
+            throw Failure("the fridge could not read the store this would give (" + inEnglish(*e.cause()) +
                           "); nothing was written");
         case StoreCheckError::Changed:
             break;
@@ -97,12 +107,12 @@ void writeChecked(const std::string& path, const std::function<std::string()>& c
     try {
         store.write(bytes);
     } catch (const Error& e) {
-        throw Failure("cannot write " + escaped(path) +
-                      "; it is left as it was (the fridge says: " + escaped(utf8(e.what())) + ")");
+        throw Failure("cannot write " + escaped(path) + "; it is left as it was (the fridge says: " + inEnglish(e) +
+                      ")");
     }
-    if (!store.backupFailure().empty())
+    if (store.backupError())
         std::cerr << "zumelto-foods: warning: today's copy of the store as it was could not be kept ("
-                  << escaped(utf8(store.backupFailure())) << ")\n";
+                  << inEnglish(*store.backupError()) << ")\n";
 }
 
 } // namespace
@@ -125,10 +135,18 @@ void writeWholeStore(const std::string& path, FridgeContents contents, const Foo
         path,
         [&] {
             // The foods take no part in how the rest is written: checked without them, the rest is checked whole.
-            FridgeContents rest = contents;
-            rest.foods.clear();
-            FoodStoreFile::checkedBytes(std::move(rest), false);
-            return FoodStoreFile::checkedBytes(std::move(contents), foods);
+            // The rest is then read again from the bytes it was checked in, which read back as it was given, rather
+            // than copied before: a store of large pictures would be held three times at once, as the pictures
+            // twice and as the bytes.
+            const int sortColumn = contents.sortColumn;
+            contents.foods.clear();
+            std::string rest = FoodStoreFile::checkedBytes(std::move(contents), false);
+            FridgeContents checked = FridgeContents::fromLayout();
+            checked.sortColumn = sortColumn;
+            readFoodStoreGivingBack(rest, checked);
+            rest = std::string();
+            checked.sortColumn = sortColumn;
+            return FoodStoreFile::checkedBytes(std::move(checked), foods);
         },
         beforeWriting);
 }

@@ -9,6 +9,7 @@
 #include "core/model/foods.h"
 #include "core/model/model.h"
 #include "core/system/files.h"
+#include "failure.h"
 
 namespace kivak {
 class StoreFileBytes;
@@ -24,6 +25,8 @@ bool cannotOpen(const FileReadError& e);
 // wait on a FIFO, no link of another user's followed. Throws Unreadable with the reason.
 // `there` hears whether there was a store.
 FridgeContents readStore(const std::string& path, bool* there = nullptr);
+// The same, each food handed to `eachFood` in the file's order rather than kept: contents.foods stays empty.
+FridgeContents readStore(const std::string& path, const FoodSink& eachFood, bool* there = nullptr);
 // The store read whole as readStore reads it, but its foods not kept: a store of millions of small foods takes
 // several times its size as foods. Its bytes are held, and forEachFood reads the foods from them again, as often
 // as it is called, in the file's order; the store may change on disk meanwhile without changing them.

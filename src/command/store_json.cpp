@@ -267,7 +267,7 @@ ImageList iconListOf(json::Reader& in, const std::string& what, StoreSize& size,
                 if (!png) refuse(in, where + " is not base64 as an export writes it");
                 try {
                     checkPngHeader(*png, list.width, list.height);
-                } catch (const std::runtime_error& e) {
+                } catch (const Failure& e) {
                     refuse(in, where + ": " + e.what());
                 }
                 pending.pngs.push_back(std::move(*png));
@@ -295,18 +295,19 @@ void decodePictures(ImageList& list, PendingPictures& pending) {
         const std::string where = pending.what + " picture " + std::to_string(i + 1);
         try {
             list.images.push_back(decodePng(pending.pngs[i], list.width, list.height));
-        } catch (const std::runtime_error& e) {
-            throw std::runtime_error(where + ": " + e.what());
+        } catch (const Failure& e) {
+            throw Failure(where + ": " + e.what(), Failure::Kind::BadData);
         }
         std::string().swap(pending.pngs[i]);
         // An icon list keeps a transparent pixel as the mask's bit alone, without a colour.
         std::vector<uint32_t>& pixels = list.images.back().pixels;
         for (size_t p = 0; p < pixels.size(); ++p)
             if (pixels[p] >> 24 == 0 && pixels[p] != 0)
-                throw std::runtime_error(where + " has a transparent pixel with a colour at (" +
-                                         std::to_string(p % static_cast<size_t>(list.width)) + ", " +
-                                         std::to_string(p / static_cast<size_t>(list.width)) +
-                                         "), which an icon list does not keep; make its colour black");
+                throw Failure(where + " has a transparent pixel with a colour at (" +
+                                  std::to_string(p % static_cast<size_t>(list.width)) + ", " +
+                                  std::to_string(p / static_cast<size_t>(list.width)) +
+                                  "), which an icon list does not keep; make its colour black",
+                              Failure::Kind::BadData);
         // And one under half opacity as black of its alpha, as Windows draws it by the mask: the store holds the
         // picture so, and the check of what it would read back compares with that.
         for (uint32_t& pixel : pixels)
@@ -396,7 +397,7 @@ JsonRestore importJsonPacked(Source& source, DateValue today, const std::optiona
                        std::string(kFormat) + "\")");
     FridgeContents contents = FridgeContents::fromLayout();
     contents.sortColumn = -1;
-    RestoredFoods foods;
+    PackedStoreFoods foods;
     bool wroteAny = false;
     PendingPictures largePictures, smallPictures;
     StoreSize size;

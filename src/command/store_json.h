@@ -11,7 +11,7 @@
 #include "core/formats/food_store.h"
 #include "core/model/model.h"
 #include "core/text/dates.h"
-#include "restored_foods.h"
+#include "packed_store_foods.h"
 #include "store_dates.h"
 
 namespace kivak::command {
@@ -27,14 +27,14 @@ void exportCsv(const FridgeContents& contents, const DateContext& dates, Output&
 // hold as given; a member it would not use is an error. Dates edited in the export (or given without the
 // stored texts) are written in the format of the export's own stored dates, else the short date format of the
 // caller's `locale` (year first without one: see newDatesFormat); `written`, when given, hears which, when any
-// date was written. Throws std::runtime_error naming where and what is wrong; builds nothing partial for the
+// date was written. Throws a Failure of bad data naming where and what is wrong; builds nothing partial for the
 // caller.
 FridgeContents importJson(Source& source, DateValue today, const std::optional<DateFormat>& locale,
                           std::optional<NewDates>* written = nullptr);
 
 struct JsonRestore {
     FridgeContents contents; // without its foods
-    RestoredFoods foods;
+    PackedStoreFoods foods;
 };
 // importJson's reading, the foods kept packed.
 JsonRestore importJsonPacked(Source& source, DateValue today, const std::optional<DateFormat>& locale,

@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <tuple>
 
 #include "base64.h"
 #include "core/text/text.h"
 #include "csv.h"
 #include "import_csv.h"
+#include "packed_store_foods.h"
 
 namespace csv = kivak::command::csv;
 namespace base64 = kivak::command::base64;
@@ -20,13 +22,31 @@ std::vector<std::string> record(std::string_view text, size_t most = 16) {
     size_t at = 0, line = 1;
     csv::Record r;
     csv::readRecord(text, at, line, r, most);
-    return r.fields;
+    return std::vector<std::string>(r.fields.begin(), r.fields.end());
 }
 
 TEST(CsvReader, ReadsFieldsAsSpreadsheetsWriteThem) {
     EXPECT_EQ(record("a,\"b,c\",\"say \"\"hi\"\"\"\r\nnext"), (std::vector<std::string>{"a", "b,c", "say \"hi\""}));
     EXPECT_EQ(record("\"two\nlines\",x"), (std::vector<std::string>{"two\nlines", "x"}));
     EXPECT_EQ(record(",,"), (std::vector<std::string>{"", "", ""}));
+    EXPECT_EQ(record("\"a\"\"b\",\"c\"\"d\",x,\"e\"\"\"\"f\",\"\"\"\"\n"),
+              (std::vector<std::string>{"a\"b", "c\"d", "x", "e\"\"f", "\""}));
+}
+
+// One record read after another into the same Record: each holds its own fields, whether the one before had more
+// or fewer fields with a doubled quote.
+TEST(CsvReader, EachRecordHoldsItsOwnFields) {
+    const std::string text =
+        "\"a\"\"1\",\"b\"\"2\",\"c\"\"3\"\nplain,\"q\"\"\"\n\"x,y\",z\n\"m\"\"\",\"n\"\"\",\"o\"\"\",\"p\"\"\"\n";
+    const std::vector<std::vector<std::string>> expected = {
+        {"a\"1", "b\"2", "c\"3"}, {"plain", "q\""}, {"x,y", "z"}, {"m\"", "n\"", "o\"", "p\""}};
+    size_t at = 0, line = 1;
+    csv::Record r;
+    for (const std::vector<std::string>& fields : expected) {
+        ASSERT_TRUE(csv::readRecord(text, at, line, r, 16));
+        EXPECT_EQ(std::vector<std::string>(r.fields.begin(), r.fields.end()), fields) << "line " << r.line;
+    }
+    EXPECT_FALSE(csv::readRecord(text, at, line, r, 16));
 }
 
 TEST(CsvReader, RefusesBeforeItHoldsTooMuch) {
@@ -268,29 +288,36 @@ TEST(CsvImport, PackedFoodsComeBackAsTheyWentIn) {
     EXPECT_EQ(i, given.size());
 }
 
-// Packed foods walked among a store's own come in the order that inserting them by name gives: after the store's
-// foods of the same name, among themselves in the file's order, whichever mark a food is found from.
+// Packed foods walked among a store's own (packed as the import keeps them) come in the order that inserting them by
+// name gives: after the store's foods of the same name, among themselves in the file's order, whichever mark a food
+// is found from; before, between and after the store's, and into a store without foods.
 TEST(CsvImport, PackedFoodsGoAmongTheStoresAsInsertingByNameGives) {
     const kivak::DateContext dates{kivak::DateFormat("yyyy/mm/dd"), std::nullopt, [] { return 46000.0; }};
-    std::vector<kivak::Food> stored;
-    for (const char* name : {"apple", "cheese", "cheese", "milk", "tofu"})
-        kivak::foods::addFood(stored, 2, {name, 46000, -1, "stored"}, dates);
-    for (const size_t added : {size_t{0}, size_t{1}, size_t{9}, size_t{200}}) {
-        kivak::command::PackedFoods packed;
-        std::vector<kivak::Food> expected = stored, inserted;
-        for (size_t i = 0; i < added; ++i) {
-            const char* names[] = {"milk", "banana", "cheese", "zucchini", "apple", "Cheese"};
-            kivak::FoodFields fields{names[i % 6], 46000.0 + double(i), i % 3 ? -1.0 : 46010.0, std::to_string(i)};
-            packed.push_back(fields);
-            kivak::foods::addFood(inserted, -1, fields, dates);
-        }
-        kivak::foods::insertByName(expected, std::move(inserted));
-        std::vector<kivak::Food> walked;
-        const kivak::command::FoodsByName foods(stored, packed, dates);
-        for (int pass = 0; pass < 2; ++pass) {
-            walked.clear();
-            foods([&walked](kivak::Food&& food) { walked.push_back(std::move(food)); });
-            EXPECT_TRUE(walked == expected) << added << " added, pass " << pass;
+    for (const std::vector<const char*>& names :
+         {std::vector<const char*>{"apple", "cheese", "cheese", "milk", "tofu"}, std::vector<const char*>{}}) {
+        std::vector<kivak::Food> stored;
+        for (const char* name : names)
+            kivak::foods::addFood(stored, 2, {name, 46000, -1, "stored"}, dates);
+        kivak::command::PackedStoreFoods storedPacked;
+        for (const kivak::Food& food : stored)
+            storedPacked.push_back(food);
+        for (const size_t added : {size_t{0}, size_t{1}, size_t{9}, size_t{200}}) {
+            kivak::command::PackedFoods packed;
+            std::vector<kivak::Food> expected = stored, inserted;
+            for (size_t i = 0; i < added; ++i) {
+                const char* names[] = {"milk", "banana", "cheese", "zucchini", "apple", "Cheese", "aardvark"};
+                kivak::FoodFields fields{names[i % 7], 46000.0 + double(i), i % 3 ? -1.0 : 46010.0, std::to_string(i)};
+                packed.push_back(fields);
+                kivak::foods::addFood(inserted, -1, fields, dates);
+            }
+            kivak::foods::insertByName(expected, std::move(inserted));
+            std::vector<kivak::Food> walked;
+            const kivak::command::FoodsByName foods(std::cref(storedPacked), packed, dates);
+            for (int pass = 0; pass < 2; ++pass) {
+                walked.clear();
+                foods([&walked](kivak::Food&& food) { walked.push_back(std::move(food)); });
+                EXPECT_TRUE(walked == expected) << names.size() << " stored, " << added << " added, pass " << pass;
+            }
         }
     }
 }

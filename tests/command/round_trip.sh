@@ -116,4 +116,36 @@ for kind, size in (("large", 32), ("small", 16)):
         if unfiltered(pixels(g), size) != unfiltered(pixels(b), size):
             sys.exit(f"{kind} picture {i + 1} differs")
 PY
+# Each text is shown as UTF-8 where that comes back to its bytes, else as the bytes: whatever characters came before,
+# in the same text or in other foods, and wherever in the text the one that does not come back stands.
+python3 - >texts.json <<'PY'
+import json
+names = ["82a0", "82a0eeef", "eeef82a0", "82a0", "41eeef", "82a081", "81", "b1", "8754", "fa4a", "ed40", "fa5c",
+         "fa40", "815f", "8140ff41", "ff", "8140"]
+print(json.dumps({"format": "zumelto-foods export", "version": 1,
+                  "foods": [{"name": {"cp932": n}, "memo": "", "purchase": "2026-12-01", "bestBefore": None}
+                            for n in names],
+                  "palette": [], "icons": {"large": {"width": 32, "height": 32, "designLeft": 456, "designTop": 224,
+                                                     "pictures": []},
+                                           "small": {"width": 16, "height": 16, "designLeft": 184, "designTop": 200,
+                                                     "pictures": []}},
+                  "layout": {"foods": {"left": 0, "top": 40, "width": 400, "height": 238,
+                                       "columns": [{"caption": c, "width": 90} for c in ("食品名", "購入日", "賞味期限", "ﾒﾓ")]},
+                             "palette": {"left": 356, "top": 40, "width": 222, "height": 238, "columns": []}}}))
+PY
+rm -rf texts && mkdir texts
+run 0 "$foods" --folder texts import --json texts.json
+run 0 "$foods" --folder texts export --json
+python3 - out <<'PY' || fail "a text was shown in the wrong form"
+import json, sys
+shown = [food["name"] for food in json.load(open(sys.argv[1]))["foods"]]
+expected = ["あ", {"cp932": "82a0eeef"}, {"cp932": "eeef82a0"}, "あ", {"cp932": "41eeef"}, {"cp932": "82a081"},
+            {"cp932": "81"}, "ｱ", "Ⅰ", {"cp932": "fa4a"}, {"cp932": "ed40"}, "纊", "ⅰ", "＼", {"cp932": "8140ff41"},
+            {"cp932": "ff"}, "\u3000"]
+for i, (s, e) in enumerate(zip(shown, expected, strict=True)):
+    if s != e:
+        sys.exit(f"food {i + 1}: {s!r}, expected {e!r}")
+PY
+trip texts texts-back
+cmp -s texts/Foods.kvk texts-back/Foods.kvk || fail "the texts did not come back byte for byte"
 echo "PASS: $checked fixtures and a store of $(stat -c %s large/Foods.kvk) bytes came back byte for byte"

@@ -70,7 +70,7 @@ int checkFiles(const Place& place, const Options&) {
         }
     } catch (const Failure& e) {
         whole = false;
-        opened = opened && !dynamic_cast<const CannotOpen*>(&e);
+        opened = opened && e.kind() != Failure::Kind::CannotOpen;
         std::cerr << e.what() << "\n";
     }
     try {
@@ -108,7 +108,7 @@ int checkFiles(const Place& place, const Options&) {
         std::cerr << settingsFile << ": cannot be read: " << reasonOf(e, kSettingsFileLimit) << "\n";
     } catch (const Error& e) {
         whole = false;
-        std::cerr << settingsFile << ": cannot be read (the fridge says: " << escaped(utf8(e.what())) << ")\n";
+        std::cerr << settingsFile << ": cannot be read (the fridge says: " << inEnglish(e) << ")\n";
     }
     return !opened ? 3 : whole ? 0 : 1;
 }

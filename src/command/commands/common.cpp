@@ -80,8 +80,8 @@ std::string keepReplaced(const std::string& store, const std::string& nothing) {
         throw Unreadable("cannot keep a copy of " + escaped(store) +
                          " before replacing it: " + reasonOf(e, kStoreFileLimit) + nothing);
     } catch (const Error& e) {
-        throw Failure("cannot keep a copy of " + escaped(store) + " before replacing it (" + escaped(utf8(e.what())) +
-                      ")" + nothing);
+        throw Failure("cannot keep a copy of " + escaped(store) + " before replacing it (" + inEnglish(e) + ")" +
+                      nothing);
     }
 }
 

@@ -1,4 +1,5 @@
 // import: the foods of a CSV file added, or the store replaced with a JSON export.
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <iostream>
@@ -6,14 +7,15 @@
 #include <optional>
 #include <stdexcept>
 #include <utility>
-#include <vector>
 
 #include "commands.h"
 #include "commands/common.h"
+#include "core/formats/food_store.h"
 #include "core/system/folder_lock.h"
 #include "core/text/clock.h"
 #include "failure.h"
 #include "import_csv.h"
+#include "packed_store_foods.h"
 #include "place.h"
 #include "shown_text.h"
 #include "source.h"
@@ -70,9 +72,12 @@ int importFoods(const Place& place, const Options& options) {
         std::optional<NewDates> written;
         try {
             restored = importJsonPacked(source, now(), locale, &written);
-        } catch (const std::runtime_error& e) {
-            if (dynamic_cast<const Failure*>(&e)) throw;
+        } catch (const Failure& e) {
+            // A fault of the file is named with the file; a failure to read it says already which it is.
+            if (e.kind() != Failure::Kind::BadData && e.kind() != Failure::Kind::CutShort) throw;
             throw Failure(name + ": " + e.what() + "; nothing was written");
+        } catch (const Error& e) {
+            throw Failure(name + ": " + inEnglish(e) + "; nothing was written");
         }
         // The foods stay packed as they were read, each made only as the store is written and checked.
         const size_t foods = restored.foods.size(), icons = restored.contents.palette.size();
@@ -89,16 +94,24 @@ int importFoods(const Place& place, const Options& options) {
     }
     // The store first, for the room its foods leave: an input that could only make a store over the fridge's cap
     // is refused as soon as that is certain. Should the store not read, a bad row is still named first.
+    // The store's foods are kept packed: as Food values they would take more than the store itself.
     FridgeContents contents;
+    PackedStoreFoods stored;
     std::exception_ptr unreadable;
     StoreRoom room;
     // New dates are written as the store's own are, whatever this caller's locale.
     NewDates newDates{DateFormat::fallback()};
     try {
-        contents = readStore(place.store);
-        newDates = newDatesFormat(contents, locale, yearOf(now()));
+        uint64_t foodBytes = 0;
+        contents = readStore(place.store, [&](Food&& food) {
+            foodBytes += storedSize(food);
+            stored.push_back(food);
+        });
+        newDates = newDatesFormat(
+            [&stored](const std::function<bool(const std::string&)>& each) { return stored.eachDateText(each); },
+            locale, yearOf(now()));
         room.dates = dateTextLengths(newDates.format);
-        room.taken = leastStoreSize(contents);
+        room.taken = leastStoreSize(contents) + foodBytes;
     } catch (const Failure&) {
         unreadable = std::current_exception();
     }
@@ -114,9 +127,8 @@ int importFoods(const Place& place, const Options& options) {
     if (unreadable) std::rethrow_exception(unreadable);
     const DateContext written{newDates.format, std::nullopt, now};
     // The new foods stay packed as they were read, each made only as the store is written and checked.
-    const std::vector<Food> stored = std::exchange(contents.foods, {});
     const size_t count = imported.foods.size();
-    const FoodsByName foods(stored, imported.foods, written);
+    const FoodsByName foods(std::cref(stored), imported.foods, written);
     writeStore(place.store, std::move(contents), std::cref(foods), [&] { lock->checkSaveInto(place.store); });
     std::cerr << "zumelto-foods: read " << imported.rows << (imported.rows == 1 ? " row" : " rows") << ", added "
               << count << (count == 1 ? " food" : " foods") << " to " << escaped(place.store)

@@ -49,8 +49,7 @@ int restoreBackup(const Place& place, const Options& options) {
         FridgeContents contents = FridgeContents::fromLayout();
         readFoodStore(bytes, contents);
     } catch (const Error& e) {
-        throw Failure("the kept store " + shown(name) + " does not read whole (" + escaped(utf8(e.what())) + ")" +
-                      nothing);
+        throw Failure("the kept store " + shown(name) + " does not read whole (" + inEnglish(e) + ")" + nothing);
     }
     lock->checkSaveInto(place.store);
     const std::string aside = keepReplaced(place.store, nothing);
@@ -59,7 +58,7 @@ int restoreBackup(const Place& place, const Options& options) {
         store.write(bytes);
     } catch (const Error& e) {
         throw Failure("cannot write " + escaped(place.store) +
-                      "; it is left as it was (the fridge says: " + escaped(utf8(e.what())) + ")");
+                      "; it is left as it was (the fridge says: " + inEnglish(e) + ")");
     }
     std::cerr << "zumelto-foods: " << escaped(place.store) << " is now " << escaped(name) << " again\n";
     if (!aside.empty()) std::cerr << "zumelto-foods: the store it replaced is kept as " << escaped(aside) << "\n";

@@ -5,7 +5,7 @@
 namespace kivak {
 
 void ByteCursor::fail() const {
-    throw Error(message(failure_));
+    throw Error(failure_);
 }
 
 } // namespace kivak

@@ -8,18 +8,20 @@
 #include <string_view>
 #include <type_traits>
 
+#include "core/text/error.h"
+
 namespace kivak {
 
 class ByteCursor {
 public:
-    // `failure` is the program's UTF-8 message thrown for anything this cursor rejects.
-    ByteCursor(std::string_view bytes, const char* failure) : bytes_(bytes), failure_(failure) {}
+    // `failure` is what this cursor throws for anything it rejects.
+    ByteCursor(std::string_view bytes, ErrorCode failure) : bytes_(bytes), failure_(failure) {}
 
     size_t position() const { return position_; }
     size_t remaining() const { return bytes_.size() - position_; }
     bool atEnd() const { return position_ == bytes_.size(); }
 
-    // Throws the program's Error with the failure message; out of line, so that readers need not know Error.
+    // Throws the program's Error with the failure code; out of line, so that the reads stay small.
     [[noreturn]] void fail() const;
     void require(bool condition) const {
         if (!condition) fail();
@@ -63,7 +65,7 @@ public:
 private:
     std::string_view bytes_;
     size_t position_ = 0;
-    const char* failure_;
+    ErrorCode failure_;
 };
 
 template <class T> void appendLittleEndian(std::string& out, T value) {

@@ -10,8 +10,8 @@ namespace kivak {
 
 namespace {
 
-constexpr const char* kBadFormat = "不正なストリーム フォーマット";
-constexpr const char* kBadValue = "不正なプロパティの値です";
+constexpr ErrorCode kBadFormat = ErrorCode::BadStreamFormat;
+constexpr ErrorCode kBadValue = ErrorCode::BadPropertyValue;
 // Nesting deeper than this is no component anyone wrote; it would only exhaust the stack.
 constexpr int kMaxDepth = 64;
 
@@ -134,7 +134,7 @@ StreamValue ComponentReader::readValue() {
     case ValueTag::List:
     case ValueTag::Collection:
     default:
-        throw Error(message(kBadValue));
+        throw Error(kBadValue);
     }
     return v;
 }
@@ -227,7 +227,7 @@ void ComponentWriter::text(std::string_view path, std::string_view cp932) {
         tag(ValueTag::String);
         out_.push_back(static_cast<char>(cp932.size()));
     } else {
-        enforce(cp932.size() <= INT32_MAX, "ストリームへの書き込みエラー");
+        enforce(cp932.size() <= INT32_MAX, ErrorCode::StreamWrite);
         tag(ValueTag::LString);
         appendLittleEndian(out_, static_cast<int32_t>(cp932.size()));
     }
@@ -254,7 +254,7 @@ size_t ComponentWriter::beginBinary(std::string_view path) {
 
 void ComponentWriter::endBinary(size_t begun) {
     size_t length = out_.size() - begun;
-    enforce(length <= INT32_MAX, "ストリームへの書き込みエラー");
+    enforce(length <= INT32_MAX, ErrorCode::StreamWrite);
     std::string lengthBytes;
     appendLittleEndian(lengthBytes, static_cast<int32_t>(length));
     out_.replace(begun - 4, 4, lengthBytes);

@@ -16,10 +16,10 @@ namespace kivak {
 
 namespace {
 
-constexpr const char* kReadError = "ストリームからの読み込みエラー";
-constexpr const char* kBadValue = "不正なプロパティの値です";
-constexpr const char* kNoProperty = "プロパティが存在しません";
-constexpr const char* kBadPath = "不正なプロパティのパスです";
+constexpr ErrorCode kReadError = ErrorCode::StreamRead;
+constexpr ErrorCode kBadValue = ErrorCode::BadPropertyValue;
+constexpr ErrorCode kNoProperty = ErrorCode::NoProperty;
+constexpr ErrorCode kBadPath = ErrorCode::BadPropertyPath;
 
 using store_items::kNamedTexts;
 using store_items::kRecordFixedSize;
@@ -183,14 +183,6 @@ struct Target {
     std::vector<PaletteIcon>* palette = nullptr;
 };
 
-std::string wrapped(std::string_view owner, std::string_view path, std::string_view inner) {
-    static const std::string whileReading = text::toCp932(" の読み込み中のエラー : ");
-    std::string result;
-    result.reserve(owner.size() + path.size() + whileReading.size() + inner.size() + 1);
-    result.append(owner).append(".").append(path).append(whileReading).append(inner);
-    return result;
-}
-
 class StoreReader {
 public:
     // `sortedItemsRestored` is set once items are restored into the food list, which keeps them sorted;
@@ -231,7 +223,7 @@ private:
             try {
                 apply(resolve(properties, path));
             } catch (const Error& e) {
-                throw Error(wrapped(owner, path, e.what()));
+                throw Error(ErrorCode::WhileReading, {std::string(owner).append(".").append(path)}, e);
             }
         }
     }

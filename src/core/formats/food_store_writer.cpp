@@ -71,7 +71,7 @@ template <class Item> size_t itemBlockSize(const std::vector<Item>& items) {
 template <class Item, class ForEach> void appendItemBlock(std::string& out, const ForEach& forEach) {
     size_t textCount = 0, count = 0;
     const size_t size = itemBlockSize<Item>(forEach, textCount, count);
-    enforce(size <= INT32_MAX && count <= INT32_MAX, "ストリームへの書き込みエラー");
+    enforce(size <= INT32_MAX && count <= INT32_MAX, ErrorCode::StreamWrite);
     // The room reserved for the store is kept for what follows: a walk's block was not counted in it, and a
     // buffer of a quarter of a gigabyte grown as it fills holds its old and its new bytes at once.
     if (out.capacity() - out.size() < size) out.reserve(out.capacity() + size);

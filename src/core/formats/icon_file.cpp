@@ -17,7 +17,7 @@ namespace kivak::icon_file {
 
 namespace {
 
-constexpr const char* kInvalidIcon = "アイコンイメージが不正です";
+constexpr ErrorCode kInvalidIcon = ErrorCode::InvalidIcon;
 static_assert(kMaxSide == dib::kIconImage.maxSide, "PNG images are held to the same bound as BMP ones");
 
 constexpr std::string_view kPngSignature("\x89PNG\r\n\x1A\n", 8);
@@ -92,7 +92,7 @@ std::optional<dib::BitmapView> readBmp(const ImageEntry& entry) {
 }
 
 [[noreturn]] void invalidIcon() {
-    throw Error(message(kInvalidIcon));
+    throw Error(kInvalidIcon);
 }
 
 // Decodes candidates at most once for both cells and remembers the ones that fail. Every decoded picture is

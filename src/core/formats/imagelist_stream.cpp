@@ -10,8 +10,8 @@ namespace kivak {
 
 namespace {
 
-constexpr const char* kReadFailure = "ストリームからの ImageList データの読み込みに失敗しました";
-constexpr const char* kWriteFailure = "ストリームへの ImageList データの書き込みに失敗しました";
+constexpr ErrorCode kReadFailure = ErrorCode::ImageListRead;
+constexpr ErrorCode kWriteFailure = ErrorCode::ImageListWrite;
 
 constexpr uint16_t kVersion = 0x0101;
 constexpr int16_t kGrowthStep = 4;

@@ -9,15 +9,27 @@
 
 namespace kivak {
 
-// Why new store bytes were refused before anything was written.
+// Why new store bytes were refused before anything was written: ErrorCode::StoreTooLarge, StoreUnreadable (with
+// why the fridge would not read them as the cause) or StoreChanged (with the part as its argument).
 class StoreCheckError : public Error {
 public:
     enum Reason { TooLarge, Unreadable, Changed };
-    StoreCheckError(const std::string& cp932Message, Reason reason, size_t size, std::string part = {})
-        : Error(cp932Message), reason(reason), size(size), part(std::move(part)) {}
+    static StoreCheckError tooLarge(size_t size) {
+        return StoreCheckError(ErrorCode::StoreTooLarge, {}, TooLarge, size);
+    }
+    static StoreCheckError unreadable(size_t size, const Error& why) { return StoreCheckError(why, size); }
+    static StoreCheckError changed(size_t size, std::string part) {
+        return StoreCheckError(ErrorCode::StoreChanged, {part}, Changed, size, part);
+    }
     Reason reason;
     size_t size;      // the bytes' size
     std::string part; // for Changed: what would read back otherwise, e.g. "food 12", "the food list's columns"
+
+private:
+    StoreCheckError(ErrorCode code, std::vector<std::string> args, Reason reason, size_t size, std::string part = {})
+        : Error(code, std::move(args)), reason(reason), size(size), part(std::move(part)) {}
+    StoreCheckError(const Error& why, size_t size)
+        : Error(ErrorCode::StoreUnreadable, {}, why), reason(Unreadable), size(size) {}
 };
 
 } // namespace kivak

@@ -65,11 +65,11 @@ void FoodStoreFile::write(std::string_view bytes, const std::function<void(const
         unread_ = false;
         if (!setAside.empty() && setAsideAs) setAsideAs(setAside);
     }
-    backupFailure_.clear();
+    backupFailure_.reset();
     try {
         keepDailyCopy(path, clock_());
     } catch (const Error& e) {
-        backupFailure_ = e.what();
+        backupFailure_ = e;
     }
     writeWholeFile(path, bytes, setAside);
 }
@@ -196,8 +196,7 @@ std::string FoodStoreFile::checkedBytes(FridgeContents contents, bool onlyFoods)
     // beside its bytes.
     std::string bytes = writeFoodStore(std::move(contents), giveFreedMemoryBack);
     const size_t size = bytes.size();
-    if (size > kStoreFileLimit)
-        throw StoreCheckError("the store would be larger than the fridge reads", StoreCheckError::TooLarge, size);
+    if (size > kStoreFileLimit) throw StoreCheckError::tooLarge(size);
     const uint64_t written = Fingerprint::hashOfBytes(bytes);
     FridgeContents readBack = FridgeContents::fromLayout();
     readBack.sortColumn = sortColumn;
@@ -208,18 +207,16 @@ std::string FoodStoreFile::checkedBytes(FridgeContents contents, bool onlyFoods)
         else
             readFoodStoreGivingBack(bytes, readBack);
     } catch (const Error& e) {
-        throw StoreCheckError(e.what(), StoreCheckError::Unreadable, size);
+        throw StoreCheckError::unreadable(size, e);
     }
     if (std::string part = given.firstDifference(Fingerprint(readBack), onlyFoods); !part.empty())
-        throw StoreCheckError("the store would not read back as it was written", StoreCheckError::Changed, size,
-                              std::move(part));
+        throw StoreCheckError::changed(size, std::move(part));
     if (onlyFoods) return bytes;
     // Read back the same in every part, the contents write the same bytes again.
     bytes = std::string();
     bytes = writeFoodStore(std::move(readBack), giveFreedMemoryBack);
     if (bytes.size() != size || Fingerprint::hashOfBytes(bytes) != written)
-        throw StoreCheckError("the store would not read back as it was written", StoreCheckError::Changed, size,
-                              "the store");
+        throw StoreCheckError::changed(size, "the store");
     return bytes;
 }
 
@@ -230,8 +227,7 @@ std::string FoodStoreFile::checkedBytes(FridgeContents contents, const FoodWalk&
     const int sortColumn = contents.sortColumn;
     std::string bytes = writeFoodStore(std::move(contents), foods, giveFreedMemoryBack);
     const size_t size = bytes.size();
-    if (size > kStoreFileLimit)
-        throw StoreCheckError("the store would be larger than the fridge reads", StoreCheckError::TooLarge, size);
+    if (size > kStoreFileLimit) throw StoreCheckError::tooLarge(size);
     FridgeContents readBack = FridgeContents::fromLayout();
     readBack.sortColumn = sortColumn;
     const bool sorted = sortColumn >= foods::NameColumn && sortColumn <= foods::MemoColumn;
@@ -252,12 +248,10 @@ std::string FoodStoreFile::checkedBytes(FridgeContents contents, const FoodWalk&
             ++read;
         });
     } catch (const Error& e) {
-        throw StoreCheckError(e.what(), StoreCheckError::Unreadable, size);
+        throw StoreCheckError::unreadable(size, e);
     }
     if (differs.empty() && read != given.size()) differs = "food " + std::to_string(std::min(read, given.size()) + 1);
-    if (!differs.empty())
-        throw StoreCheckError("the store would not read back as it was written", StoreCheckError::Changed, size,
-                              std::move(differs));
+    if (!differs.empty()) throw StoreCheckError::changed(size, std::move(differs));
     return bytes;
 }
 

@@ -4,6 +4,7 @@
 // the fridge would refuse to read.
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "core/formats/food_store.h"
 #include "core/model/model.h"
 #include "core/text/clock.h"
+#include "core/text/error.h"
 
 namespace kivak {
 
@@ -40,8 +42,10 @@ public:
     // is kept in the backup folder beside it; a copy that cannot be made does not stop the write (a folder that
     // someone else planted must not keep the fridge from saving): backupFailure() then says why.
     void write(std::string_view bytes, const std::function<void(const std::string&)>& setAsideAs = {});
-    // Why the last write kept no copy of the day's first store; empty when it did or needed none.
-    const std::string& backupFailure() const { return backupFailure_; }
+    // Why the last write kept no copy of the day's first store; none when it did or needed none.
+    const std::optional<Error>& backupError() const { return backupFailure_; }
+    // The same as the fridge says it; empty when it kept one or needed none.
+    std::string backupFailure() const { return backupFailure_ ? backupFailure_->what() : std::string(); }
     // Whether the store on disk did not load whole, so that the next save moves it aside.
     bool unread() const { return unread_; }
     // Called with the store's path before anything is written or moved aside; what it throws stops the save.
@@ -65,7 +69,7 @@ private:
     Clock clock_ = now;
     std::function<void(const std::string&)> check_;
     bool unread_ = false;
-    std::string backupFailure_;
+    std::optional<Error> backupFailure_;
 };
 
 // The store's reader (formats/food_store.h) over bytes that are not needed afterwards: their pages are given

@@ -17,7 +17,7 @@ namespace kivak {
 namespace {
 
 Error cannotCreate(const std::string& path) {
-    return Error(message("ファイル %s を作成できません", text::toCp932(path)));
+    return Error(ErrorCode::CannotCreate, {text::toCp932(path)});
 }
 
 // The store's own name split at its last dot: "Foods" and ".kvk".
@@ -172,7 +172,7 @@ bool copyUnder(int folder, const std::string& name, int store, const struct stat
     if (::lseek(store, 0, SEEK_SET) != 0 || !copyBytes(store, file.fd) || ::fchmod(file.fd, mode) != 0 ||
         ::fsync(file.fd) != 0) {
         removeTemporary();
-        throw Error(message("ストリームへの書き込みエラー"));
+        throw Error(ErrorCode::StreamWrite);
     }
     int linked;
     if (temporary.empty()) {
@@ -236,7 +236,7 @@ int openStore(const std::string& storePath, struct stat& st) {
     const int fd = openFileForReading(storePath, kStoreFileLimit, size);
     if (::fstat(fd, &st) != 0) {
         ::close(fd);
-        throw FileReadError(message("ファイル %s は開けません", text::toCp932(storePath)), FileReadError::ReadFailed);
+        throw FileReadError(text::toCp932(storePath), FileReadError::ReadFailed);
     }
     return fd;
 }
@@ -314,7 +314,7 @@ std::vector<KeptStore> keptStores(const std::string& storePath) {
 std::string readKeptStore(const std::string& storePath, const std::string& name) {
     const std::string shown = backupFolderOf(storePath) + "/" + name;
     auto cannotOpen = [&shown](FileReadError::Reason reason, uint64_t size = 0) {
-        return FileReadError(message("ファイル %s は開けません", text::toCp932(shown)), reason, size);
+        return FileReadError(text::toCp932(shown), reason, size);
     };
     Parsed parsed;
     if (name.find('/') != std::string::npos || !parse(partsOf(storePath), name, parsed))

@@ -75,7 +75,7 @@ std::string temporaryName(const std::string& path) {
         if (n > 0)
             got += static_cast<size_t>(n);
         else if (errno != EINTR)
-            throw Error(message("ストリームへの書き込みエラー"));
+            throw Error(ErrorCode::StreamWrite);
     }
     static const char hex[] = "0123456789abcdef";
     std::string digits(16, '0');
@@ -119,7 +119,7 @@ bool entryAt(const std::string& path) {
 
 int openFileForReadingAt(int folder, const std::string& name, const std::string& shown, size_t limit, size_t& size) {
     auto cannotOpen = [&shown](FileReadError::Reason reason, uint64_t fileSize = 0) {
-        return FileReadError(message("ファイル %s は開けません", shownPath(shown)), reason, fileSize);
+        return FileReadError(shownPath(shown), reason, fileSize);
     };
     // Without blocking: opening a FIFO would wait for a writer that may never come, and no signal ends that
     // wait. What is opened is then checked to be a regular file before anything is read.
@@ -148,10 +148,10 @@ int openFileForReading(const std::string& path, size_t limit, size_t& size) {
     std::string target = path;
     switch (finalTarget(target)) {
     case Resolved::UntrustedLink:
-        throw FileReadError(message("ファイル %s は開けません", shownPath(path)), FileReadError::UntrustedLink);
+        throw FileReadError(shownPath(path), FileReadError::UntrustedLink);
     case Resolved::Broken:
     case Resolved::Dangling:
-        throw FileReadError(message("ファイル %s は開けません", shownPath(path)), FileReadError::BrokenLink);
+        throw FileReadError(shownPath(path), FileReadError::BrokenLink);
     case Resolved::File:
         break;
     }
@@ -165,8 +165,7 @@ size_t readOpenFile(int fd, char* data, size_t size, const std::string& shown) {
     while (done < size) {
         const ssize_t n = ::read(fd, data + done, size - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0)
-            throw FileReadError(message("ファイル %s は開けません", shownPath(shown)), FileReadError::ReadFailed);
+        if (n < 0) throw FileReadError(shownPath(shown), FileReadError::ReadFailed);
         if (n == 0) break;
         done += static_cast<size_t>(n);
     }
@@ -253,7 +252,7 @@ void writeWholeFile(const std::string& shownName, std::string_view bytes, const 
     static const bool ignoreFileSizeSignal = [] { return std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR; }();
     (void)ignoreFileSizeSignal;
     // Messages name the file as the user knows it, not where its links lead.
-    auto cannotCreate = [&shownName] { return Error(message("ファイル %s を作成できません", shownPath(shownName))); };
+    auto cannotCreate = [&shownName] { return Error(ErrorCode::CannotCreate, {shownPath(shownName)}); };
     std::string path = shownName;
     const Resolved resolved = finalTarget(path);
     if (resolved == Resolved::Broken || resolved == Resolved::Dangling) throw cannotCreate();
@@ -299,7 +298,7 @@ void writeWholeFile(const std::string& shownName, std::string_view bytes, const 
     file.fd = -1;
     if (!written || closed != 0) {
         removeTemporary();
-        throw Error(message("ストリームへの書き込みエラー"));
+        throw Error(ErrorCode::StreamWrite);
     }
     if (::rename(temporary.c_str(), path.c_str()) != 0) {
         removeTemporary();

@@ -29,13 +29,14 @@ struct Descriptor {
     }
 };
 
-// Why a file could not be read, for callers that say so in their own words; the message stays the program's
-// own "ファイル %s は開けません".
+// A file that could not be read (ErrorCode::CannotOpen, its path as the argument), with why, for callers that act
+// on it or say it in their own words.
 class FileReadError : public Error {
 public:
     enum Reason { Missing, NoPermission, NotAFile, TooLarge, UntrustedLink, BrokenLink, ReadFailed };
-    FileReadError(const std::string& cp932Message, Reason reason, uint64_t size = 0)
-        : Error(cp932Message), reason(reason), size(size) {}
+    // `cp932Path` as the fridge shows it.
+    FileReadError(std::string cp932Path, Reason reason, uint64_t size = 0)
+        : Error(ErrorCode::CannotOpen, {std::move(cp932Path)}), reason(reason), size(size) {}
     Reason reason;
     uint64_t size; // the file's size, for TooLarge
 };

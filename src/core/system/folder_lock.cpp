@@ -168,8 +168,7 @@ void FolderLock::checkSaveInto(const std::string& file) const {
         const bool same =
             ::stat(folder.c_str(), &st) == 0 &&
             std::find(folders_.begin(), folders_.end(), std::pair(st.st_dev, st.st_ino)) != folders_.end();
-        if (!same)
-            throw FolderChangedError(message("ﾌｫﾙﾀﾞ %s は起動したときのﾌｫﾙﾀﾞではありません", text::toCp932(folder)));
+        if (!same) throw FolderChangedError(text::toCp932(folder));
     }
 }
 

@@ -45,7 +45,8 @@ int openLockFolder(const std::string& place);
 // another took its name, since the lock was taken.
 class FolderChangedError : public Error {
 public:
-    using Error::Error;
+    // `cp932Folder` as the fridge shows it.
+    explicit FolderChangedError(std::string cp932Folder) : Error(ErrorCode::FolderChanged, {std::move(cp932Folder)}) {}
 };
 
 class FolderLock {

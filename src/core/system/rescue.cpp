@@ -19,7 +19,7 @@ namespace kivak {
 namespace {
 
 Error cannotCreate(const std::string& path) {
-    return Error(message("ファイル %s を作成できません", text::toCp932(path)));
+    return Error(ErrorCode::CannotCreate, {text::toCp932(path)});
 }
 
 std::string twoDigits(int value) {

@@ -58,7 +58,7 @@ StoreFileBytes::StoreFileBytes(const std::string& path) {
             capacity_ = size;
             if (size == 0) return nullptr;
             void* pages = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (pages == MAP_FAILED) throw Error(message("ファイル %s は開けません", text::toCp932(path)));
+            if (pages == MAP_FAILED) throw Error(ErrorCode::CannotOpen, {text::toCp932(path)});
             data_ = static_cast<char*>(pages);
             preferLargePages(data_, capacity_);
             return data_;

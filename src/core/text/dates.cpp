@@ -348,7 +348,7 @@ bool tryStrToDate(std::string_view s, const DateFormat& format, int thisYear, Da
 namespace {
 
 [[noreturn]] void notADate(std::string_view s) {
-    throw Error(message("'%s' は日付ではありません", s));
+    throw Error(ErrorCode::NotADate, {std::string(s)});
 }
 
 } // namespace

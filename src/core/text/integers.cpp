@@ -5,7 +5,7 @@
 namespace kivak {
 
 int32_t strToInt(std::string_view s) {
-    auto fail = [&] { return Error(message("'%s' は整数ではありません", s)); };
+    auto fail = [&] { return Error(ErrorCode::NotAnInteger, {std::string(s)}); };
     size_t i = 0;
     while (i < s.size() && s[i] == ' ')
         ++i;

@@ -74,8 +74,8 @@ void Autosaver::writeInWorker(FridgeDocument::Shape shape, uint64_t cycle) {
     try {
         document_.writeSnapshot(*snapshot, setAside);
         saved = true;
-    } catch (const std::exception& e) {
-        failure = fromCp932Bytes(e.what());
+    } catch (const std::exception&) {
+        failure = fromCp932Bytes(failureText(std::current_exception()));
     }
     // What was written is let go here, off the window's thread; what failed is kept for an ending that cannot ask
     // the document's thread.
@@ -198,8 +198,8 @@ bool Autosaver::finishFromAnyThread(std::string& failure) {
         document_.writeSnapshot(*handover_.failed, setAside);
         handover_.failed.reset();
         return true;
-    } catch (const std::exception& e) {
-        failure = e.what();
+    } catch (const std::exception&) {
+        failure = failureText(std::current_exception());
         return false;
     }
 }

@@ -28,10 +28,8 @@ template <class Change, class After> void changing(Change&& change, After&& afte
     try {
         throw;
     } catch (const FileReadError& e) {
-        if (e.reason == FileReadError::NotAFile)
-            throw Error(e.what() + message("\nこれはﾌｧｲﾙではないので､読みも書き込みもしません"));
-        if (e.reason == FileReadError::BrokenLink)
-            throw Error(e.what() + message("\nこのﾘﾝｸの先にはﾌｧｲﾙがないので､読みも書き込みもしません"));
+        if (e.reason == FileReadError::NotAFile) throw Error(ErrorCode::NoFileThere, {}, e);
+        if (e.reason == FileReadError::BrokenLink) throw Error(ErrorCode::LinkToNothing, {}, e);
         throw;
     }
 }

@@ -134,17 +134,25 @@ QString exceptionReportText(const std::string& cp932Message) {
     return fromCp932Bytes(shown);
 }
 
+std::string failureText(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const Error& e) {
+        return fridgeText(e.code(), e.args(), e.cause());
+    } catch (const std::bad_alloc&) {
+        return text::toCp932("メモリが不足しています");
+    } catch (const std::exception& e) {
+        // Messages of the standard library are ASCII, which code page 932 holds unchanged.
+        return e.what();
+    }
+}
+
 void reportCurrentException() {
     try {
         throw;
     } catch (const Abort&) {
-    } catch (const Error& e) {
-        dialogs().showExceptionReport(exceptionReportText(e.what()));
-    } catch (const std::bad_alloc&) {
-        dialogs().showExceptionReport(exceptionReportText(text::toCp932("メモリが不足しています")));
-    } catch (const std::exception& e) {
-        // Messages of the standard library are ASCII, which code page 932 holds unchanged.
-        dialogs().showExceptionReport(exceptionReportText(e.what()));
+    } catch (const std::exception&) {
+        dialogs().showExceptionReport(exceptionReportText(failureText(std::current_exception())));
     }
 }
 

@@ -2,6 +2,7 @@
 // What the windows need of an application object: the title, message boxes behind one interface that
 // tests can record and answer, and the standard report of an exception that escaped a handler.
 #include <QString>
+#include <exception>
 #include <functional>
 #include <string>
 #include <utility>
@@ -39,6 +40,10 @@ bool boxesHeldBack();
 // The report's text: the message plus "." when it is not empty and its last byte (code page 932) sorts
 // after "." in byte order.
 QString exceptionReportText(const std::string& cp932Message);
+
+// The fridge's words for a failure, code page 932: what its boxes and its lines on standard error say. The one
+// place a failure becomes text.
+std::string failureText(const std::exception_ptr& failure);
 
 // Shows a caught exception with the standard report (an Abort stays silent). Call only inside a catch.
 void reportCurrentException();

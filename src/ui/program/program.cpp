@@ -217,8 +217,9 @@ bool Program::saveOrRescue() {
         tell(std::string("保存できませんでした: ") + fromCp932Bytes(failure).toStdString());
         try {
             tell("保存する内容を " + autosaver_->rescueFailed() + " に書き出しました｡");
-        } catch (const std::exception& rescueFailure) {
-            tell(std::string("書き出せませんでした: ") + fromCp932Bytes(rescueFailure.what()).toStdString());
+        } catch (const std::exception&) {
+            tell(std::string("書き出せませんでした: ") +
+                 fromCp932Bytes(failureText(std::current_exception())).toStdString());
         }
         return false;
     }
@@ -226,12 +227,14 @@ bool Program::saveOrRescue() {
     try {
         saveAllNow(false);
         saved = true;
-    } catch (const std::exception& failure) {
-        tell(std::string("保存できませんでした: ") + fromCp932Bytes(failure.what()).toStdString());
+    } catch (const std::exception&) {
+        tell(std::string("保存できませんでした: ") +
+             fromCp932Bytes(failureText(std::current_exception())).toStdString());
         try {
             tell("保存する内容を " + document_->rescue() + " に書き出しました｡");
-        } catch (const std::exception& rescueFailure) {
-            tell(std::string("書き出せませんでした: ") + fromCp932Bytes(rescueFailure.what()).toStdString());
+        } catch (const std::exception&) {
+            tell(std::string("書き出せませんでした: ") +
+                 fromCp932Bytes(failureText(std::current_exception())).toStdString());
         }
     }
     if (autosaver_) autosaver_->stop();

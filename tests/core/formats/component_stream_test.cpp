@@ -11,6 +11,7 @@ using namespace kivak::testing_util;
 namespace {
 
 constexpr const char* kReadError = "ストリームからの読み込みエラー";
+constexpr ErrorCode kReadFailure = ErrorCode::StreamRead;
 
 std::string written(void (*write)(ComponentWriter&)) {
     ComponentWriter w;
@@ -20,7 +21,7 @@ std::string written(void (*write)(ComponentWriter&)) {
 
 // Reads one value out of `input` and checks that it used every byte.
 StreamValue readOne(const std::string& input) {
-    ByteCursor cursor(input, kReadError);
+    ByteCursor cursor(input, kReadFailure);
     ComponentReader reader(cursor);
     StreamValue v = reader.readValue();
     EXPECT_TRUE(cursor.atEnd());
@@ -156,7 +157,7 @@ TEST(ComponentReader, ReadsEveryValueTag) {
         EXPECT_DOUBLE_EQ(v.real, c.real) << static_cast<int>(c.tag);
         EXPECT_EQ(v.bytes, c.text) << static_cast<int>(c.tag);
         // Every value can also be skipped without interpreting it.
-        ByteCursor cursor(c.encoded, kReadError);
+        ByteCursor cursor(c.encoded, kReadFailure);
         ComponentReader(cursor).skipValue();
         EXPECT_TRUE(cursor.atEnd());
     }
@@ -185,11 +186,11 @@ TEST(ComponentReader, RejectsShortValuesUnknownTagsAndBadSignatures) {
         EXPECT_EQ(errorOf([&] { readOne(c.input); }), c.message) << testing::PrintToString(c.input);
 
     for (std::string input : {std::string("TPF1"), std::string("XPF0....")}) {
-        ByteCursor cursor(input, kReadError);
+        ByteCursor cursor(input, kReadFailure);
         EXPECT_EQ(errorOf([&] { ComponentReader(cursor).readSignature(); }), "不正なストリーム フォーマット");
     }
     std::string cut = "TP";
-    ByteCursor cursor(cut, kReadError);
+    ByteCursor cursor(cut, kReadFailure);
     EXPECT_EQ(errorOf([&] { ComponentReader(cursor).readSignature(); }), kReadError);
 }
 
@@ -201,19 +202,19 @@ TEST(ComponentReader, SkipsPrefixesNestedValuesAndChildObjects) {
                         bytes({0}) +                                       // end of entries
                         bytes({0xF1, 1, 'G', 1, 'g', 0, 0}) +              // one grandchild, prefix without integer
                         bytes({0});                                        // end of children
-    ByteCursor cursor(input, kReadError);
+    ByteCursor cursor(input, kReadFailure);
     ComponentReader reader(cursor);
     reader.skipComponent();
     EXPECT_TRUE(cursor.atEnd());
 
     // A prefix whose flag promises an integer and holds something else.
     std::string badPrefix = bytes({0xF2, 6, 0});
-    ByteCursor badCursor(badPrefix, kReadError);
+    ByteCursor badCursor(badPrefix, kReadFailure);
     EXPECT_EQ(errorOf([&] { ComponentReader(badCursor).skipPrefix(); }), "不正なプロパティの値です");
 
     // Nesting without end cannot exhaust the stack.
     std::string deep(100000, '\x01');
-    ByteCursor deepCursor(deep, kReadError);
+    ByteCursor deepCursor(deep, kReadFailure);
     EXPECT_EQ(errorOf([&] { ComponentReader(deepCursor).skipValue(); }), "不正なプロパティの値です");
 }
 

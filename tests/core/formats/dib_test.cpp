@@ -11,6 +11,7 @@ using namespace kivak::testing_util;
 namespace {
 
 const char* const kInvalidIcon = "アイコンイメージが不正です";
+constexpr ErrorCode kInvalidIconFailure = ErrorCode::InvalidIcon;
 
 // A picture as icon files hold it, written field by field: information header (masks inside it when it is
 // longer than 40 bytes, else after it), colour table, rows and AND mask rows.
@@ -39,7 +40,7 @@ struct IconDib {
 
 Image iconImage(const IconDib& dib) {
     std::string bytes = dib.bytes();
-    ByteCursor in(bytes, kInvalidIcon);
+    ByteCursor in(bytes, kInvalidIconFailure);
     return dib::BitmapView::read(in, dib::kIconImage).toImage();
 }
 
@@ -55,7 +56,7 @@ TEST(Dib, MaskedChannelsRoundInBmpFilesAndTruncateInIcons) {
     EXPECT_EQ(iconImage(icon).pixels, std::vector<uint32_t>{0xFF8300FF});
 
     std::string file = "BM" + le(uint32_t{54}, uint32_t{0}, uint32_t{54}) + IconDib{1, 1, 16, pixel}.bytes();
-    ByteCursor in(file, kInvalidIcon);
+    ByteCursor in(file, kInvalidIconFailure);
     uint32_t decoded = 0;
     dib::BitmapView::read(in).decodeRow(0, 0, 1, &decoded);
     EXPECT_EQ(decoded, 0xFF8400FF);

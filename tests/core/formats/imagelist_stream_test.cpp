@@ -186,7 +186,8 @@ TEST(ImageListStream, ASoftShadowIsMaskedUnderHalfOpacityAndKeepsItsAlpha) {
     list.images = {box};
     const std::string stream = imageListStream(list);
     // Four cells to a row, as many rows as the capacity needs; the image in the top left cell.
-    const auto height = static_cast<size_t>(ByteCursor(stream.substr(28 + 14 + 8, 4), "").read<int32_t>());
+    const auto height =
+        static_cast<size_t>(ByteCursor(stream.substr(28 + 14 + 8, 4), ErrorCode::ImageListRead).read<int32_t>());
     const size_t colourBytes = 128 * 4 * height;
     int masked = 0, softMasked = 0;
     for (int y = 0; y < 32; ++y)

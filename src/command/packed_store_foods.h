@@ -1,5 +1,5 @@
 #pragma once
-// The foods of a restore, packed as they are read.
+// Foods with everything the store keeps of each, packed as they are read.
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -12,15 +12,18 @@
 
 namespace kivak::command {
 
-// An export's foods as read, packed one after another with what the store keeps of each (its texts as the store
-// holds them, or the dates still to be written as texts): millions of small foods take little more than their
-// texts, where Food values would take several times the store. The foods are made one at a time as they are walked.
-class RestoredFoods {
+// Foods packed one after another with what the store keeps of each (its texts as the store holds them, or the
+// dates still to be written as texts): an export's as it is read, or a store's own while foods are added among
+// them. Millions of small foods take little more than their texts, where Food values would take several times the
+// store. The foods are made one at a time as they are walked.
+class PackedStoreFoods {
 public:
     // A food, and what of it is still to be written once the store's date format is known: a date to write as its
     // text in place of the food's own (-1 for no best-before date), its status to work out as of today.
     void push_back(const Food& food, std::optional<DateValue> purchase, std::optional<DateValue> bestBefore,
                    bool statusToWorkOut);
+    // A food with nothing still to be written.
+    void push_back(const Food& food) { push_back(food, std::nullopt, std::nullopt, false); }
     size_t size() const { return count_; }
     // Whether any food has something still to be written.
     bool pending() const { return pending_; }
@@ -28,7 +31,7 @@ public:
     bool eachDateText(const std::function<bool(const std::string&)>& each) const;
     // What is still to be written is written as `written` writes dates, as of its clock.
     void writeAs(const DateContext& written) { written_ = written; }
-    // In the export's order, each made as it is reached; must outlive the walk.
+    // In the order they were given, each made as it is reached; must outlive the walk.
     void operator()(const FoodSink& visit) const;
 
 private:

@@ -1,4 +1,4 @@
-#include "restored_foods.h"
+#include "packed_store_foods.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -69,8 +69,8 @@ void unpack(const char*& in, Unpacked& out) {
 
 } // namespace
 
-void RestoredFoods::push_back(const Food& food, std::optional<DateValue> purchase, std::optional<DateValue> bestBefore,
-                              bool statusToWorkOut) {
+void PackedStoreFoods::push_back(const Food& food, std::optional<DateValue> purchase,
+                                 std::optional<DateValue> bestBefore, bool statusToWorkOut) {
     const StoredExtras& extras = *food.stored;
     const bool hasExtras = !(food.stored == KeptExtras());
     std::string& out = record_;
@@ -104,7 +104,7 @@ void RestoredFoods::push_back(const Food& food, std::optional<DateValue> purchas
     pending_ = pending_ || purchase || bestBefore || statusToWorkOut;
 }
 
-void RestoredFoods::append(const std::string& record) {
+void PackedStoreFoods::append(const std::string& record) {
     if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < record.size()) {
         blocks_.emplace_back();
         blocks_.back().reserve(std::max(kRestoredBlock, record.size()));
@@ -112,7 +112,7 @@ void RestoredFoods::append(const std::string& record) {
     blocks_.back() += record;
 }
 
-template <class Each> bool RestoredFoods::forEach(Each&& each) const {
+template <class Each> bool PackedStoreFoods::forEach(Each&& each) const {
     Unpacked food;
     for (const std::string& block : blocks_)
         for (const char* in = block.data(); in != block.data() + block.size();) {
@@ -122,7 +122,7 @@ template <class Each> bool RestoredFoods::forEach(Each&& each) const {
     return true;
 }
 
-bool RestoredFoods::eachDateText(const std::function<bool(const std::string&)>& each) const {
+bool PackedStoreFoods::eachDateText(const std::function<bool(const std::string&)>& each) const {
     return forEach([&each](const Unpacked& food) {
         for (const std::string* text : {&food.food.purchaseText, &food.food.bestBeforeText})
             if (*text != foods::kNoDate && !text->empty() && !each(*text)) return false;
@@ -130,7 +130,7 @@ bool RestoredFoods::eachDateText(const std::function<bool(const std::string&)>& 
     });
 }
 
-void RestoredFoods::operator()(const FoodSink& visit) const {
+void PackedStoreFoods::operator()(const FoodSink& visit) const {
     forEach([&](Unpacked& food) {
         if (food.purchase || food.bestBefore || food.statusToWorkOut) {
             const DateContext& written = *written_;
