@@ -6,6 +6,8 @@
 # Last, a store of 100,000 foods and 1,000 icons against an empty one, alternately, saved in name order (as the
 # program saves it) and in random order: the fridge visible on the screen at most 30 ms later than with the empty
 # store, the start-up notices due at most 250 ms later, and at most three times the store's size more peak memory.
+# Then a store of 5.8 million foods of one letter (made by zumelto-foods, looked for beside kivak): the fridge's
+# peak memory once the foods are in, above the empty folder's, within three times the store with a fifth to spare.
 #
 # Usage: bench/startup.sh path/to/kivak [runs]     (kivak_first_paint and minimal_qt are looked for beside
 # kivak, and bench_store, which writes the large store; `make bench` builds all four). kivak_first_paint is kivak ended from outside at its first paint, and
@@ -172,6 +174,49 @@ for order in sorted random; do
     added "$order" "start-up notices due" 2 ms 250
     added "$order" "peak resident (VmHWM)" 3 kB $((3 * store_kb))
 done
+
+# Many small foods: 5.8 million foods of one letter, near the fridge's 256 MiB, made by the command's CSV import as
+# bench/command.sh makes them. The fridge's start on it against the same fridge in the empty folder, one run each:
+# the peak resident once the foods are in, as a multiple of the store, within three times with a fifth to spare.
+command=$(dirname "$program")/zumelto-foods
+if [ -x "$command" ]; then
+    mkdir small
+    cp kivak_first_paint small/
+    awk 'BEGIN {
+        print "name,purchase,best-before,memo"
+        for (i = 0; i < 5800000; ++i) printf "%c,2026-12-01,,\n", 97 + i % 1000 % 26
+    }' >small-foods.csv
+    "$command" --folder small import small-foods.csv >/dev/null 2>&1
+    rm small-foods.csv
+    small_kb=$(($(stat -c %s small/Foods.kvk) / 1024))
+    # Reading 5.8 million foods takes seconds, not milliseconds: the notices are waited for up to five minutes.
+    until_notices() {
+        rm -f Kivak.ini run.out
+        ./kivak_first_paint --until-notices >run.out 2>/dev/null &
+        pid=$!
+        for _ in $(seq 3000); do
+            grep -q '^notices' run.out && break
+            sleep 0.1
+        done
+        grep -q '^notices' run.out || echo "no notices from the fridge on $(basename "$PWD")" >&2
+        awk '/VmHWM/ {print $2}' /proc/"$pid"/status
+        kill -KILL "$pid"
+        wait "$pid" 2>/dev/null || true
+        pid=
+    }
+    empty_hwm=$(cd empty && until_notices)
+    small_hwm=$(cd small && until_notices)
+    awk -v s="$small_hwm" -v e="$empty_hwm" -v k="$small_kb" 'BEGIN {
+        added = s - e
+        printf "Store of 5.8 million small foods (%d kB), one run each:\n", k
+        printf "  %-24s small %9d kB   empty %9d kB   +%d kB (%.2fx)  %s +%d kB%s\n", "peak resident (VmHWM)",
+            s, e, added, added / k, (added <= 3 * k) ? "within" : "OVER", 3 * k,
+            (added <= 2.4 * k) ? ", a fifth to spare" : ((added <= 3 * k) ? ", NOT a fifth to spare" : "")
+    }'
+    rm -r small
+else
+    echo "no $command: the start on a store of many small foods is not measured"
+fi
 
 # Saving as you go: the fridge dragged (its place is written about a second later, off the window's thread),
 # then idle. Once written, nothing may wake it (no timer, no thread left), and its resident memory stays what it

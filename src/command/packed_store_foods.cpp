@@ -124,8 +124,8 @@ template <class Each> bool PackedStoreFoods::forEach(Each&& each) const {
 
 bool PackedStoreFoods::eachDateText(const std::function<bool(const std::string&)>& each) const {
     return forEach([&each](const Unpacked& food) {
-        for (const std::string* text : {&food.food.purchaseText, &food.food.bestBeforeText})
-            if (*text != foods::kNoDate && !text->empty() && !each(*text)) return false;
+        for (const SmallText* text : {&food.food.purchaseText, &food.food.bestBeforeText})
+            if (*text != foods::kNoDate && !text->empty() && !each(text->str())) return false;
         return true;
     });
 }

@@ -20,7 +20,7 @@ DateContext readingDates(const StoreFoods& store, const Clock& clock) {
     // Only foods with a date text the caller's format does not read can change the choice: only they are kept.
     std::vector<Food> unread;
     store.forEachFood([&](const Food& food) {
-        for (const std::string* text : {&food.purchaseText, &food.bestBeforeText}) {
+        for (const SmallText* text : {&food.purchaseText, &food.bestBeforeText}) {
             DateValue value;
             if (*text != foods::kNoDate && !text->empty() && !tryStrToDate(*text, dates.format, thisYear, value) &&
                 !readYearFirst(*text, value)) {

@@ -21,7 +21,7 @@ namespace {
 // the next, so a text comes back whole when each of its characters comes back alone: each character is converted
 // once, its answer kept for the rest of the list (a long list repeats few characters). A character that does not
 // come back alone leaves the answer to the whole text's conversion.
-bool comesBackTheSame(const std::string& cp932, const std::string& converted) {
+bool comesBackTheSame(std::string_view cp932, const std::string& converted) {
     if (std::all_of(cp932.begin(), cp932.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
         return true;
     // By a character's one or two bytes: 0 not yet known, 1 comes back, 2 not alone.
@@ -34,7 +34,7 @@ bool comesBackTheSame(const std::string& cp932, const std::string& converted) {
         if (state == 0) {
             // One character in, one character out, and the same bytes back: the whole text's conversion takes
             // these bytes as the same one character.
-            const std::string character = cp932.substr(i, length);
+            const std::string character(cp932.substr(i, length));
             const std::u16string wide = text::cp932ToUtf16(character);
             state = wide.size() == 1 && text::utf16ToCp932(wide) == character ? 1 : 2;
         }
@@ -47,7 +47,7 @@ bool comesBackTheSame(const std::string& cp932, const std::string& converted) {
 // A text as JSON: UTF-8 when it comes back to the same bytes, else {"cp932": "hex"} (bytes that are no character,
 // or one of the characters the code page holds twice, whose second form UTF-8 would turn into the first).
 // `converted` is utf8(cp932), for a caller that has it already.
-void writeText(json::Writer& out, const std::string& cp932, const std::string& converted) {
+void writeText(json::Writer& out, std::string_view cp932, const std::string& converted) {
     if (!comesBackTheSame(cp932, converted)) {
         static const char hex[] = "0123456789abcdef";
         std::string digits;
@@ -61,7 +61,7 @@ void writeText(json::Writer& out, const std::string& cp932, const std::string& c
     out.string(converted);
 }
 
-void writeText(json::Writer& out, const std::string& cp932) {
+void writeText(json::Writer& out, std::string_view cp932) {
     writeText(out, cp932, utf8(cp932));
 }
 

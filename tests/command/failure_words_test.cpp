@@ -1,4 +1,4 @@
-// Each failure of the core in the fridge's words and in the command's, and how the command ends on each failure.
+// Each failure of the core in the command's words, and how the command ends on each failure.
 #include <gtest/gtest.h>
 
 #include <new>
@@ -18,81 +18,38 @@ namespace {
 struct Words {
     ErrorCode code;
     std::vector<std::string> args; // UTF-8 here, code page 932 in the error
-    bool caused;                   // wraps "'x' は整数ではありません"
-    const char* fridge;            // UTF-8
+    bool caused;                   // wraps NotAnInteger("x")
     const char* command;
 };
 
 // One row per code, in the order of the codes: a code added without its words here fails the first check.
 const Words kWords[] = {
-    {ErrorCode::NotAnInteger, {"ten"}, false, "'ten' は整数ではありません", "'ten' is not a whole number"},
-    {ErrorCode::NotADate, {"12/19/2026"}, false, "'12/19/2026' は日付ではありません", "'12/19/2026' is not a date"},
-    {ErrorCode::StreamRead,
-     {},
-     false,
-     "ストリームからの読み込みエラー",
-     "its stream ends too soon or breaks its rules"},
-    {ErrorCode::StreamWrite, {}, false, "ストリームへの書き込みエラー", "a stream could not be written whole"},
-    {ErrorCode::BadStreamFormat, {}, false, "不正なストリーム フォーマット", "it is not a stream of the fridge's form"},
-    {ErrorCode::BadPropertyValue, {}, false, "不正なプロパティの値です", "a property's value is not valid"},
-    {ErrorCode::NoProperty, {}, false, "プロパティが存在しません", "a property that does not exist"},
-    {ErrorCode::BadPropertyPath, {}, false, "不正なプロパティのパスです", "a property's path is not valid"},
-    {ErrorCode::ImageListRead,
-     {},
-     false,
-     "ストリームからの ImageList データの読み込みに失敗しました",
-     "an image list's data could not be read from the stream"},
-    {ErrorCode::ImageListWrite,
-     {},
-     false,
-     "ストリームへの ImageList データの書き込みに失敗しました",
-     "an image list's data could not be written to the stream"},
-    {ErrorCode::InvalidIcon, {}, false, "アイコンイメージが不正です", "the icon's image is not valid"},
-    {ErrorCode::CannotOpen,
-     {"/home/たろう/Foods.kvk"},
-     false,
-     "ファイル /home/たろう/Foods.kvk は開けません",
-     "cannot open the file /home/たろう/Foods.kvk"},
-    {ErrorCode::CannotCreate,
-     {"/tmp/Kivak.ini"},
-     false,
-     "ファイル /tmp/Kivak.ini を作成できません",
-     "cannot create the file /tmp/Kivak.ini"},
-    {ErrorCode::FolderChanged,
-     {"/home/u/fridge/"},
-     false,
-     "ﾌｫﾙﾀﾞ /home/u/fridge/ は起動したときのﾌｫﾙﾀﾞではありません",
-     "the folder /home/u/fridge/ is no longer the one it was"},
+    {ErrorCode::NotAnInteger, {"ten"}, false, "'ten' is not a whole number"},
+    {ErrorCode::NotADate, {"12/19/2026"}, false, "'12/19/2026' is not a date"},
+    {ErrorCode::StreamRead, {}, false, "its stream ends too soon or breaks its rules"},
+    {ErrorCode::StreamWrite, {}, false, "a stream could not be written whole"},
+    {ErrorCode::BadStreamFormat, {}, false, "it is not a stream of the fridge's form"},
+    {ErrorCode::BadPropertyValue, {}, false, "a property's value is not valid"},
+    {ErrorCode::NoProperty, {}, false, "a property that does not exist"},
+    {ErrorCode::BadPropertyPath, {}, false, "a property's path is not valid"},
+    {ErrorCode::ImageListRead, {}, false, "an image list's data could not be read from the stream"},
+    {ErrorCode::ImageListWrite, {}, false, "an image list's data could not be written to the stream"},
+    {ErrorCode::InvalidIcon, {}, false, "the icon's image is not valid"},
+    {ErrorCode::CannotOpen, {"/home/たろう/Foods.kvk"}, false, "cannot open the file /home/たろう/Foods.kvk"},
+    {ErrorCode::CannotCreate, {"/tmp/Kivak.ini"}, false, "cannot create the file /tmp/Kivak.ini"},
+    {ErrorCode::FolderChanged, {"/home/u/fridge/"}, false, "the folder /home/u/fridge/ is no longer the one it was"},
     {ErrorCode::WhileReading,
      {"FoodList.ListView1.Items.Data"},
      true,
-     "FoodList.ListView1.Items.Data の読み込み中のエラー : 'x' は整数ではありません",
      "while reading FoodList.ListView1.Items.Data: 'x' is not a whole number"},
-    {ErrorCode::NoFileThere,
-     {},
-     true,
-     "'x' は整数ではありません\nこれはﾌｧｲﾙではないので､読みも書き込みもしません",
-     "'x' is not a whole number: it is no file, so it is neither read nor written"},
+    {ErrorCode::NoFileThere, {}, true, "'x' is not a whole number: it is no file, so it is neither read nor written"},
     {ErrorCode::LinkToNothing,
      {},
      true,
-     "'x' は整数ではありません\nこのﾘﾝｸの先にはﾌｧｲﾙがないので､読みも書き込みもしません",
      "'x' is not a whole number: the link leads to no file, so it is neither read nor written"},
-    {ErrorCode::StoreTooLarge,
-     {},
-     false,
-     "食品ﾘｽﾄが大きすぎて冷蔵庫では読み込めません",
-     "the store would be larger than the fridge reads"},
-    {ErrorCode::StoreUnreadable,
-     {},
-     true,
-     "書き込む食品ﾘｽﾄを冷蔵庫が読み込めません: 'x' は整数ではありません",
-     "the fridge could not read the store: 'x' is not a whole number"},
-    {ErrorCode::StoreChanged,
-     {"food 12"},
-     false,
-     "food 12 が書き込んだとおりには読み込めません",
-     "food 12 would not read back as it was written"},
+    {ErrorCode::StoreTooLarge, {}, false, "the store would be larger than the fridge reads"},
+    {ErrorCode::StoreUnreadable, {}, true, "the fridge could not read the store: 'x' is not a whole number"},
+    {ErrorCode::StoreChanged, {"food 12"}, false, "food 12 would not read back as it was written"},
 };
 
 Error made(const Words& row) {
@@ -103,25 +60,23 @@ Error made(const Words& row) {
     return Error(row.code, args, Error(ErrorCode::NotAnInteger, {"x"}));
 }
 
-TEST(FailureWords, EveryCodeHasItsOwnTextInTheFridgeAndInTheCommand) {
+TEST(FailureWords, EveryCodeHasItsOwnTextInTheCommand) {
     ASSERT_EQ(std::size(kWords), kivak::kErrorCodeCount);
-    std::set<std::string> fridgeTexts, commandTexts;
+    std::set<std::string> commandTexts;
     for (size_t i = 0; i < std::size(kWords); ++i) {
         const Words& row = kWords[i];
         ASSERT_EQ(static_cast<size_t>(row.code), i) << "the rows follow the codes";
         const Error error = made(row);
-        // The fridge's bytes are its code page 932 texts, the box and the tests' fixtures hold them so.
-        EXPECT_EQ(error.what(), kivak::text::toCp932(row.fridge)) << i;
-        EXPECT_EQ(kivak::command::inEnglish(error), row.command) << i;
+        const std::string said = kivak::command::inEnglish(error);
+        EXPECT_EQ(said, row.command) << i;
+        EXPECT_FALSE(said.empty()) << i;
         // No two codes may fall back on one text: each says what went wrong.
-        EXPECT_TRUE(fridgeTexts.insert(row.fridge).second) << row.fridge;
         EXPECT_TRUE(commandTexts.insert(row.command).second) << row.command;
     }
 }
 
 TEST(FailureWords, AnArgumentIsNeverReadAsAPatternAndATerminalSeesNoControlCharacter) {
     const Error error(ErrorCode::NotADate, {"%s\x1b[2J"});
-    EXPECT_EQ(kivak::text::fromCp932(error.what()), "'%s\x1b[2J' は日付ではありません");
     EXPECT_EQ(kivak::command::inEnglish(error), "'%s\\x1b[2J' is not a date");
 }
 

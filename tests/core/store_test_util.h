@@ -27,7 +27,8 @@ template <class... T> std::string le(T... values) {
     return out;
 }
 
-// The UTF-8 message of the program's error the action throws, or "(no error)".
+// What the action throws, as the core describes it in UTF-8 (its code, arguments and cause: no front end's words),
+// or "(no error)".
 inline std::string errorOf(const std::function<void()>& action) {
     try {
         action();

@@ -26,7 +26,7 @@ protected:
         readFoodStore(std::string_view(readFile("Foods.kvk").constData(), size_t(readFile("Foods.kvk").size())), read);
         std::vector<std::string> names;
         for (const Food& food : read.foods)
-            names.push_back(food.name);
+            names.push_back(food.name.str());
         return names;
     }
     // Runs the event loop until the autosaver has nothing more to do.

@@ -40,7 +40,7 @@ inline Food foodEntry(const std::string& name, const std::string& purchase = "20
 
 // The purchase text, the best-before text and the memo, as the list shows them.
 inline std::vector<std::string> textsOf(const Food& food) {
-    return {food.purchaseText, food.bestBeforeText, food.memo};
+    return {food.purchaseText.str(), food.bestBeforeText.str(), food.memo.str()};
 }
 
 // The colour of palette icon i: distinct per icon, so a picture tells which icon it is.

@@ -463,7 +463,7 @@ TEST_F(FoodListTest, NamesStandInWindowsOrderUnderAnyLocale) {
     auto expectWindowsOrder = [&](const char* when) {
         std::vector<int> places;
         for (const Food& food : document->foods())
-            places.push_back(placeOf.at(food.name));
+            places.push_back(placeOf.at(food.name.str()));
         EXPECT_EQ(places.size(), names.size()) << when;
         EXPECT_TRUE(std::is_sorted(places.begin(), places.end())) << when;
         const QModelIndex first = part<QTreeView>(list, "ListView1")->model()->index(0, 0);

@@ -13,6 +13,7 @@
 #include "food_list_fixture.h"
 #include "ui/document/fridge_document.h"
 #include "ui/models/food_models.h"
+#include "ui/platform/failure_words.h"
 
 namespace kivak::test {
 namespace {
@@ -190,6 +191,15 @@ TEST_F(DocumentTest, AStoreThatDidNotLoadWholeIsSetAsideOnTheFirstSaveOnly) {
     EXPECT_EQ(QDir(dir.path()).entryList({"Foods.kvk.*"}, QDir::Files).size(), 1);
 }
 
+// The autosaver tells this on standard error as the fridge says it.
+TEST_F(DocumentTest, WhyNoCopyOfTheDaysStoreWasKeptIsToldInTheFridgesWords) {
+    writeStore(stateWith({foodEntry("a")}));
+    document.loadFoods();
+    writeFile("backups", "a file where the copies go");
+    document.saveFoods();
+    EXPECT_EQ(text::fromCp932(document.backupFailure()), "ファイル " + folder() + "backups を作成できません");
+}
+
 TEST_F(DocumentTest, TheRescueCopyIsByteForByteWhatASaveWrites) {
     writeFile("Kivak.ini", "DefFood0=tea\r\nLeft=1\r\nTop=2\r\nother=line\r\n");
     writeStore(stateWith({foodEntry("b"), foodEntry("a")}, 2));
@@ -314,7 +324,7 @@ TEST_F(DocumentTest, AStoreWrittenUnderAnotherLocaleReadsInItsOwnFormat) {
     document.recomputeStatuses();
     std::vector<std::string> bestBefore;
     for (const Food& food : document.foods())
-        bestBefore.push_back(food.bestBeforeText);
+        bestBefore.push_back(food.bestBeforeText.str());
     EXPECT_EQ(bestBefore, (std::vector<std::string>{"2026/12/24", "-----", "2026/12/01"}));
     const FoodFields fields = document.fieldsOf(1);
     EXPECT_EQ(fields.purchase, encodeDate(2027, 1, 5));
@@ -333,7 +343,7 @@ TEST_F(DocumentTest, AStoreWrittenUnderAnotherLocaleReadsInItsOwnFormat) {
         document.recomputeStatuses();
         FAIL() << "no error";
     } catch (const Error& e) {
-        EXPECT_EQ(text::fromCp932(e.what()), "'soon' は日付ではありません");
+        EXPECT_EQ(text::fromCp932(ui::fridgeText(e)), "'soon' は日付ではありません");
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "../core/icon_fixture_checks.h"
 #include "core/text/error.h"
+#include "ui/platform/failure_words.h"
 #include "ui/platform/icon_loader.h"
 
 namespace kivak::ui {
@@ -74,7 +75,7 @@ std::string errorOf(const std::function<void()>& load) {
     try {
         load();
     } catch (const kivak::Error& e) {
-        return e.what();
+        return fridgeText(e);
     }
     return "(no error)";
 }

@@ -283,7 +283,7 @@ protected:
     QStringList foodRow(size_t index) const {
         const kivak::Food& food = document->foods().at(index);
         QStringList row{kivak::ui::fromCp932Bytes(food.name)};
-        for (const std::string* text : {&food.purchaseText, &food.bestBeforeText, &food.memo})
+        for (const SmallText* text : {&food.purchaseText, &food.bestBeforeText, &food.memo})
             row << kivak::ui::fromCp932Bytes(*text);
         return row;
     }

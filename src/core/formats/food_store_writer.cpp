@@ -24,20 +24,20 @@ constexpr std::string_view kPaletteLargeImages = "FoodList.ImageList2";
 // An image list's size when the layout leaves it at its default.
 constexpr int32_t kDefaultImageSize = 16;
 
-template <class Item> const std::string& storedCaption(const Item& item) {
+template <class Item> std::string_view storedCaption(const Item& item) {
     return Record<Item>::caption(item);
 }
 template <class Item, class Visit> void forEachStoredText(const Item& item, Visit&& visit) {
     const auto named = Record<Item>::namedTexts(item);
     for (size_t i = 0; i < Record<Item>::heldTexts(item); ++i)
-        visit(*named[i]);
+        visit(std::string_view(*named[i]));
     for (const std::string& text : item.stored->moreTexts)
-        visit(text);
+        visit(std::string_view(text));
 }
 
 template <class Item> size_t itemSize(const Item& item, size_t& textCount) {
     size_t size = kRecordFixedSize + cutToShortString(storedCaption(item)).size();
-    forEachStoredText(item, [&](const std::string& text) {
+    forEachStoredText(item, [&](std::string_view text) {
         size += kSubTextFixedSize + cutToShortString(text).size();
         ++textCount;
     });
@@ -84,7 +84,7 @@ template <class Item, class ForEach> void appendItemBlock(std::string& out, cons
     appendLittleEndian(out, static_cast<int32_t>(count));
     forEach([&](const Item& item) {
         int32_t texts = 0;
-        forEachStoredText(item, [&texts](const std::string&) { ++texts; });
+        forEachStoredText(item, [&texts](std::string_view) { ++texts; });
         appendLittleEndian(out, Record<Item>::image(item));
         appendLittleEndian(out, Record<Item>::state(item));
         appendLittleEndian(out, item.stored->overlay);

@@ -48,8 +48,7 @@ std::vector<size_t> normalizedSelection(std::vector<size_t> indexes, size_t coun
     return indexes;
 }
 
-const std::string& columnText(const Food& food, int column) {
-    static const std::string none;
+std::string_view columnText(const Food& food, int column) {
     switch (column) {
     case NameColumn:
         return food.name;
@@ -60,7 +59,7 @@ const std::string& columnText(const Food& food, int column) {
     case MemoColumn:
         return food.memo;
     default:
-        return none;
+        return {};
     }
 }
 
@@ -110,7 +109,8 @@ DateValue bestBeforeIn(const Food& food, const DateContext& dates, int thisYear)
 
 FoodFields fieldsOf(const Food& food, const DateContext& dates) {
     const int thisYear = dates.thisYear();
-    return {food.name, dates.read(food.purchaseText, thisYear), bestBeforeIn(food, dates, thisYear), food.memo};
+    return {food.name.str(), dates.read(food.purchaseText, thisYear), bestBeforeIn(food, dates, thisYear),
+            food.memo.str()};
 }
 
 DateValue bestBeforeOf(const Food& food, const DateContext& dates) {
@@ -130,7 +130,7 @@ bool recomputeAll(std::vector<Food>& foods, const DateContext& dates) {
     for (Food& food : foods) {
         const int32_t status = food.status;
         const int32_t textsHeld = food.textsHeld;
-        const std::string text = food.bestBeforeText;
+        const SmallText text = food.bestBeforeText;
         setBestBeforeAt(food, bestBeforeIn(food, dates, thisYear), dates, today);
         changed = changed || food.status != status || food.textsHeld != textsHeld || food.bestBeforeText != text;
     }
@@ -141,8 +141,8 @@ namespace {
 
 template <class Each> bool everyDateText(const std::vector<Food>& foods, Each&& each) {
     for (const Food& food : foods)
-        for (const std::string* text : {&food.purchaseText, &food.bestBeforeText})
-            if (*text != kNoDate && !text->empty() && !each(*text)) return false;
+        for (const SmallText* text : {&food.purchaseText, &food.bestBeforeText})
+            if (*text != kNoDate && !text->empty() && !each(text->view())) return false;
     return true;
 }
 
@@ -150,8 +150,10 @@ template <class Each> bool everyDateText(const std::vector<Food>& foods, Each&& 
 
 std::optional<DateFormat> storeDateFormat(const std::vector<Food>& foods, const DateFormat& caller, int thisYear) {
     return storeDateFormat(
-        [&foods](const std::function<bool(const std::string&)>& each) { return everyDateText(foods, each); }, caller,
-        thisYear);
+        [&foods](const std::function<bool(const std::string&)>& each) {
+            return everyDateText(foods, [&each](std::string_view text) { return each(std::string(text)); });
+        },
+        caller, thisYear);
 }
 
 std::optional<DateFormat> storeDateFormat(const DateTextWalk& texts, const DateFormat& caller, int thisYear) {
@@ -174,10 +176,10 @@ std::optional<DateFormat> storeDateFormat(const DateTextWalk& texts, const DateF
 }
 
 std::optional<DateFormat> otherDateFormat(const std::vector<Food>& foods, const DateFormat& caller, int thisYear) {
-    std::vector<const std::string*> unread;
-    everyDateText(foods, [&](const std::string& text) {
+    std::vector<std::string_view> unread;
+    everyDateText(foods, [&](std::string_view text) {
         DateValue value;
-        if (!tryStrToDate(text, caller, thisYear, value) && !readYearFirst(text, value)) unread.push_back(&text);
+        if (!tryStrToDate(text, caller, thisYear, value) && !readYearFirst(text, value)) unread.push_back(text);
         return true;
     });
     if (unread.empty()) return std::nullopt;
@@ -188,10 +190,10 @@ std::optional<DateFormat> otherDateFormat(const std::vector<Food>& foods, const 
     for (size_t tried = 0; tried < std::min(unread.size(), kTextsTried); ++tried) {
         std::optional<DateFormat> best;
         size_t bestCount = 0;
-        for (const DateFormat& format : formatsLike(*unread[tried])) {
-            const auto count = size_t(std::count_if(unread.begin(), unread.end(), [&](const std::string* text) {
+        for (const DateFormat& format : formatsLike(unread[tried])) {
+            const auto count = size_t(std::count_if(unread.begin(), unread.end(), [&](std::string_view text) {
                 DateValue value;
-                return tryStrToDate(*text, format, thisYear, value);
+                return tryStrToDate(text, format, thisYear, value);
             }));
             if (count > bestCount) best = format.withFourDigitYears(), bestCount = count;
             if (count == unread.size()) break;
@@ -248,16 +250,15 @@ std::vector<size_t> sortByColumn(std::vector<Food>& foods, int column) {
     if (column < NameColumn || column > MemoColumn || foods.size() < 2) return {};
     // The texts are dropped once they have their keys: a list loaded at start-up is sorted at the peak of the
     // program's memory. A list already in order (as the program saves it) keeps its order at the cost of one look.
-    std::optional<text::SortKeys> keyed = [&]() -> std::optional<text::SortKeys> {
+    if (text::inOrder(foods.size(), [&](size_t i) { return columnText(foods[i], column); })) return {};
+    const text::SortKeys keyed = [&] {
         std::vector<std::string_view> texts;
         texts.reserve(foods.size());
         for (const Food& food : foods)
             texts.push_back(columnText(food, column));
-        if (text::inOrder(texts)) return std::nullopt;
         return text::SortKeys(texts);
     }();
-    if (!keyed) return {};
-    std::vector<size_t> oldPositions = sortedPositions(*keyed);
+    std::vector<size_t> oldPositions = sortedPositions(keyed);
     permute(foods, oldPositions);
     return oldPositions;
 }
@@ -384,7 +385,7 @@ size_t dropIcons(FridgeContents& contents, const std::vector<size_t>& selectedPa
     return selection.size();
 }
 
-std::optional<std::string> noticeText(int status, const std::string& name) {
+std::optional<std::string> noticeText(int status, std::string_view name) {
     if (status == status::Near) return message("%sの賞味期限が近づいています｡", name);
     if (status == status::Expired) return message("%sの賞味期限が切れています｡", name);
     return std::nullopt;

@@ -31,7 +31,7 @@ inline constexpr size_t kMaxTextBytes = 255;
 enum Column { NameColumn = 0, PurchaseColumn = 1, BestBeforeColumn = 2, MemoColumn = 3 };
 
 // The text the food shows in a column; empty for a column the food list does not have.
-const std::string& columnText(const Food& food, int column);
+std::string_view columnText(const Food& food, int column);
 
 // -1 none (best-before < 0.0), 2 expired, 0 fresh from three days ahead, 1 near; whole day numbers only.
 int statusFor(DateValue bestBefore, DateValue today);
@@ -131,7 +131,7 @@ IconDeletion deleteIcons(FridgeContents& contents, const std::vector<size_t>& se
 size_t dropIcons(FridgeContents& contents, const std::vector<size_t>& selectedPaletteIndexes, const DateContext& dates);
 
 // The fridge's words for a food of that status and name (code page 932): its start-up notice, if it has one.
-std::optional<std::string> noticeText(int status, const std::string& name);
+std::optional<std::string> noticeText(int status, std::string_view name);
 // The start-up notice of one food from its status as it stands, if it has one.
 std::optional<std::string> startupNotice(const Food& food);
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/text/small_text.h"
+
 namespace kivak {
 
 // A food's status, which picks its ball: none, fresh (cyan), near (yellow), expired (red). A stored food may
@@ -61,11 +63,12 @@ private:
     std::unique_ptr<StoredExtras> extras_;
 };
 
+// Held by the million: a store of one-letter foods takes about 45 bytes a food, so the food itself stays small.
 struct Food {
-    std::string name;
-    std::string purchaseText;   // a short date text
-    std::string bestBeforeText; // a short date text, or "-----" for none
-    std::string memo;
+    SmallText name;
+    SmallText purchaseText;   // a short date text
+    SmallText bestBeforeText; // a short date text, or "-----" for none
+    SmallText memo;
     int32_t icon = -1; // index into both icon lists; -1 for none
     int32_t status = status::None;
     // How many of the three texts above a stored food really had (a store may hold fewer); a missing one
@@ -74,6 +77,7 @@ struct Food {
     KeptExtras stored;
     bool operator==(const Food&) const = default;
 };
+static_assert(sizeof(Food) <= 72);
 
 struct PaletteIcon {
     std::string caption;

@@ -42,7 +42,7 @@ void SortCache::refresh(Column& c, const std::vector<Food>& foods, int column) {
         // The keys stand in the order they were made, not the list's: fetched a few foods ahead.
         if (i + kAhead < foods.size()) __builtin_prefetch(c.bytes.data() + c.entries[i + kAhead].begin);
         Entry& e = c.entries[i];
-        const std::string& text = columnText(foods[i], column);
+        const std::string_view text = columnText(foods[i], column);
         if (e.valid && textOf(c, e) == text) continue;
         if (e.valid) c.liveBytes -= size_t{e.textSize} + e.keySize;
         e.begin = static_cast<uint32_t>(c.bytes.size());

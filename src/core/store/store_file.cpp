@@ -132,7 +132,7 @@ public:
 
     static uint64_t ofFood(const Food& food) {
         uint64_t h = hashOf(food.icon, food.status, food.textsHeld);
-        for (const std::string* text : {&food.name, &food.purchaseText, &food.bestBeforeText, &food.memo})
+        for (const SmallText* text : {&food.name, &food.purchaseText, &food.bestBeforeText, &food.memo})
             mixText(h, *text);
         mixExtras(h, *food.stored);
         return h;
@@ -158,7 +158,7 @@ private:
         for (; i < size; ++i)
             h = (h ^ bytes[i]) * 0x100000001B3ull;
     }
-    static void mixText(uint64_t& h, const std::string& text) {
+    static void mixText(uint64_t& h, std::string_view text) {
         const uint64_t size = text.size();
         mix(h, &size, sizeof size);
         mix(h, text.data(), text.size());

@@ -40,12 +40,10 @@ public:
     void save(const FridgeContents& contents, const std::function<void(const std::string&)>& setAsideAs = {});
     // Writes bytes made by checkedBytes, as save writes. Before the first write of each day the store as it stood
     // is kept in the backup folder beside it; a copy that cannot be made does not stop the write (a folder that
-    // someone else planted must not keep the fridge from saving): backupFailure() then says why.
+    // someone else planted must not keep the fridge from saving): backupError() then says why.
     void write(std::string_view bytes, const std::function<void(const std::string&)>& setAsideAs = {});
     // Why the last write kept no copy of the day's first store; none when it did or needed none.
     const std::optional<Error>& backupError() const { return backupFailure_; }
-    // The same as the fridge says it; empty when it kept one or needed none.
-    std::string backupFailure() const { return backupFailure_ ? backupFailure_->what() : std::string(); }
     // Whether the store on disk did not load whole, so that the next save moves it aside.
     bool unread() const { return unread_; }
     // Called with the store's path before anything is written or moved aside; what it throws stops the save.

@@ -38,8 +38,9 @@ enum class ErrorCode : uint8_t {
 // One past the last code, for tables that hold a text for each.
 inline constexpr size_t kErrorCodeCount = static_cast<size_t>(ErrorCode::StoreChanged) + 1;
 
-// A failure the user is told of. what() is the fridge's own text for it in code page 932, as the program shows
-// it; a front end with words of its own renders code(), args() and cause() instead.
+// A failure the user is told of. Each front end says it in its own words from code(), args() and cause(); what()
+// is only for logs and test failures, never shown to a user: the code's name, its arguments and the cause's, as in
+// "WhileReading(ListView1.Items.Data): StreamRead".
 class Error : public std::runtime_error {
 public:
     explicit Error(ErrorCode code, std::vector<std::string> args = {});
@@ -58,9 +59,8 @@ private:
     std::shared_ptr<const Error> cause_;
 };
 
-// The fridge's text of a failure, code page 932: its code's pattern with the arguments, then the cause's text, in
-// place of each "%s" in turn.
-std::string fridgeText(ErrorCode code, const std::vector<std::string>& args, const Error* cause = nullptr);
+// The code's own name ("NotADate"), the same in every language.
+std::string_view errorCodeName(ErrorCode code);
 
 // A front end's pattern with each "%s" in turn replaced by the next piece (a piece is never searched for "%s").
 std::string filledPattern(std::string_view pattern, const std::vector<std::string_view>& pieces);

@@ -2,6 +2,7 @@
 // Code page 932 texts and the user locale's comparisons.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,7 +39,9 @@ int compareText(std::string_view a, std::string_view b);
 std::string sortKey(std::string_view cp932);
 // Whether the texts already stand in compareText's order, equal neighbours included: one pass, no keys. A list
 // the program saved sorted comes back in order, and sorting it again would cost many times this.
-bool inOrder(const std::vector<std::string_view>& cp932Texts);
+// The texts are asked for one at a time (`textAt(i)` for i below `count`), so that a list of millions is not copied
+// into a list of views for it.
+bool inOrder(size_t count, const std::function<std::string_view(size_t)>& textAt);
 // The keys of many texts at once, as sorting a whole list needs them: one lock, few allocations.
 class SortKeys {
 public:

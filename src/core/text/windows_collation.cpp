@@ -283,12 +283,15 @@ std::string sortKey(std::string_view cp932) {
     return key;
 }
 
-bool inOrder(const std::vector<std::string_view>& cp932Texts) {
+bool inOrder(size_t count, const std::function<std::string_view(size_t)>& textAt) {
     std::string previous, current;
-    for (size_t i = 0; i < cp932Texts.size(); ++i) {
-        if (i > 0 && cp932Texts[i] == cp932Texts[i - 1]) continue;
+    std::string_view previousText;
+    for (size_t i = 0; i < count; ++i) {
+        const std::string_view text = textAt(i);
+        if (i > 0 && text == previousText) continue;
+        previousText = text;
         current.clear();
-        appendWindowsSortKey(cp932Texts[i], current);
+        appendWindowsSortKey(text, current);
         if (i > 0 && previous > current) return false;
         previous.swap(current);
     }

@@ -12,6 +12,7 @@
 #include "core/text/afterwards.h"
 #include "core/text/clock.h"
 #include "core/text/error.h"
+#include "ui/platform/failure_words.h"
 
 namespace kivak::ui {
 
@@ -376,7 +377,7 @@ void FridgeDocument::writeSnapshot(const Snapshot& snapshot, SetAside& setAside)
 
 std::string FridgeDocument::backupFailure() const {
     const std::lock_guard<std::mutex> oneAtATime(writingFiles_);
-    return store_.backupFailure();
+    return store_.backupError() ? fridgeText(*store_.backupError()) : std::string();
 }
 
 // ---- operations

@@ -10,11 +10,12 @@
 
 #include "core/text/error.h"
 #include "core/text/text.h"
+#include "ui/platform/failure_words.h"
 #include "ui/platform/window_manager.h"
 
 namespace kivak::ui {
 
-QString fromCp932Bytes(const std::string& cp932) {
+QString fromCp932Bytes(std::string_view cp932) {
     std::u16string wide = text::cp932ToUtf16(cp932);
     return QString::fromUtf16(wide.data(), static_cast<qsizetype>(wide.size()));
 }
@@ -138,7 +139,7 @@ std::string failureText(const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
     } catch (const Error& e) {
-        return fridgeText(e.code(), e.args(), e.cause());
+        return fridgeText(e);
     } catch (const std::bad_alloc&) {
         return text::toCp932("メモリが不足しています");
     } catch (const std::exception& e) {

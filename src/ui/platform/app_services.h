@@ -5,6 +5,7 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 class QWidget;
@@ -14,7 +15,7 @@ namespace kivak::ui {
 inline const QString kApplicationTitle = QStringLiteral("Zumelto");
 
 // Code page 932 bytes, as the core keeps its texts, <-> QString at the ui's edge; an unencodable character becomes "?".
-QString fromCp932Bytes(const std::string& cp932);
+QString fromCp932Bytes(std::string_view cp932);
 std::string toCp932Bytes(const QString& text);
 
 class Dialogs {

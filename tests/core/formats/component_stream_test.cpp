@@ -10,7 +10,7 @@ using namespace kivak::testing_util;
 
 namespace {
 
-constexpr const char* kReadError = "ストリームからの読み込みエラー";
+constexpr const char* kReadError = "StreamRead";
 constexpr ErrorCode kReadFailure = ErrorCode::StreamRead;
 
 std::string written(void (*write)(ComponentWriter&)) {
@@ -177,9 +177,9 @@ TEST(ComponentReader, RejectsShortValuesUnknownTagsAndBadSignatures) {
         {bytes({18, 0, 0, 0, 0x40}), kReadError},             // wide text count past the end
         {bytes({11, 1, 'a'}), kReadError},                    // set without its closing empty name
         {bytes({20, 5, 0, 0, 0, 'a'}), kReadError},           // UTF-8 text longer than what is left
-        {bytes({21}), "不正なプロパティの値です"},            // no such tag
-        {bytes({1, 0}), "不正なプロパティの値です"},          // a list is no plain value
-        {bytes({14, 0}), "不正なプロパティの値です"},         // nor is a collection
+        {bytes({21}), "BadPropertyValue"},                    // no such tag
+        {bytes({1, 0}), "BadPropertyValue"},                  // a list is no plain value
+        {bytes({14, 0}), "BadPropertyValue"},                 // nor is a collection
         {bytes({}), kReadError},                              //
     };
     for (const Case& c : cases)
@@ -187,7 +187,7 @@ TEST(ComponentReader, RejectsShortValuesUnknownTagsAndBadSignatures) {
 
     for (std::string input : {std::string("TPF1"), std::string("XPF0....")}) {
         ByteCursor cursor(input, kReadFailure);
-        EXPECT_EQ(errorOf([&] { ComponentReader(cursor).readSignature(); }), "不正なストリーム フォーマット");
+        EXPECT_EQ(errorOf([&] { ComponentReader(cursor).readSignature(); }), "BadStreamFormat");
     }
     std::string cut = "TP";
     ByteCursor cursor(cut, kReadFailure);
@@ -210,12 +210,12 @@ TEST(ComponentReader, SkipsPrefixesNestedValuesAndChildObjects) {
     // A prefix whose flag promises an integer and holds something else.
     std::string badPrefix = bytes({0xF2, 6, 0});
     ByteCursor badCursor(badPrefix, kReadFailure);
-    EXPECT_EQ(errorOf([&] { ComponentReader(badCursor).skipPrefix(); }), "不正なプロパティの値です");
+    EXPECT_EQ(errorOf([&] { ComponentReader(badCursor).skipPrefix(); }), "BadPropertyValue");
 
     // Nesting without end cannot exhaust the stack.
     std::string deep(100000, '\x01');
     ByteCursor deepCursor(deep, kReadFailure);
-    EXPECT_EQ(errorOf([&] { ComponentReader(deepCursor).skipValue(); }), "不正なプロパティの値です");
+    EXPECT_EQ(errorOf([&] { ComponentReader(deepCursor).skipValue(); }), "BadPropertyValue");
 }
 
 } // namespace

@@ -10,7 +10,7 @@ using namespace kivak::testing_util;
 
 namespace {
 
-const char* const kInvalidIcon = "アイコンイメージが不正です";
+const char* const kInvalidIcon = "InvalidIcon";
 constexpr ErrorCode kInvalidIconFailure = ErrorCode::InvalidIcon;
 
 // A picture as icon files hold it, written field by field: information header (masks inside it when it is

@@ -213,6 +213,28 @@ TEST_F(FoodStore, RoundTripKeepsEverythingAndSortsTheFoodsByName) {
     EXPECT_EQ(writeFoodStore(loaded), writeFoodStore(sortedByName(saved)));
 }
 
+// A food's texts are kept in place up to a size and on the heap beyond it: either way, in any of its four texts, a
+// store reads back and writes again to the byte.
+TEST_F(FoodStore, TextsOfEverySizeComeBackToTheByte) {
+    const std::string twelveBytes = sjis("賞味期限の近い"); // 14 bytes, double-byte characters across the change
+    const std::vector<std::string> texts = {
+        "", "1", std::string(11, 'k'), std::string(12, 'h'), twelveBytes, std::string(255, 'l')};
+    FridgeContents s = FridgeContents::fromLayout();
+    s.sortColumn = -1;
+    for (const std::string& text : texts) {
+        s.foods.push_back({text, "2025/06/01", "-----", "", -1, -1, 3, {}});
+        s.foods.push_back({"name", text, "-----", "", -1, -1, 3, {}});
+        s.foods.push_back({"name", "2025/06/01", text, "", -1, -1, 3, {}});
+        s.foods.push_back({"name", "2025/06/01", "-----", text, -1, -1, 3, {}});
+    }
+    const std::string store = writeFoodStore(s);
+    FridgeContents loaded = FridgeContents::fromLayout();
+    loaded.sortColumn = -1;
+    readFoodStore(store, loaded);
+    EXPECT_EQ(loaded.foods, s.foods);
+    EXPECT_EQ(writeFoodStore(loaded), store);
+}
+
 // The ways of writing and reading that let memory go as they go give the same bytes and the same contents as the
 // plain ones, and the checked bytes of contents from outside are the plain bytes.
 TEST_F(FoodStore, LettingGoOnTheWayChangesNoByte) {
@@ -312,7 +334,7 @@ TEST_F(FoodStore, LoadingSortsOnceByTheCurrentSortColumn) {
     readFoodStore(writeFoodStore(saved), byBestBefore);
     std::vector<std::string> order;
     for (const Food& item : byBestBefore.foods)
-        order.push_back(item.bestBeforeText);
+        order.push_back(item.bestBeforeText.str());
     EXPECT_EQ(order, (std::vector<std::string>{"-----", "2025/06/02", "2025/06/05"}));
 
     FridgeContents unsorted = FridgeContents::fromLayout();
@@ -430,32 +452,28 @@ TEST_F(FoodStore, EachFailureGivesItsMessageAndKeepsWhatWasRead) {
         const char* message;
         std::function<void(FridgeContents&)> applied = [](FridgeContents&) {};
     } cases[] = {
-        {0, [](ComponentWriter& w) { w.integer("Heigth", 32); },
-         "ImageList2.Heigth の読み込み中のエラー : プロパティが存在しません"},
-        {0, [](ComponentWriter& w) { w.integer("Height", 0); },
-         "ImageList2.Height の読み込み中のエラー : 不正なプロパティの値です"},
+        {0, [](ComponentWriter& w) { w.integer("Heigth", 32); }, "WhileReading(ImageList2.Heigth): NoProperty"},
+        {0, [](ComponentWriter& w) { w.integer("Height", 0); }, "WhileReading(ImageList2.Height): BadPropertyValue"},
         {1,
          [](ComponentWriter& w) {
              w.integer("Left", 5);
              binary(w, "Bitmap", "IL garbage");
          },
-         "ImageList3.Bitmap の読み込み中のエラー : ストリームからの ImageList データの読み込みに失敗しました",
-         [](FridgeContents& s) { s.icons16.designLeft = 5; }},
+         "WhileReading(ImageList3.Bitmap): ImageListRead", [](FridgeContents& s) { s.icons16.designLeft = 5; }},
         {2,
          [](ComponentWriter& w) {
              w.integer("Width", 300);
              w.integer("Width.Size", 1);
          },
-         "ListView1.Width.Size の読み込み中のエラー : 不正なプロパティのパスです",
-         [](FridgeContents& s) { s.layout.foods.width = 300; }},
+         "WhileReading(ListView1.Width.Size): BadPropertyPath", [](FridgeContents& s) { s.layout.foods.width = 300; }},
         {2, [](ComponentWriter& w) { w.boolean("IconOptions.Grow", true); },
-         "ListView1.IconOptions.Grow の読み込み中のエラー : プロパティが存在しません"},
+         "WhileReading(ListView1.IconOptions.Grow): NoProperty"},
         {2, [](ComponentWriter& w) { w.identifier("Align", "alMiddle"); },
-         "ListView1.Align の読み込み中のエラー : 不正なプロパティの値です"},
+         "WhileReading(ListView1.Align): BadPropertyValue"},
         {2, [](ComponentWriter& w) { w.integer("Width", int64_t{1} << 40); },
-         "ListView1.Width の読み込み中のエラー : 不正なプロパティの値です"},
+         "WhileReading(ListView1.Width): BadPropertyValue"},
         {2, [](ComponentWriter& w) { w.boolean("IconOptions", true); },
-         "ListView1.IconOptions の読み込み中のエラー : 不正なプロパティの値です"},
+         "WhileReading(ListView1.IconOptions): BadPropertyValue"},
         {2,
          [](ComponentWriter& w) {
              w.beginCollection("Columns");
@@ -466,7 +484,7 @@ TEST_F(FoodStore, EachFailureGivesItsMessageAndKeepsWhatWasRead) {
              w.text("Caption", "Y");
              w.text("Width", "wide");
          },
-         "ListView1.Columns の読み込み中のエラー : TListColumn.Width の読み込み中のエラー : 不正なプロパティの値です",
+         "WhileReading(ListView1.Columns): WhileReading(TListColumn.Width): BadPropertyValue",
          [](FridgeContents& s) {
              s.layout.foods.columns = {{"X", 50}, {"Y", 50}};
          }},
@@ -475,10 +493,10 @@ TEST_F(FoodStore, EachFailureGivesItsMessageAndKeepsWhatWasRead) {
              w.beginCollection("Columns");
              w.identifier("Caption", "X"); // an item must begin with a list
          },
-         "ListView1.Columns の読み込み中のエラー : 不正なプロパティの値です",
+         "WhileReading(ListView1.Columns): BadPropertyValue",
          [](FridgeContents& s) { s.layout.foods.columns.clear(); }},
         {2, [&](ComponentWriter& w) { binary(w, "Items.Data", brokenBlock); },
-         "ListView1.Items.Data の読み込み中のエラー : ストリームからの読み込みエラー",
+         "WhileReading(ListView1.Items.Data): StreamRead",
          [&](FridgeContents& s) {
              s.foods = {threeFoods[1], threeFoods[0]}; // the two read, sorted by name
          }},
@@ -487,15 +505,14 @@ TEST_F(FoodStore, EachFailureGivesItsMessageAndKeepsWhatWasRead) {
              w.integer("Left", 1);
              binary(w, "Items.Data", bytes({100, 0, 0, 0, 0, 0, 0, 0})); // size beyond the value
          },
-         "ListView2.Items.Data の読み込み中のエラー : ストリームからの読み込みエラー",
-         [](FridgeContents& s) { s.layout.palette.left = 1; }},
+         "WhileReading(ListView2.Items.Data): StreamRead", [](FridgeContents& s) { s.layout.palette.left = 1; }},
         {3,
          [&](ComponentWriter& w) {
              binary(w, "Items.Data", bytes({8, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}));
          },
-         "ListView2.Items.Data の読み込み中のエラー : ストリームからの読み込みエラー"}, // negative count
+         "WhileReading(ListView2.Items.Data): StreamRead"}, // negative count
         {3, [](ComponentWriter& w) { w.boolean("LargeImages", true); },
-         "ListView2.LargeImages の読み込み中のエラー : 不正なプロパティの値です"},
+         "WhileReading(ListView2.LargeImages): BadPropertyValue"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -515,14 +532,14 @@ TEST_F(FoodStore, ABadSignatureStopsLoadingThere) {
         damaged[static_cast<size_t>(failing)][3] = '1'; // "TPF1"
         FridgeContents loaded = FridgeContents::fromLayout();
         EXPECT_EQ(errorOf([&] { readFoodStore(damaged[0] + damaged[1] + damaged[2] + damaged[3], loaded); }),
-                  "不正なストリーム フォーマット");
+                  "BadStreamFormat");
         EXPECT_EQ(loaded, loadedBefore(saved, failing));
     }
 }
 
 TEST_F(FoodStore, AStoreCutShortAnywhereGivesOneReadError) {
     std::string store = writeFoodStore(sample());
-    const std::string readError = "ストリームからの読み込みエラー";
+    const std::string readError = "StreamRead";
     for (size_t length = 0; length < store.size(); length += 97) {
         FridgeContents loaded = FridgeContents::fromLayout();
         std::string error = errorOf([&] { readFoodStore(store.substr(0, length), loaded); });
@@ -560,8 +577,8 @@ TEST_F(FoodStore, ColumnsBeyond256AreCheckedAndDropped) {
 
     loaded = FridgeContents::fromLayout();
     EXPECT_EQ(errorOf([&] { readFoodStore(columns(300, "Captoin"), loaded); }),
-              "ListView1.Columns の読み込み中のエラー : TListColumn.Captoin の読み込み中のエラー : "
-              "プロパティが存在しません");
+              "WhileReading(ListView1.Columns): WhileReading(TListColumn.Captoin): "
+              "NoProperty");
 }
 
 // Each stored text beyond the ones the program names is a string of its own, though the block may give it a
@@ -584,7 +601,7 @@ TEST_F(FoodStore, TextsBeyondTheNamedOnesAreBoundedByTheirBlock) {
             EXPECT_EQ(loaded.palette[0].stored->moreTexts.size(), 1000u);
             EXPECT_EQ(writeFoodStore(loaded).find(paletteBlock(1000, true)) != std::string::npos, true);
         } else {
-            EXPECT_EQ(error, "ListView2.Items.Data の読み込み中のエラー : ストリームからの読み込みエラー");
+            EXPECT_EQ(error, "WhileReading(ListView2.Items.Data): StreamRead");
         }
     }
 }

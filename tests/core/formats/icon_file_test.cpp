@@ -18,7 +18,7 @@ using kivak::testing_util::errorOf;
 
 namespace {
 
-const std::string kInvalid = "アイコンイメージが不正です";
+const std::string kInvalid = "InvalidIcon";
 
 // What the stand-in decoder paints PNG images with.
 constexpr uint32_t kPngColour = 0x3C5A78;

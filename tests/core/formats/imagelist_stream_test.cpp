@@ -13,8 +13,8 @@ using namespace kivak::testing_util;
 
 namespace {
 
-const char* const kReadFailure = "ストリームからの ImageList データの読み込みに失敗しました";
-const char* const kWriteFailure = "ストリームへの ImageList データの書き込みに失敗しました";
+const char* const kReadFailure = "ImageListRead";
+const char* const kWriteFailure = "ImageListWrite";
 
 // A BMP file written field by field, independent of the code under test.
 struct Dib {

@@ -72,8 +72,8 @@ TEST(OtherWriters, ATextCodePage932CannotHoldKeepsTheValueError) {
         const std::string store = replaced(writeFoodStore(withPlaceholderCaptions()), "CAPTION0", c.value);
         FridgeContents loaded = FridgeContents::fromLayout();
         EXPECT_EQ(errorOf([&] { readFoodStore(store, loaded); }),
-                  "ListView1.Columns の読み込み中のエラー : TListColumn.Caption の読み込み中のエラー : "
-                  "不正なプロパティの値です");
+                  "WhileReading(ListView1.Columns): WhileReading(TListColumn.Caption): "
+                  "BadPropertyValue");
         // Loading stopped at the caption, before the foods that follow it.
         EXPECT_TRUE(loaded.foods.empty());
     }

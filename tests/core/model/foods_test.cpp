@@ -33,14 +33,14 @@ Food entry(std::string name, std::string purchase = "6/1/2025", std::string best
 }
 
 Texts textsOf(const Food& food) {
-    Texts texts{food.purchaseText, food.bestBeforeText, food.memo};
+    Texts texts{food.purchaseText.str(), food.bestBeforeText.str(), food.memo.str()};
     texts.resize(size_t(food.textsHeld));
     texts.insert(texts.end(), food.stored->moreTexts.begin(), food.stored->moreTexts.end());
     return texts;
 }
 
 std::string captionOf(const Food& food) {
-    return food.name;
+    return food.name.str();
 }
 std::string captionOf(const PaletteIcon& icon) {
     return icon.caption;
@@ -225,7 +225,8 @@ TEST_F(FoodsTest, RecomputeStopsAtTheFirstUnreadableText) {
         recomputeAll(foods, dates);
         FAIL() << "no error";
     } catch (const Error& e) {
-        EXPECT_EQ(text::fromCp932(e.what()), "'----' は日付ではありません");
+        EXPECT_EQ(e.code(), ErrorCode::NotADate);
+        EXPECT_EQ(e.args(), std::vector<std::string>{"----"});
     }
     EXPECT_EQ(foods[0].status, 0);
     EXPECT_EQ(foods[1], entry("b", "6/1/2025", "----", "", -1, 0));

@@ -225,7 +225,7 @@ TEST_F(StoreFile, AStoreThatCannotBeOpenedReportsItsPath) {
         },
         true);
     if (error == "(still root)") GTEST_SKIP() << "cannot give up root here";
-    EXPECT_EQ(error, "ファイル " + path + " は開けません");
+    EXPECT_EQ(error, "CannotOpen(" + path + ")");
 }
 
 TEST_F(StoreFile, FailedSavesLeaveTheOldFileWholeAndNoTemporary) {
@@ -243,17 +243,13 @@ TEST_F(StoreFile, FailedSavesLeaveTheOldFileWholeAndNoTemporary) {
         std::string message;
     } cases[] = {
         {"a read-only directory", [&] { ::chmod(path.c_str(), 0666), ::chmod(directory.c_str(), 0555); },
-         [&] { return errorInChild([&] { FoodStoreFile(path).save(larger); }, true); },
-         "ファイル " + path + " を作成できません"},
+         [&] { return errorInChild([&] { FoodStoreFile(path).save(larger); }, true); }, "CannotCreate(" + path + ")"},
         {"a read-only store", [&] { ::chmod(path.c_str(), 0444); },
-         [&] { return errorInChild([&] { FoodStoreFile(path).save(larger); }, true); },
-         "ファイル " + path + " を作成できません"},
+         [&] { return errorInChild([&] { FoodStoreFile(path).save(larger); }, true); }, "CannotCreate(" + path + ")"},
         {"a file-size limit: the disk is full part-way", [] {},
-         [&] { return errorInChild([&] { FoodStoreFile(path).save(larger); }, false, 10000); },
-         "ストリームへの書き込みエラー"},
+         [&] { return errorInChild([&] { FoodStoreFile(path).save(larger); }, false, 10000); }, "StreamWrite"},
         {"an image list that cannot be written", [] {},
-         [&] { return errorOf([&] { FoodStoreFile(path).save(unwritable); }); },
-         "ストリームへの ImageList データの書き込みに失敗しました"},
+         [&] { return errorOf([&] { FoodStoreFile(path).save(unwritable); }); }, "ImageListWrite"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -328,7 +324,7 @@ TEST_F(StoreFile, SavingThroughSymbolicLinksKeepsThem) {
     // yet) is no empty fridge: nothing is written, no file is made where it points, and the link stays.
     for (const char* target : {"Foods.kvk", "data/not-there-yet.kvk"}) {
         fs::create_symlink(target, path);
-        EXPECT_EQ(errorOf([&] { FoodStoreFile(path).save(saved); }), "ファイル " + path + " を作成できません");
+        EXPECT_EQ(errorOf([&] { FoodStoreFile(path).save(saved); }), "CannotCreate(" + path + ")");
         EXPECT_TRUE(fs::is_symlink(path));
         EXPECT_EQ(entries(), std::vector<std::string>{"Foods.kvk"});
         fs::remove(path);

@@ -138,7 +138,7 @@ TEST_F(BackupsTest, NoCopyGoesThroughALinkOrIntoAFolderOthersMayWrite) {
         FoodStoreFile written = file();
         written.write("written");
         EXPECT_EQ(readWholeFile(store), "written");
-        EXPECT_FALSE(written.backupFailure().empty());
+        EXPECT_TRUE(written.backupError().has_value());
         writeWholeFile(store, "private");
     }
     fs::remove_all(folder);

@@ -29,11 +29,8 @@ struct Files : testing::Test {
     std::string dir = scratch.path();
 
     std::string at(const std::string& name) const { return dir + "/" + name; }
-    std::string cannotOpen(const std::string& name) const { return said("ファイル %s は開けません", name); }
-    std::string cannotCreate(const std::string& name) const { return said("ファイル %s を作成できません", name); }
-    std::string said(const char* text, const std::string& name) const {
-        return kivak::text::fromCp932(message(text, at(name)));
-    }
+    std::string cannotOpen(const std::string& name) const { return "CannotOpen(" + at(name) + ")"; }
+    std::string cannotCreate(const std::string& name) const { return "CannotCreate(" + at(name) + ")"; }
 };
 
 pid_t finishedProcess() {

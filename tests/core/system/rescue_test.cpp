@@ -60,7 +60,7 @@ TEST_F(RescueTest, MoveAsideNeverReplacesAnything) {
         EXPECT_EQ(readWholeFile(expected), "bytes of " + expected);
     }
     EXPECT_EQ(fs::read_symlink(base + "-2"), "nowhere");
-    EXPECT_EQ(errorOf([&] { moveAside(path, "damaged", kWhen); }), "ファイル " + path + " を作成できません");
+    EXPECT_EQ(errorOf([&] { moveAside(path, "damaged", kWhen); }), "CannotCreate(" + path + ")");
 }
 
 TEST_F(RescueTest, RescueCopiesGoToANewPrivateFolderEachTime) {
@@ -95,7 +95,7 @@ TEST_F(RescueTest, RescueFileNamesArePlainNames) {
         EXPECT_EQ(errorOf([&] {
                       writeRescueCopy({{"Kivak.ini", "x"}, {name, "x"}}, kWhen);
                   }),
-                  std::string("ファイル ") + name + " を作成できません")
+                  std::string("CannotCreate(") + name + ")")
             << name;
     }
     EXPECT_FALSE(fs::exists(directory + "/Zumelto")) << "nothing is made for a copy that cannot be whole";
@@ -107,5 +107,5 @@ TEST_F(RescueTest, AFolderThatCannotBeMadeIsReported) {
     EXPECT_EQ(errorOf([&] {
                   writeRescueCopy({{"Kivak.ini", "x"}}, kWhen);
               }),
-              "ファイル " + directory + "/file/Zumelto を作成できません");
+              "CannotCreate(" + directory + "/file/Zumelto)");
 }

@@ -149,7 +149,7 @@ TEST(ShortDates, StrToDateRejectsWhatIsNoDate) {
         {"yyyy/mm/dd", "2002/13/01"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(errorOf([&] { read(c.text, c.format); }), std::string("'") + c.text + "' は日付ではありません")
+        EXPECT_EQ(errorOf([&] { read(c.text, c.format); }), std::string("NotADate(") + c.text + ")")
             << c.format << " " << c.text;
     }
 }
@@ -229,8 +229,7 @@ TEST(DateContext, ReadsStoredTextsInTheUsersTheStoresOwnOrAYearFirstForm) {
         if (c.value >= 0)
             EXPECT_EQ(value, c.value) << c.text;
         else
-            EXPECT_EQ(errorOf([&] { c.dates.read(c.text, 2026); }),
-                      std::string("'") + c.text + "' は日付ではありません");
+            EXPECT_EQ(errorOf([&] { c.dates.read(c.text, 2026); }), std::string("NotADate(") + c.text + ")");
     }
     EXPECT_EQ(ja.write(encodeDate(2026, 12, 19)), "2026/12/19");
     EXPECT_EQ(ja.thisYear(), 2026);

@@ -37,6 +37,6 @@ TEST(StrToInt, RejectedFormsNameTheText) {
     for (const char* text : {"", " ", "-", "+", "$", "0x", "12 ", "1 2", "1.5", "abc", "10px", "\t5", "2147483648",
                              "-2147483649", "$100000000", "--1", "0x-1", "１２"}) {
         const std::string shown = text::fromCp932(text::toCp932(text));
-        EXPECT_EQ(errorOf([&] { strToInt(text::toCp932(text)); }), "'" + shown + "' は整数ではありません") << text;
+        EXPECT_EQ(errorOf([&] { strToInt(text::toCp932(text)); }), "NotAnInteger(" + shown + ")") << text;
     }
 }
