@@ -5,6 +5,45 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib/common.bash"
 on_failure '[ -n "${xvfb_pid:-}" ] && ! kill -0 "$xvfb_pid" 2>/dev/null && echo "  the X server is gone: $(tail -n 5 "$xvfb_log")"'
 
 running() { kill -0 "$pid" 2>/dev/null; }
+# window_at WINDOW "X Y": the window stands there. After a drag, the program has taken the pointer's last moves
+# once its window stands where they lead, and only then may what ends it next come.
+window_at() { [ "$(xdotool getwindowgeometry --shell "$1" 2>/dev/null | awk -F= '/^[XY]=/{printf "%s ", $2}')" = "$2 " ]; }
+# The program's windows now shown, one id a line: its menus and boxes among them.
+shown_windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | sort; }
+# from_menu WINDOW [KEY...]: a right-click at 20,20 inside the window, then the keys once the menu it opens is seen
+# (sets menu to its window), and returns once the menu has gone. A key pressed before the menu is up goes to
+# whatever has the keyboard then, which under load may be nothing of the program's; and the menu has the boxes'
+# title, so a box is looked for only once it has gone. Without keys the menu is left open.
+from_menu() {
+    local before window=$1 WINDOW X Y WIDTH HEIGHT SCREEN
+    shift
+    before=$(shown_windows)
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    xdotool mousemove $((X + 20)) $((Y + 20)) click 3
+    menu_up() { menu=$(comm -13 <(echo "$before") <(shown_windows) | head -n 1) && [ -n "$menu" ]; }
+    eventually menu_up || fail "a right-click on window $window opened no menu"
+    [ $# != 0 ] || return 0
+    xdotool key "$@"
+    menu_gone() { ! xwininfo -id "$menu" 2>/dev/null | grep -q IsViewable; }
+    eventually menu_gone || fail "the menu stayed open after the keys $*"
+}
+# Where a failure leaves the program: still running with these windows (id, title, map state), or ended and how.
+program_state() {
+    [ -n "${pid:-}" ] || return 0
+    if running; then
+        local window
+        echo "  the program (process $pid) runs; its windows:"
+        for window in $(xdotool search --pid "$pid" 2>/dev/null); do
+            echo "    $window \"$(xdotool getwindowname "$window" 2>/dev/null)\"" \
+                "$(xwininfo -id "$window" 2>/dev/null | awk '/Map State:/{print $NF}')"
+        done
+    else
+        local status=0
+        wait "$pid" 2>/dev/null || status=$?
+        echo "  the program (process $pid) has ended with status $status"
+    fi
+}
+on_failure program_state
 # The fridge's window, found by its title; sets $fridge.
 fridge_shown() { fridge=$(window_titled 冷蔵庫); }
 bytes_of() { od -c "$1" | head -n 4; }

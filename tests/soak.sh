@@ -4,7 +4,8 @@
 # backtrace there too. The last line says how many rounds ran and how many failed.
 #
 # Usage: soak.sh BUILD_DIR [ROUNDS] [LABEL]
-# SOAK_MINUTES=N starts no round after N minutes, for a soak that must end by a given time.
+# SOAK_MINUTES=N starts no round after N minutes, for a soak that must end by a given time; SOAK_LOAD=N busy
+# processes make the load.
 set -uo pipefail
 
 build=$(readlink -f "${1:?usage: soak.sh BUILD_DIR [ROUNDS] [LABEL]}")
@@ -36,8 +37,9 @@ else
 fi
 export KIVAK_CORE_DIR=$soak/cores
 
-# The load: one busy process per core, at the tests' own priority.
-for _ in $(seq "$(nproc)"); do
+# The load: two busy processes per core (SOAK_LOAD=N for another number), at the tests' own priority, the load
+# that the whole of `make test` is to pass beside.
+for _ in $(seq "${SOAK_LOAD:-$((2 * $(nproc)))}"); do
     bash -c 'while :; do :; done' &
     load_pids+=($!)
 done

@@ -108,8 +108,9 @@ refuses home home/ "another import is writing to" synced/Foods.kvk synced.now
 # Not given the pipe's open end, which would keep the import waiting.
 "${from_desktop[@]}" ./home/kivak 2>fridge.err 8>&- &
 pid=$!
-sleep 1
-running || fail "the fridge did not wait for the import: $(cat fridge.err)"
+# Seen waiting: asleep between two tries of the store's lock, which it does before it opens the display.
+asleep() { running && [[ $(cat /proc/"$pid"/wchan 2>/dev/null) == *nanosleep* ]]; }
+eventually asleep || fail "the fridge did not wait for the import: $(cat fridge.err)"
 ! fridge_shown || fail "the fridge started while an import held its store"
 printf 'name,purchase,best-before,memo\negg,2026-12-02,,\n' >&8
 exec 8>&-

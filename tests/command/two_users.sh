@@ -134,10 +134,7 @@ eventually fridge_shown || fail "no fridge appeared in the folder to be remade f
 cd "$root"
 rm -rf "$folder"
 mkdir "$folder" && chown zumelto-user: "$folder"
-eval "$(xdotool getwindowgeometry --shell "$fridge")"
-xdotool mousemove $((X + 20)) $((Y + 20)) click 3
-sleep 0.3
-xdotool key x
+from_menu "$fridge" x
 answer_box Zumelto "saying the folder is not the fridge's"
 answer_box Zumelto "saying where the list went"
 ends_cleanly "through the menu in the folder made anew"

@@ -10,8 +10,9 @@ started=() scratch=() exit_steps=() failure_notes=()
 pid=
 
 # The caller's locale never reaches the test: a test that needs one sets the variable itself, and an LC_ALL or
-# LANGUAGE from the caller's shell would override it. Unset variables fall back on LANG.
-unset LC_ALL LANGUAGE $(compgen -e | grep '^LC_' || true)
+# LANGUAGE from the caller's shell would override it. Unset variables fall back on LANG. Nor do the caller's own
+# locale files (LOCPATH): a test that needs a locale builds it and names its folder itself.
+unset LC_ALL LANGUAGE LOCPATH $(compgen -e | grep '^LC_' || true)
 export LANG=C.UTF-8
 # Nor does the caller's make: a `make test BUILD=...` passes its variables down to every make a test runs.
 unset MAKEFLAGS MFLAGS MAKELEVEL MAKEOVERRIDES
@@ -67,8 +68,17 @@ need_root() {
 }
 
 # make_users NAME...: system users without a home or a shell, for the cases of several users (needs root).
+# The accounts are the machine's, not the checkout's: a test of another checkout may be changing the same one (its
+# home, its processes) at the same time, so each is held under a lock until the test ends, taken in one order so
+# that two tests wanting the same two never wait for each other. The locks live in /run, where only root writes;
+# opened for reading, the program run as the user inherits nothing it could write to.
 make_users() {
-    local name
+    local name fd
+    for name in $(printf '%s\n' "$@" | sort -u); do
+        : >>"/run/zumelto-test-account-$name.lock"
+        exec {fd}<"/run/zumelto-test-account-$name.lock"
+        flock -w 240 "$fd" || fail "the account $name stayed in use by another test (another checkout's?) for 4 minutes"
+    done
     for name in "$@"; do
         id -u "$name" >/dev/null 2>&1 || useradd --system --no-create-home --shell /usr/sbin/nologin "$name"
     done
@@ -94,18 +104,19 @@ window_titled() {
     return 1
 }
 
-# answer_box TITLE [WHEN]: Enter on the box of that title, as the user would, until it has gone. A real key on the
+# answer_box TITLE [WHEN]: Enter on the box of that title, as the user would, and it goes. A real key on the
 # focused box: keys sent to a window directly are synthetic and may land elsewhere. Under a window manager the
-# box is activated through it; without one, focused directly.
+# box is activated through it; without one, focused directly. A box is given its time to go before it is
+# answered again, since a second Enter after it has gone would answer what comes next.
 answer_box() {
     eventually window_titled "$1" >/dev/null || fail "no box \"$1\" appeared ${2:-}"
     local box
     box=$(window_titled "$1")
-    for _ in $(seq 10); do
+    box_gone() { ! xwininfo -id "$box" 2>/dev/null | grep -q IsViewable; }
+    for _ in 1 2 3; do
         xdotool windowactivate --sync "$box" 2>/dev/null || xdotool windowfocus --sync "$box" 2>/dev/null || return 0
         xdotool key Return
-        sleep 0.3
-        xwininfo -id "$box" 2>/dev/null | grep -q IsViewable || return 0
+        eventually box_gone && return 0
     done
     fail "the box \"$1\" did not go ${2:-}"
 }

@@ -52,8 +52,7 @@ for case in "${cases[@]}"; do
     eventually active_is "$list" || fail "$locale: the food list did not get the keyboard back from the dialog"
     xdotool key alt+F4
     eventually gone '^食品リスト$' || fail "$locale: Alt+F4 did not close the food list"
-    click_at "$fridge" 20 20 3
-    xdotool key x
+    from_menu "$fridge" x
     ends_cleanly "$locale: from its menu"
     for text in $stored; do
         python3 -c 'import sys; sys.exit(sys.argv[1].encode() not in open("Foods.kvk", "rb").read())' "$text" ||

@@ -58,15 +58,17 @@ start_program() {
     eventually told registered || fail "the program did not join the session"
 }
 any_box_shown() { window_titled Zumelto >/dev/null || window_titled エラー >/dev/null; }
-drag_fridge_by() { # DX DY, from 10,10 inside the fridge
+# drag_fridge_by DX DY, from 10,10 inside the fridge; returns once the fridge stands there.
+drag_fridge_by() {
     eval "$(xdotool getwindowgeometry --shell "$fridge")"
+    local to="$((X + $1)) $((Y + $2))"
     xdotool mousemove $((X + 10)) $((Y + 10)) mousedown 1
     for step in 1 2 3 4 5; do
         xdotool mousemove $((X + 10 + $1 * step / 5)) $((Y + 10 + $2 * step / 5))
         sleep 0.05
     done
     xdotool mouseup 1
-    sleep 0.3
+    eventually window_at "$fridge" "$to" || fail "the drag left the fridge at '$(geometry_of "$fridge")', not $to"
 }
 # No box may appear while the program ends.
 ends_without_box() { # WHEN STATUS
@@ -172,9 +174,7 @@ chown 65534:65534 Kivak.ini
 start_session_manager
 start_program
 drag_fridge_by 30 20
-eval "$(xdotool getwindowgeometry --shell "$fridge")"
-xdotool mousemove $((X + 20)) $((Y + 20)) click 3
-sleep 0.5
+from_menu "$fridge"
 xdotool key x &
 for _ in $(seq 200); do kill -TERM "$pid" 2>/dev/null || break; done
 wait $! || true

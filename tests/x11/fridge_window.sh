@@ -48,9 +48,7 @@ sleep 0.3
 geometry_is "315 204 52 77" || fail "the right button moved the window to '$(geometry_of "$fridge")'"
 
 # "終了(&X)" through the real menu: right click, then the item's mnemonic.
-xdotool mousemove 330 230 click 3
-sleep 0.3
-xdotool key x
+from_menu "$fridge" x
 ends_cleanly "from its menu"
 
 cmp -s Kivak.ini <(printf 'Left=315\r\nTop=204\r\n') || fail "Kivak.ini holds $(od -c Kivak.ini | head -n 3)"

@@ -44,8 +44,7 @@ drag 611 431 651 461
 eventually geometry_is "640 430 52 77" "$fridge" || fail "after the drag the fridge is at '$(geometry_of "$fridge")'"
 
 # The version message through the menu's mnemonic; closing it gives the fridge the focus back.
-click_at "$fridge" 20 20 3
-xdotool key v
+from_menu "$fridge" v
 version=$(focused_window '^Zumelto$') || fail "no version message with the keyboard"
 sleep 0.5
 screenshot version.png
@@ -154,8 +153,7 @@ xdotool key alt+F4
 eventually gone '^食品リスト$' || fail "Alt+F4 did not close the food list again"
 
 # "終了(&X)" through the menu's mnemonic.
-click_at "$fridge" 20 20 3
-xdotool key x
+from_menu "$fridge" x
 ends_cleanly "from its menu"
 
 grep -q $'^Left=640\r$' Kivak.ini && grep -q $'^Top=430\r$' Kivak.ini || fail "Kivak.ini holds $(od -c Kivak.ini | head -n 3)"
@@ -180,9 +178,10 @@ pid=$!
 eventually shown '^冷蔵庫$' || fail "no fridge appeared at scale 2"
 fridge=$(window_named '^冷蔵庫$')
 eventually geometry_is "200 100 104 154" "$fridge" || fail "at scale 2 the fridge is at '$(geometry_of "$fridge")'"
-sleep 0.5
-screenshot fridge_x2.png "$fridge"
-PYTHONPATH="$tests" python3 - shot.xwd "$resources/fridge.xpm" <<'PY' ||
+# The picture once it is painted: what the window shows before then is not the fridge's.
+pixel_art_doubled() {
+    screenshot fridge_x2.png "$fridge"
+    PYTHONPATH="$tests" python3 - shot.xwd "$resources/fridge.xpm" >pixel_art.txt 2>&1 <<'PY'
 import re, sys
 from xwd import Dump
 screen = Dump(sys.argv[1]).colour
@@ -194,9 +193,9 @@ bad = [(x, y) for y in range(2 * hgt) for x in range(2 * w)
        if screen(2 + x, 2 + y) != colours[art[y // 2][x // 2]]]
 sys.exit(f'{len(bad)} pixels differ, first at {bad[:3]}' if bad else 0)
 PY
-    fail "at scale 2 the picture is not the pixel art doubled"
-click_at "$fridge" 20 20 3
-xdotool key x
+}
+eventually pixel_art_doubled || fail "at scale 2 the picture is not the pixel art doubled: $(cat pixel_art.txt)"
+from_menu "$fridge" x
 ends_cleanly "at scale 2"
 grep -q $'^Left=100\r$' Kivak.ini && grep -q $'^Top=50\r$' Kivak.ini || fail "at scale 2 Kivak.ini holds $(od -c Kivak.ini | head -n 3)"
 

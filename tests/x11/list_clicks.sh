@@ -60,8 +60,7 @@ sleep 0.5
 
 xdotool key alt+F4
 eventually gone '^食品リスト$' || fail "Alt+F4 did not close the food list"
-click_at "$fridge" 20 20 3
-xdotool key x
+from_menu "$fridge" x
 ends_cleanly "from its menu"
 store_has() { python3 -c 'import sys; sys.exit(sys.argv[2].encode() not in open("Foods.kvk", "rb").read())' Foods.kvk "$1"; }
 store_has dd || fail "the store lost dd"

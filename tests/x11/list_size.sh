@@ -27,8 +27,7 @@ read -r x y width height < <(geometry_of "$list")
 screenshot enlarged.png
 xdotool key alt+F4
 eventually gone '^食品リスト$' || fail "Alt+F4 did not close the food list"
-click_at "$fridge" 20 20 3
-xdotool key x
+from_menu "$fridge" x
 ends_cleanly "from its menu"
 grep -q "^FoodListWidth=$width"$'\r'"\$" Kivak.ini && grep -q "^FoodListHeight=$height"$'\r'"\$" Kivak.ini ||
     fail "Kivak.ini holds no size $width x $height: $(tr '\r\n' '  ' <Kivak.ini)"
@@ -39,8 +38,7 @@ eventually geometry_is "$x $y $width $height" "$list" ||
     fail "after the restart the list is at '$(geometry_of "$list")', not '$x $y $width $height'"
 xdotool key alt+F4
 eventually gone '^食品リスト$' || fail "Alt+F4 did not close the food list"
-click_at "$fridge" 20 20 3
-xdotool key x
+from_menu "$fridge" x
 ends_cleanly "from its menu after the restart"
 [ -z "${KIVAK_KEEP_SHOTS:-}" ] || cp -- *.png "$KIVAK_KEEP_SHOTS/"
 echo "PASS: the food list comes back at the size and place it was left at"

@@ -38,8 +38,7 @@ no_date_box() { gone '^エラー$' && gone '^Zumelto$'; }
 end_from_menu() {
     xdotool key alt+F4
     eventually gone '^食品リスト$' || fail "$1: Alt+F4 did not close the food list"
-    click_at "$fridge" 20 20 3
-    xdotool key x
+    from_menu "$fridge" x
     ends_cleanly "$1: from its menu"
 }
 store_has() { python3 -c 'import sys; sys.exit(sys.argv[1].encode() not in open("Foods.kvk", "rb").read())' "$1"; }

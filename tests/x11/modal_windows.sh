@@ -36,8 +36,7 @@ fridge=$(window_named '^冷蔵庫$')
 eventually active_is "$fridge" || fail "the fridge is not active"
 
 # The menu and the version box in the program's one font.
-click_at "$fridge" 20 20 3
-sleep 0.5
+from_menu "$fridge"
 screenshot menu_ja.png
 xdotool key v
 box=$(focused_window '^Zumelto$') || fail "no version message with the keyboard"
@@ -117,7 +116,6 @@ eventually gone '^食品の追加$' || fail "Escape did not close the dialog"
 # ---- a selected row's status ball, with and without focus
 # Rows start under the 40-pixel toolbar and the header.
 click_at "$list" 40 66
-sleep 0.5
 ball_colours_in() { # ball_colours_in SHOT.xwd X0 Y0 X1 Y1 XPM: how many pixels of each ball colour but white
     PYTHONPATH="$tests" python3 - "$@" <<'PY'
 import re, sys
@@ -142,17 +140,19 @@ for y in range(y0, y1):
 print('ok' if found == wanted else f'shown {found}, the ball has {wanted}')
 PY
 }
-check_ball() { # check_ball WHEN
+# check_ball WHEN: the selected row shows the whole yellow ball once the click has been painted.
+ball_shown() {
     xwd -silent -id "$list" >shot.xwd
-    local result
-    result=$(ball_colours_in shot.xwd 0 57 60 76 "$resources/ball_near.xpm")
-    [ "$result" = ok ] || fail "the selected row's yellow ball $1: $result"
+    ball=$(ball_colours_in shot.xwd 0 57 60 76 "$resources/ball_near.xpm")
+    [ "$ball" = ok ]
+}
+check_ball() {
+    eventually ball_shown || fail "the selected row's yellow ball $1: $ball"
 }
 check_ball "with focus"
 screenshot selected_row.png "$list"
 # The palette takes the focus; the row stays selected.
 click_at "$list" 470 200
-sleep 0.5
 check_ball "without focus"
 screenshot selected_row_unfocused.png "$list"
 
@@ -160,7 +160,6 @@ screenshot selected_row_unfocused.png "$list"
 click_at "$list" 124 20
 icon_dialog=$(focused_window '^ｱｲｺﾝの追加$') || fail "the icon button opened no file dialog with the keyboard"
 motif_hints_are_close_only "$icon_dialog" "the icon dialog"
-sleep 0.5
 orange_pixels() {
     xwd -silent -id "$icon_dialog" >shot.xwd
     PYTHONPATH="$tests" python3 -c '
@@ -171,28 +170,34 @@ print(sum(d.rgb_row(y)[x * 3:x * 3 + 3] == bytes((240, 140, 20)) for y in range(
 }
 # Typing a name highlights that file in the list.
 xdotool type --delay 80 'apple.ico'
-sleep 1
-screenshot icon_dialog.png "$icon_dialog"
-shown_orange=$(orange_pixels)
 # 32x32 less its transparent 4x4 corner, and the 16x16 copy less its smoothed corner and edge.
-[ "$shown_orange" -ge $((1008 + 200)) ] && [ "$shown_orange" -le $((1008 + 256)) ] ||
-    fail "the preview of apple.ico shows $shown_orange orange pixels"
+apple_previewed() {
+    shown_orange=$(orange_pixels)
+    [ "$shown_orange" -ge $((1008 + 200)) ] && [ "$shown_orange" -le $((1008 + 256)) ]
+}
+eventually apple_previewed || fail "the preview of apple.ico shows $shown_orange orange pixels"
+screenshot icon_dialog.png "$icon_dialog"
 xdotool key ctrl+a
 xdotool type --delay 80 'broken.ico'
-sleep 1
-[ "$(orange_pixels)" = 0 ] || fail "the preview of a file that is no icon still shows a picture"
+no_preview() { shown_orange=$(orange_pixels) && [ "$shown_orange" = 0 ]; }
+eventually no_preview || fail "the preview of a file that is no icon still shows $shown_orange orange pixels"
 gone '^Zumelto$' && gone '^エラー$' || fail "a file that is no icon gave an error box in the dialog"
-# The first Escape may close the name box's completion list.
-xdotool key Escape
-sleep 0.5
-shown '^ｱｲｺﾝの追加$' && xdotool key Escape
-eventually gone '^ｱｲｺﾝの追加$' || fail "Escape did not close the icon dialog"
+# The first Escape may close the name box's completion list, a window of its own: each Escape is seen to close
+# one window before the next is pressed, so that none reaches the food list.
+visible_windows() { xdotool search --all --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
+fewer_than() { [ "$(visible_windows)" -lt "$1" ]; }
+for _ in 1 2; do
+    shown '^ｱｲｺﾝの追加$' || break
+    windows=$(visible_windows)
+    xdotool key Escape
+    eventually fewer_than "$windows" || fail "Escape closed nothing of the icon dialog"
+done
+gone '^ｱｲｺﾝの追加$' || fail "Escape did not close the icon dialog"
 eventually active_is "$list" || fail "the food list did not get the keyboard back from the icon dialog"
 
 xdotool key alt+F4
 eventually gone '^食品リスト$' || fail "Alt+F4 did not close the food list"
-click_at "$fridge" 20 20 3
-xdotool key x
+from_menu "$fridge" x
 ends_cleanly "from its menu"
 
 # The purchase date went 12/31 -> 12/01 -> 01/01 -> 01/31, all in this year.

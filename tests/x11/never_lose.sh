@@ -31,12 +31,7 @@ new_folder() {
 box_shown() { window_titled "$1" >/dev/null; }
 # "終了(&X)" from the fridge's menu.
 exit_through_menu() {
-    eval "$(xdotool getwindowgeometry --shell "$fridge")"
-    xdotool mousemove $((X + 20)) $((Y + 20)) click 3
-    sleep 0.3
-    xdotool key x
-    # The menu is captioned like the boxes: it must be gone before a box is looked for.
-    sleep 0.5
+    from_menu "$fridge" x
 }
 
 start_xvfb 800x600x24
@@ -53,7 +48,7 @@ for step in 1 2 3 4 5; do
     sleep 0.05
 done
 xdotool mouseup 1
-sleep 0.3
+eventually window_at "$fridge" "115 105" || fail "the drag left the fridge at '$(geometry_of "$fridge")'"
 stop_xvfb KILL
 eventually ended || fail "the program outlived its display"
 wait "$pid" || true
@@ -80,7 +75,7 @@ drag_by_five 11 31
 settings_hold() { cmp -s Kivak.ini <(printf "Left=$1\r\nTop=$2\r\n"); }
 eventually settings_hold 15 5 || fail "the first drag was not saved as it went: $(bytes_of Kivak.ini)"
 drag_by_five 26 36
-sleep 0.3
+eventually window_at "$fridge" "30 10" || fail "the second drag left the fridge at '$(geometry_of "$fridge")'"
 stop_xvfb KILL
 eventually ended || fail "the program outlived its display"
 status=0
@@ -142,9 +137,9 @@ ln -s ../dotfiles/Foods.kvk Foods.kvk
 ./kivak &
 pid=$!
 eventually fridge_shown || fail "no fridge with linked files"
-for _ in 1 2 3; do answer_box Zumelto "with linked files"; sleep 0.2; done
+for _ in 1 2 3; do answer_box Zumelto "with linked files"; done
 xdotool mousemove 61 71 mousedown 1 mousemove 66 76 mousemove 71 81 mouseup 1
-sleep 0.3
+eventually window_at "$fridge" "60 70" || fail "the drag left the fridge with linked files at '$(geometry_of "$fridge")'"
 exit_through_menu
 ends_with "with linked files" 0
 [ -L Kivak.ini ] && [ -L Foods.kvk ] || fail "a link was replaced: $(ls -l)"

@@ -46,14 +46,6 @@ start() {
 }
 shown() { window_titled "$1" >/dev/null; }
 gone() { ! shown "$1"; }
-# A key of the fridge's menu: "終了(&X)" is x, "食品リスト(&L)" is l.
-menu_key() {
-    eval "$(xdotool getwindowgeometry --shell "$fridge")"
-    xdotool mousemove $((X + 20)) $((Y + 20)) click 3
-    sleep 0.3
-    xdotool key "$1"
-    sleep 0.5
-}
 # A second start of the user's in that folder: ends at once, and the running fridge heard it.
 second_start_finds_it() {
     local status=0
@@ -74,7 +66,7 @@ eventually wm_running || fail "openbox did not start"
 new_folder squatted
 rm -rf "/tmp/zumelto-$uid"
 "${as_other[@]}" mkdir -m 700 "/tmp/zumelto-$uid"
-"${as_other[@]}" /usr/bin/python3 - "$folder" <<'EOF' &
+"${as_other[@]}" /usr/bin/python3 - "$folder" >"$root/squatting.txt" <<'EOF' &
 import os, socket, sys, time
 # The name an older fridge computed from the folder's path (FNV-1a of its real path).
 h = 14695981039346656037
@@ -92,10 +84,12 @@ try:
         clients.append(c)
 except BlockingIOError:
     pass
+print("squatting", flush=True)
 time.sleep(600)
 EOF
 started+=($!)
-sleep 0.5
+squatting() { grep -qx squatting "$root/squatting.txt"; }
+eventually squatting || fail "the other user's squatter did not start"
 start
 eventually fridge_shown || fail "another user's squatting kept the fridge from starting"
 second_start_finds_it "$folder"
@@ -165,7 +159,7 @@ ln -s /dev/null Kivak.ini
 start
 answer_box Zumelto "for Kivak.ini linked to /dev/null"
 eventually fridge_shown || fail "no fridge with Kivak.ini linked to /dev/null"
-menu_key x
+from_menu "$fridge" x
 answer_box Zumelto "saying where the link to /dev/null went"
 ends_cleanly "through the menu with Kivak.ini linked to /dev/null"
 [ "$(readlink Kivak.ini.damaged-*)" = /dev/null ] || fail "the link to /dev/null was not set aside: $(ls -l)"
@@ -179,7 +173,7 @@ mknod Kivak.ini c 1 3
 pid=$!
 answer_box Zumelto "for a device node as Kivak.ini"
 eventually fridge_shown || fail "no fridge with a device node as Kivak.ini"
-menu_key x
+from_menu "$fridge" x
 answer_box Zumelto "saying where the device node went"
 ends_cleanly "through the menu with a device node as Kivak.ini"
 [ -c Kivak.ini.damaged-* ] || fail "the device node was not set aside: $(ls -l)"
@@ -202,14 +196,16 @@ mkfifo pipe.ico && chown zumelto-user: pipe.ico
 "${as_user[@]}" truncate -s 3G huge.ico
 start
 eventually fridge_shown || fail "no fridge for the icon cases"
-menu_key l
+from_menu "$fridge" l # 食品リスト(&L)
 eventually shown 食品リスト || fail "the menu's L opened no food list"
 list=$(window_titled 食品リスト)
 for icon in pipe.ico huge.ico; do
     read -r x y _ < <(geometry_of "$list")
     xdotool mousemove $((x + 470)) $((y + 220)) click --repeat 2 --delay 80 1
     eventually shown ｱｲｺﾝの追加 || fail "no icon dialog for $icon"
-    sleep 0.3
+    dialog=$(window_titled ｱｲｺﾝの追加)
+    dialog_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$dialog" ]; }
+    eventually dialog_active || fail "the icon dialog for $icon did not get the keyboard"
     xdotool type --delay 40 "$folder/$icon"
     xdotool key Return
     eventually gone ｱｲｺﾝの追加 || fail "the icon dialog did not take $icon"

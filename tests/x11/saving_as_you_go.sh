@@ -45,6 +45,11 @@ PY
 replacements_of() { grep -cx "$1" replacements.txt || true; }
 
 # ---- A food added through the dialog is on disk within moments: zumelto-foods sees it, and kill -9 keeps it.
+# The fridge has an empty store from an earlier day, which the day's first write keeps: which write that is (the
+# food's, or the one that the list's first showing brings, a second before or after it) is the machine's pace.
+printf 'name,purchase,best-before,memo\n' >empty.csv
+./zumelto-foods import empty.csv >/dev/null 2>&1 || fail "no empty store: $(./zumelto-foods import empty.csv 2>&1)"
+cp Foods.kvk earlier.kvk
 open_food_list 2>stderr.txt
 add_foods milk
 eventually has_food milk || fail "zumelto-foods list does not show the food added a while ago: $(./zumelto-foods list 2>&1)"
@@ -86,11 +91,10 @@ seconds=$((typed - began + 1))
 [ "$writes" -ge 1 ] && [ "$writes" -le $((seconds + 2)) ] && [ "$writes" -le 10 ] ||
     fail "50 foods typed in $seconds s made $writes writes of the store"
 echo "50 foods typed in $seconds s: $writes writes of Foods.kvk before the ending's"
-# The day's first write that replaced a store kept it in backups/, with the store's mode.
+# The day's first write kept the store it replaced in backups/, byte for byte, with the store's mode.
 today=backups/Foods-$(date +%F).kvk
 [ -f "$today" ] && [ "$(stat -c %a "$today")" = "$(stat -c %a Foods.kvk)" ] || fail "no copy of the day: $(ls -la backups)"
-[ "$(./zumelto-foods --folder "$today" list --csv | cut -d, -f3 | grep -cx milk)" = 1 ] ||
-    fail "the day's copy is not the store as the first save found it"
+cmp -s "$today" earlier.kvk || fail "the day's copy is not the store as the first save found it"
 
 # ---- A write that fails is told once; the ending still rescues. As a user, since root writes anywhere.
 need_root "making the folder read-only for an unprivileged user"

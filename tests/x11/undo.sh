@@ -37,11 +37,10 @@ sys.exit((rows, icons) != (int(sys.argv[2]), int(sys.argv[3])))
 PY
 }
 visible_windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
-windows_of_program() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | sort; }
 # menu_painted FILE.png: the newest window of the program (the menu) shows its items, which FILE.png then holds.
 menu_painted() {
     local menu
-    menu=$(comm -13 <(echo "$before_menu") <(windows_of_program) | head -n 1)
+    menu=$(comm -13 <(echo "$before_menu") <(shown_windows) | head -n 1)
     [ -n "$menu" ] || return 1
     xwd -silent -id "$menu" >menu.xwd
     PYTHONPATH="$tests" python3 - menu.xwd <<'PY' || return 1
@@ -56,7 +55,7 @@ PY
 }
 eventually shows 5 3 || fail "the food list does not show the five foods and three icons"
 windows=$(visible_windows)
-before_menu=$(windows_of_program)
+before_menu=$(shown_windows)
 
 # Every food, gone with two keys and back with a third, selected.
 click_at "$list" 60 "$(row_y 0)"
@@ -119,8 +118,7 @@ eventually menu_gone || fail "Escape did not close the menu"
 
 xdotool key alt+F4
 eventually gone '^食品リスト$' || fail "Alt+F4 did not close the food list"
-click_at "$fridge" 20 20 3
-xdotool key x
+from_menu "$fridge" x
 ends_cleanly "from its menu"
 
 # Every food as it was, with its texts and its icon's picture, the palette and both icon lists as they were, and the
